@@ -1,0 +1,16 @@
+// Placeholder for a controller of a later feature: the scene holds it so that the controllers that
+// call it find it; its calls do nothing yet.
+#pragma once
+
+#include "engine/Behaviour.h"
+
+namespace hilo::game {
+
+class DiceColorChangeHandlerScript : public engine::Behaviour {
+ public:
+  HILO_BEHAVIOUR(DiceColorChangeHandlerScript)
+  void DontChangeDiceColorWhenPlayerWinTheGameCountFunction() {}
+  void ChangeDiceColorWhenPlayerLooseTheGameCountFunction() {}
+};
+
+}  // namespace hilo::game

@@ -1,0 +1,139 @@
+// The game scene's hub: the round (press, throw, judge), the face reading, the statistics, the
+// consecutive-win dots and the sounds. Balances, ads, rating prompts and pages join it later.
+#pragma once
+
+#include "engine/Behaviour.h"
+#include "engine/Scene.h"
+
+namespace hilo::game {
+
+class BonusPageScript;
+class DiceColorChangeHandlerScript;
+class DailyCheckInScript;
+class HourlyCheckInScript;
+class VideoOffers1Script;
+class VideoOffers2Script;
+class ClickyGameScript;
+class InstantHelpScript;
+
+class DiceController : public engine::Behaviour {
+ public:
+  HILO_BEHAVIOUR(DiceController)
+
+  void awake() override;
+  void start() override;
+  void update() override;
+  void onTriggerEnter(const engine::Contact& other) override;
+  void onCollisionEnter(const engine::Contact& other) override;
+
+  // Button handlers.
+  void HiButton() { playRound(Bet::Hi); }
+  void LoButton() { playRound(Bet::Lo); }
+  void CloseRoundLosePopupBoard();
+  void DeleteStatisticsButton();
+
+  // Operations other controllers call.
+  void LoadGameData();
+  void SaveGameData();
+  void PlayCoinWinSound() { playOnce(Coin_Win_Sound); }
+  void PlayStaminaLoseSound() { playOnce(Stamina_Lose_Sound); }
+  void PlayCelebrationSound() { playOnce(Celebration_Sound); }
+  void PlayReceivedStaminaSound() { playOnce(Received_Stamina_Sound); }
+  void DisplayWinShowTextBackground();
+  void HideWinShowTextBackground();
+
+  // The face value that a side marker's tag stands for; 0 for any other tag.
+  static int faceForTag(std::string_view tag);
+
+  // Scene wiring and state, in declaration order.
+  BonusPageScript* bonusPageScript = nullptr;
+  DiceColorChangeHandlerScript* diceColorChangeHandlerScript = nullptr;
+  DailyCheckInScript* dailyCheckInScript = nullptr;
+  HourlyCheckInScript* hourlyCheckInScript = nullptr;
+  VideoOffers1Script* videoOffers1Script = nullptr;
+  VideoOffers2Script* videoOffers2Script = nullptr;
+  ClickyGameScript* clickyGameScript = nullptr;
+  InstantHelpScript* instantHelpScript = nullptr;
+  engine::AudioClip dice_Drop_Sound_1, dice_Drop_Sound_2, dice_Drop_Sound_3, dice_Drop_Sound_4,
+      dice_Drop_Sound_5, dice_Drop_Sound_6;
+  engine::AudioClip Coin_Win_Sound, Stamina_Lose_Sound, Received_Stamina_Sound, Celebration_Sound;
+  int DiceDotCount = 0;
+  engine::GameObject* Win_Show_Text_Background = nullptr;
+  engine::Text* totalWinCountText = nullptr;
+  engine::Text* totalLoseCountText = nullptr;
+  engine::Text* totalPlayedCountText = nullptr;
+  int totalWinCount = 0;
+  int totalLoseCount = 0;
+  int totalPlayedCount = 0;
+  int clickyRoundWinningCount = 0;
+  const engine::Prefab* Dice = nullptr;
+  engine::GameObject* throwSpawn = nullptr;
+  engine::GameObject* PlayButton_Enable_Disable = nullptr;
+  engine::GameObject* Round_Lose_Popup_Board = nullptr;
+  engine::GameObject* Indicator_Dot_Image_1 = nullptr;
+  engine::GameObject* Indicator_Dot_Image_2 = nullptr;
+  engine::GameObject* Indicator_Dot_Image_3 = nullptr;
+  engine::GameObject* Indicator_Dot_Image_4 = nullptr;
+  engine::GameObject* Indicator_Dot_Image_5 = nullptr;
+  engine::GameObject* Winning_Clicky_Image = nullptr;
+  engine::ParticleSystem* ExplodeConfettiParticlesOnFlamePointWinnnng = nullptr;
+  engine::Button* Play_Button_Lo = nullptr;
+  engine::Button* Play_Button_Hi = nullptr;
+  engine::AudioSource* ado = nullptr;
+  int previousDiceDotCount = 0;
+
+  // Pages and buttons of the balance, ad, rating and page features, set up here at load.
+  engine::GameObject* Guard_Play_Button = nullptr;
+  engine::GameObject* Loading_Notification = nullptr;
+  engine::GameObject* Ready_Notification = nullptr;
+  engine::GameObject* Showing_Ads_Page = nullptr;
+  engine::GameObject* Stamina_Reward_Page = nullptr;
+  engine::GameObject* Got_Stamina_Reward_Page = nullptr;
+  engine::GameObject* Stamina_Reward_Failed_Page = nullptr;
+  engine::Button* Play_Ads_Button = nullptr;
+  engine::GameObject* Rate_This_App_Page = nullptr;
+  engine::GameObject* Incentivize_Rate_This_App_Page = nullptr;
+  engine::GameObject* Failed_To_Get_Incentivize_Rating_Coins_Page = nullptr;
+  engine::GameObject* Exit_Game_Page = nullptr;
+  engine::Button* Open_Clicky_Page_Button = nullptr;
+  engine::GameObject* Claim_Staminas_Button_Loading_Image = nullptr;
+  engine::GameObject* Claim_Staminas_Button_Text = nullptr;
+  engine::Button* ClaimStaminasButton = nullptr;
+  bool isPlayAdsButtonClicked = false;
+  int playerWinningCountForShowingRatingsPage = 0;
+  std::string VantoroAppPackageId;
+
+ protected:
+  void describe(engine::FieldTable& f) override;
+
+ private:
+  enum class Bet { Hi, Lo };
+  void playRound(Bet bet);
+  void judge(Bet bet);
+  void win();
+  void lose();
+  void CheckClickyRoundWinningCount();
+  void spawnDie();
+  void playOnce(const engine::AudioClip& clip);
+  void hideIndicatorDots();
+
+  engine::Task PlayButtonsShowingWaitOnStart();
+  engine::Task PreviousDiceDotCountFunction();
+  engine::Task NextThrowWait();
+  engine::Task HiButtonPointUpdateWait();
+  engine::Task LoBottunPointUpdateWait();
+  engine::Task HideIndicatorDotOnLosingTheRound();
+  engine::Task HideWinningClickyImageAfterSomeTime();
+  engine::Task DoActionWhenGameIsOver();
+
+  // Calls into the balance and ad features; they do nothing until those features arrive.
+  void IncrementOneCoinVirtualCurrency() {}
+  void DecrementOneStaminaVirtualCurrency() {}
+  void IncrementOneClickyPointsVirtualCurrency() {}
+  void GetVirtualCurrencies() {}
+  void InterstitialAdShowing() {}
+  void TakeLossTimeReference() {}
+  void LoadAds() {}
+};
+
+}  // namespace hilo::game

@@ -1,0 +1,18 @@
+// Hides or shows the current die while a page covers the table; physics goes on either way.
+#pragma once
+
+#include "engine/Behaviour.h"
+
+namespace hilo::game {
+
+class DiceVisibilityScript : public engine::Behaviour {
+ public:
+  HILO_BEHAVIOUR(DiceVisibilityScript)
+  void DiceInvisible() { setVisible(false); }
+  void DiceVisible() { setVisible(true); }
+
+ private:
+  void setVisible(bool visible);
+};
+
+}  // namespace hilo::game

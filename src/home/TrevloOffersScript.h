@@ -1,0 +1,14 @@
+// Placeholder for a controller of a later feature: the scene holds it so that the controllers that
+// call it find it; its calls do nothing yet.
+#pragma once
+
+#include "engine/Behaviour.h"
+
+namespace hilo::game {
+
+class TrevloOffersScript : public engine::Behaviour {
+ public:
+  HILO_BEHAVIOUR(TrevloOffersScript)
+};
+
+}  // namespace hilo::game

@@ -1,0 +1,38 @@
+#include "sim/Demo.h"
+
+#include <ostream>
+
+#include "game/DiceController.h"
+#include "sim/SimApp.h"
+
+namespace hilo::sim {
+
+int runDemo(std::uint64_t seed, int rounds, std::ostream& out) {
+  SimApp app;
+  app.seed = seed;
+  app.events.trace = [&](const Event& e) {
+    if (e.kind != "sound" || e.text.rfind("dice_Drop", 0) != 0)
+      out << "    " << e.kind << ": " << e.text << "\n";
+  };
+  app.start("GameScene");
+  out << "HiLo headless session, seed " << seed << "\n";
+  app.wait(2.8);
+  auto* dc = app.scene()->findObjectOfType<game::DiceController>();
+  out << "opening throw shows " << dc->previousDiceDotCount << "\n";
+  for (int i = 1; i <= rounds; ++i) {
+    const int previous = dc->previousDiceDotCount;
+    // Bet the likelier way, as a sensible player would.
+    const bool hi = previous <= 3;
+    out << "round " << i << ": face " << previous << ", betting " << (hi ? "Hi" : "Lo") << "\n";
+    if (hi)
+      dc->HiButton();
+    else
+      dc->LoButton();
+    app.wait(2.8);
+    out << "  the die shows " << dc->DiceDotCount << " -> " << dc->totalWinCount << " won, "
+        << dc->totalLoseCount << " lost, " << dc->totalPlayedCount << " played\n";
+  }
+  return 0;
+}
+
+}  // namespace hilo::sim

@@ -1,0 +1,117 @@
+#include "sim/SimApp.h"
+
+#include <algorithm>
+
+#include "game/DiceController.h"
+#include "scenes/Scenes.h"
+
+namespace hilo::sim {
+
+SimApp::SimApp() {
+  services.store = &store;
+  services.log = &log;
+  services.clock = &clock;
+  services.device = &device;
+  double t = 0;
+  parseDateTime("2026-01-01T12:00:00", false, t);
+  clock.utc = clock.local = t;
+}
+
+SimApp::~SimApp() = default;
+
+std::string SimApp::tagForFace(int face) {
+  for (int i = 1; i <= 6; ++i) {
+    std::string tag = "DiceSide" + std::to_string(i);
+    if (game::DiceController::faceForTag(tag) == face) return tag;
+  }
+  return {};
+}
+
+void SimApp::applySeed() {
+  if (engine_ && seed) engine_->random().seed(*seed);
+}
+
+bool SimApp::start(const std::string& sceneName) {
+  const std::string name = sceneName.empty() ? scenes::kStartScene : sceneName;
+  engine_.reset();
+  scripted_.clear();
+  engine_ = std::make_unique<engine::Engine>(&services, &output);
+  scenes::registerScenes(*engine_);
+  if (!engine_->hasScene(name)) return false;
+  applySeed();
+  engine_->reachability = network;
+  engine_->onSceneBuilt = [this](engine::Scene& s) { applyConfig(s); };
+  engine_->onInstantiate = [this](engine::GameObject& root) { onInstantiate(root); };
+  engine_->frameHooks.push_back([this] { deliverScriptedEntries(); });
+  engine_->loadSceneNow(name);
+  return true;
+}
+
+void SimApp::applyConfig(engine::Scene& scene) {
+  for (const auto& c : configs) {
+    for (auto* b : scene.behaviours()) {
+      if (c.controller != b->typeName()) continue;
+      const auto* f = b->fields().field(c.field);
+      if (!f) {
+        configErrors.push_back(std::to_string(c.line) + ": " + c.controller + " has no field " +
+                               c.field);
+      } else if (!f->set(c.value)) {
+        configErrors.push_back(std::to_string(c.line) + ": " + c.controller + "." + c.field +
+                               " cannot hold \"" + c.value + "\"");
+      }
+    }
+  }
+}
+
+void SimApp::onInstantiate(engine::GameObject& root) {
+  if (root.tag() != "Cube" || dice.empty()) return;
+  const int face = dice.front();
+  dice.pop_front();
+  // A scripted die reports exactly one marker; real physics stays silent for it.
+  if (auto* rb = root.get<engine::RigidBody>()) rb->reportTriggers = false;
+  scripted_.push_back({&root, engine_->time() + 1.0, face});
+}
+
+void SimApp::deliverScriptedEntries() {
+  auto* s = scene();
+  if (!s) return;
+  const double now = engine_->time();
+  std::vector<ScriptedEntry> due;
+  std::erase_if(scripted_, [&](const ScriptedEntry& e) {
+    if (now + 1e-6 < e.due) return false;
+    due.push_back(e);
+    return true;
+  });
+  for (const auto& e : due) {
+    const bool alive = std::any_of(s->objects().begin(), s->objects().end(), [&](const auto& o) {
+      return o.get() == e.die && !o->destroyed();
+    });
+    if (alive && e.face != 0) enterTrigger(tagForFace(e.face));
+  }
+}
+
+bool SimApp::enterTrigger(const std::string& tag) {
+  auto* s = scene();
+  if (!s) return false;
+  auto* dc = s->findObjectOfType<game::DiceController>();
+  if (!dc) return false;
+  const engine::Contact contact{nullptr, tag};
+  for (auto& c : dc->object().components())
+    if (auto* b = dynamic_cast<engine::Behaviour*>(c.get())) b->onTriggerEnter(contact);
+  return true;
+}
+
+void SimApp::frames(int n) {
+  for (int i = 0; i < n && engine_; ++i) {
+    engine_->reachability = network;
+    engine_->frame(kFrame);
+    clock.advance(kFrame);
+  }
+}
+
+void SimApp::wait(double seconds) {
+  // Whole frames: a wait of S runs the frames that fit in S (with a little slack for rounding).
+  frames(static_cast<int>(seconds / kFrame + 1e-6));
+}
+
+}  // namespace hilo::sim

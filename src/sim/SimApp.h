@@ -1,0 +1,77 @@
+// A headless app: the real engine, scenes and controllers over simulated services. A fresh SimApp
+// is a fresh install; start() is a fresh run that keeps the store and the device.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "platform/Services.h"
+#include "sim/MemoryStore.h"
+#include "sim/SimServices.h"
+
+namespace hilo::sim {
+
+struct ConfigValue {
+  std::string controller, field, value;
+  int line = 0;
+};
+
+class SimApp {
+ public:
+  static constexpr double kFrame = 1.0 / 60.0;
+
+  SimApp();
+  ~SimApp();
+
+  EventLog events;
+  MemoryStore store;
+  SimLog log{events};
+  SimClock clock;
+  SimDevice device{events};
+  SimOutput output{events};
+  platform::Services services;
+
+  std::optional<std::uint64_t> seed;
+  engine::Reachability network = engine::Reachability::Local;
+  std::deque<int> dice;  // scripted faces of the next dice; 0 = no marker enters
+  std::vector<ConfigValue> configs;
+  std::vector<std::string> configErrors;  // "LINE: message" of configured values that failed
+
+  // Starts a fresh run in `scene` (the start scene when empty). False when no such scene exists.
+  bool start(const std::string& scene = {});
+  bool started() const { return engine_ != nullptr; }
+  engine::Engine& engine() { return *engine_; }
+  engine::Scene* scene() const { return engine_ ? engine_->scene() : nullptr; }
+
+  void frames(int n);
+  void wait(double seconds);
+  // Every clock moves by `seconds`; game time does not.
+  void passTime(double seconds) { clock.advance(seconds); }
+
+  // The dice controller's trigger volume takes an entry of a collider with this tag.
+  bool enterTrigger(const std::string& tag);
+  void applySeed();
+
+  // The side-marker tag that the face map turns into `face`.
+  static std::string tagForFace(int face);
+
+ private:
+  struct ScriptedEntry {
+    engine::GameObject* die;
+    double due;
+    int face;
+  };
+  void applyConfig(engine::Scene& scene);
+  void onInstantiate(engine::GameObject& root);
+  void deliverScriptedEntries();
+
+  std::unique_ptr<engine::Engine> engine_;
+  std::vector<ScriptedEntry> scripted_;
+};
+
+}  // namespace hilo::sim
