@@ -1,0 +1,91 @@
+#include "server/api/admin_routes.h"
+
+#include "server/api/json_shapes.h"
+
+namespace hilo::server {
+
+namespace {
+
+using nlohmann::json;
+
+json okJson(const Done&) {
+  return json{{"ok", true}};
+}
+
+HttpResponse balances(Backend& b, const JsonFields& f) {
+  auto player = f.text("player_id");
+  if (!player) return errorResponse(player.error());
+  return answer(b.playerBalances(*player), [&](const Balances& all) {
+    return json{{"player_id", *player}, {"currencies", balancesJson(all)}};
+  });
+}
+
+HttpResponse grant(Backend& b, const JsonFields& f) {
+  auto player = f.text("player_id");
+  if (!player) return errorResponse(player.error());
+  auto code = f.text("code");
+  if (!code) return errorResponse(code.error());
+  auto balance = f.integer("balance");
+  if (!balance) return errorResponse(balance.error());
+  return answer(b.grant(*player, *code, *balance), [](const CurrencyAnswer& a) {
+    return json{{"code", a.code}, {"balance", a.balance}};
+  });
+}
+
+HttpResponse ledger(Backend& b, const JsonFields& f) {
+  auto player = f.text("player_id");
+  if (!player) return errorResponse(player.error());
+  return answer(b.ledger(*player), [](const std::vector<LedgerEntry>& rows) {
+    return json{{"ledger", listJson(rows, ledgerJson)}};
+  });
+}
+
+HttpResponse payouts(Backend& b, const JsonFields& f) {
+  auto status = f.optionalText("status");
+  if (!status) return errorResponse(status.error());
+  return answer(b.payouts(*status), [](const std::vector<PayoutRecord>& rows) {
+    return json{{"payouts", listJson(rows, payoutJson)}};
+  });
+}
+
+HttpResponse markPayout(Backend& b, const JsonFields& f) {
+  auto id = f.integer("payout_id");
+  if (!id) return errorResponse(id.error());
+  auto status = f.text("status");
+  if (!status) return errorResponse(status.error());
+  return answer(b.markPayout(*id, *status), okJson);
+}
+
+HttpResponse setSetting(Backend& b, const JsonFields& f) {
+  auto title = f.text("title");
+  if (!title) return errorResponse(title.error());
+  auto key = f.text("key");
+  if (!key) return errorResponse(key.error());
+  auto value = f.text("value");
+  if (!value) return errorResponse(value.error());
+  return answer(b.setTitleSetting(*title, *key, *value), okJson);
+}
+
+}  // namespace
+
+void addAdminRoutes(RouteTable& table, Backend& backend) {
+  Backend* b = &backend;
+  auto post = [&](const char* path, HttpResponse (*run)(Backend&, const JsonFields&)) {
+    table[{"POST", path}] = [b, run](const HttpRequest& r, std::string_view) {
+      return withFields(r, [&](const JsonFields& f) { return run(*b, f); });
+    };
+  };
+  table[{"GET", "/admin/v1/players"}] = [b](const HttpRequest&, std::string_view) {
+    return answer(b->listPlayers(), [](const std::vector<AccountRecord>& rows) {
+      return json{{"players", listJson(rows, playerJson)}};
+    });
+  };
+  post("/admin/v1/balances", balances);
+  post("/admin/v1/grant", grant);
+  post("/admin/v1/ledger", ledger);
+  post("/admin/v1/payouts", payouts);
+  post("/admin/v1/payouts/mark", markPayout);
+  post("/admin/v1/title-settings", setSetting);
+}
+
+}  // namespace hilo::server

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+namespace hilo::server {
+
+// A request as the router sees it: no transport types, so tests and the fuzzer
+// drive the router directly.
+struct HttpRequest {
+  std::string method;  // "GET", "POST", ...
+  std::string target;  // path with an optional query
+  std::string authorization;
+  std::string body;
+  std::string remoteAddress;  // textual IPv4 or IPv6
+};
+
+struct HttpResponse {
+  int status = 200;
+  std::string contentType = "application/json";
+  std::string body;
+  // The protocol error NAME for logs; empty on success.
+  std::string error;
+};
+
+// Bodies past this many bytes are refused with PayloadTooLarge.
+inline constexpr std::size_t kBodyLimit = 64 * 1024;
+
+}  // namespace hilo::server

@@ -1,0 +1,38 @@
+#include "server/api/json_shapes.h"
+
+#include "server/domain/clock.h"
+
+namespace hilo::server {
+
+using nlohmann::json;
+
+json balancesJson(const Balances& balances) {
+  json out = json::object();
+  for (const auto& [code, value] : balances) out[code] = value;
+  return out;
+}
+
+json playerJson(const AccountRecord& a) {
+  return {{"player_id", a.playerId},       {"title", a.title},
+          {"device_id", a.deviceId},       {"email", a.email},
+          {"display_name", a.displayName}, {"created", formatUtc(a.created)}};
+}
+
+json ledgerJson(const LedgerEntry& e) {
+  return {
+      {"id", e.id},         {"code", e.code}, {"delta", e.delta},         {"balance", e.balance},
+      {"reason", e.reason}, {"ref", e.ref},   {"time", formatUtc(e.time)}};
+}
+
+json payoutJson(const PayoutRecord& p) {
+  json fields = json::parse(p.fields, nullptr, false);
+  return {{"payout_id", p.id},
+          {"player_id", p.playerId},
+          {"purchase_id", p.purchaseId},
+          {"provider", p.provider},
+          {"fields", fields.is_discarded() ? json::object() : fields},
+          {"status", p.status},
+          {"time", formatUtc(p.time)}};
+}
+
+}  // namespace hilo::server

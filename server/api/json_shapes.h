@@ -1,0 +1,23 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "server/storage/storage.h"
+
+namespace hilo::server {
+
+// JSON shapes shared by the HTTP answers and the admin command line.
+nlohmann::json balancesJson(const Balances& balances);
+nlohmann::json playerJson(const AccountRecord& a);
+nlohmann::json ledgerJson(const LedgerEntry& e);
+nlohmann::json payoutJson(const PayoutRecord& p);
+
+template <typename T, typename ToJson>
+nlohmann::json listJson(const std::vector<T>& rows, ToJson&& toJson) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& row : rows) out.push_back(toJson(row));
+  return out;
+}
+
+}  // namespace hilo::server

@@ -1,0 +1,21 @@
+#include "server/api/probe_page.h"
+
+namespace hilo::server {
+
+const std::string& probePage() {
+  static const std::string page = [] {
+    std::string p =
+        "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>HiLo connectivity "
+        "probe</title></head>\n<body>\n<h1>HiLo connectivity probe</h1>\n";
+    // Clients count received bytes, so the page is large on purpose.
+    const std::string line =
+        "<p>This page is served so that the game can tell a working connection from a broken "
+        "one by the number of bytes that arrive.</p>\n";
+    while (p.size() < 100000) p += line;
+    p += "</body></html>\n";
+    return p;
+  }();
+  return page;
+}
+
+}  // namespace hilo::server

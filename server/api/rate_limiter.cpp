@@ -1,0 +1,44 @@
+#include "server/api/rate_limiter.h"
+
+#include <algorithm>
+
+namespace hilo::server {
+
+namespace {
+
+constexpr std::size_t kPruneAbove = 10000;
+
+}  // namespace
+
+RateLimiter::RateLimiter(double perMinute, double burst, Now now)
+    : perSecond_(perMinute / 60.0), burst_(std::max(1.0, burst)), now_(std::move(now)) {}
+
+bool RateLimiter::allow(const std::string& key) {
+  if (perSecond_ <= 0) return true;
+  const auto now = now_();
+  std::lock_guard lock(mutex_);
+  if (buckets_.size() > kPruneAbove) prune(now);
+  auto [it, fresh] = buckets_.try_emplace(key, Bucket{burst_, now});
+  Bucket& b = it->second;
+  if (!fresh) {
+    const double elapsed = std::chrono::duration<double>(now - b.last).count();
+    b.tokens = std::min(burst_, b.tokens + elapsed * perSecond_);
+    b.last = now;
+  }
+  if (b.tokens < 1.0) return false;
+  b.tokens -= 1.0;
+  return true;
+}
+
+void RateLimiter::prune(std::chrono::steady_clock::time_point now) {
+  // A bucket that has refilled completely is the same as no bucket.
+  for (auto it = buckets_.begin(); it != buckets_.end();) {
+    const double elapsed = std::chrono::duration<double>(now - it->second.last).count();
+    if (it->second.tokens + elapsed * perSecond_ >= burst_)
+      it = buckets_.erase(it);
+    else
+      ++it;
+  }
+}
+
+}  // namespace hilo::server

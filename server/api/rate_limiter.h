@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace hilo::server {
+
+// A token bucket per key (a caller's address): `burst` calls at once, then
+// `perMinute` calls a minute. perMinute 0 switches limiting off.
+class RateLimiter {
+ public:
+  using Now = std::function<std::chrono::steady_clock::time_point()>;
+
+  RateLimiter(double perMinute, double burst, Now now = std::chrono::steady_clock::now);
+
+  // True when the call may go ahead; takes one token.
+  bool allow(const std::string& key);
+
+ private:
+  struct Bucket {
+    double tokens;
+    std::chrono::steady_clock::time_point last;
+  };
+  void prune(std::chrono::steady_clock::time_point now);
+
+  double perSecond_;
+  double burst_;
+  Now now_;
+  std::mutex mutex_;
+  std::map<std::string, Bucket> buckets_;
+};
+
+}  // namespace hilo::server

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+
+#include "server/api/geo_table.h"
+#include "server/api/http_types.h"
+#include "server/api/rate_limiter.h"
+#include "server/api/route_table.h"
+#include "server/domain/backend.h"
+
+namespace hilo::server {
+
+struct RouterOptions {
+  GeoTable geo;
+  // Per address, over the three logins together.
+  double loginsPerMinute = 60;
+  double loginBurst = 20;
+  // hashToken() of the admin token; empty: the admin endpoints refuse everyone.
+  std::string adminTokenHash;
+};
+
+// Maps a request to its operation and the operation's answer to a response.
+// Knows nothing of sockets; thread-safe.
+class Router {
+ public:
+  Router(Backend& backend, RouterOptions options);
+  HttpResponse handle(const HttpRequest& request);
+
+ private:
+  HttpResponse admin(const HttpRequest& request, const std::string& path, std::string_view bearer);
+  HttpResponse payout(const HttpRequest& request, const std::string& provider);
+
+  Backend& backend_;
+  RouterOptions options_;
+  RateLimiter loginLimiter_;
+  RouteTable routes_;
+  RouteTable adminRoutes_;
+};
+
+// The token of "Bearer TOKEN" (scheme case-insensitive); empty otherwise.
+std::string_view bearerToken(std::string_view authorization);
+
+}  // namespace hilo::server

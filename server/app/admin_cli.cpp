@@ -1,0 +1,93 @@
+#include "server/app/admin_cli.h"
+
+#include <iostream>
+
+#include "server/api/json_shapes.h"
+#include "server/domain/secrets.h"
+
+namespace hilo::server {
+
+namespace {
+
+using nlohmann::json;
+
+template <typename T, typename ToJson>
+int print(const Result<T>& result, ToJson&& toJson) {
+  if (!result) {
+    std::cerr << errorName(result.error().code) << ": " << result.error().message << "\n";
+    return 1;
+  }
+  std::cout << toJson(result.value()).dump(2) << "\n";
+  return 0;
+}
+
+}  // namespace
+
+void addAdminCommands(CLI::App& admin, AdminArgs& args) {
+  admin.require_subcommand(1);
+  admin.add_subcommand("players", "list the players")->callback([&] { args.command = "players"; });
+  auto* balances = admin.add_subcommand("balances", "show a player's balances");
+  balances->add_option("player", args.playerId)->required();
+  balances->callback([&] { args.command = "balances"; });
+  auto* set = admin.add_subcommand("set-balance", "set a balance (ledgered as an admin grant)");
+  set->add_option("player", args.playerId)->required();
+  set->add_option("code", args.code)->required();
+  set->add_option("balance", args.balance)->required();
+  set->callback([&] { args.command = "set-balance"; });
+  auto* ledger = admin.add_subcommand("ledger", "list a player's ledger");
+  ledger->add_option("player", args.playerId)->required();
+  ledger->callback([&] { args.command = "ledger"; });
+  auto* payouts = admin.add_subcommand("payouts", "list payouts");
+  payouts->add_option("--status", args.status, "only pending, paid or rejected");
+  payouts->callback([&] { args.command = "payouts"; });
+  auto* mark = admin.add_subcommand("mark-payout", "mark a payout pending, paid or rejected");
+  mark->add_option("id", args.payoutId)->required();
+  mark->add_option("status", args.status)->required();
+  mark->callback([&] { args.command = "mark-payout"; });
+  auto* setting = admin.add_subcommand("set-setting", "set a title setting (empty value removes)");
+  setting->add_option("key", args.key)->required();
+  setting->add_option("value", args.value)->required();
+  setting->add_option("--title", args.title, "title id (default HILO)");
+  setting->callback([&] { args.command = "set-setting"; });
+  admin.add_subcommand("hash-token", "read an admin token on stdin, print admin_token_hash")
+      ->callback([&] { args.command = "hash-token"; });
+}
+
+int runAdmin(const AdminArgs& a, Backend& backend) {
+  if (a.command == "players")
+    return print(backend.listPlayers(),
+                 [](const std::vector<AccountRecord>& rows) { return listJson(rows, playerJson); });
+  if (a.command == "balances") return print(backend.playerBalances(a.playerId), balancesJson);
+  if (a.command == "set-balance")
+    return print(backend.grant(a.playerId, a.code, a.balance), [](const CurrencyAnswer& c) {
+      return json{{"code", c.code}, {"balance", c.balance}};
+    });
+  if (a.command == "ledger")
+    return print(backend.ledger(a.playerId),
+                 [](const std::vector<LedgerEntry>& rows) { return listJson(rows, ledgerJson); });
+  if (a.command == "payouts") {
+    std::optional<std::string> status;
+    if (!a.status.empty()) status = a.status;
+    return print(backend.payouts(status),
+                 [](const std::vector<PayoutRecord>& rows) { return listJson(rows, payoutJson); });
+  }
+  const auto ok = [](const Done&) { return json{{"ok", true}}; };
+  if (a.command == "mark-payout") return print(backend.markPayout(a.payoutId, a.status), ok);
+  if (a.command == "set-setting")
+    return print(backend.setTitleSetting(a.title, a.key, a.value), ok);
+  std::cerr << "unknown admin command\n";
+  return 2;
+}
+
+int runHashToken() {
+  std::string token;
+  std::getline(std::cin, token);
+  if (token.size() < 16) {
+    std::cerr << "an admin token needs at least 16 characters\n";
+    return 1;
+  }
+  std::cout << hashToken(token) << "\n";
+  return 0;
+}
+
+}  // namespace hilo::server

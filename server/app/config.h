@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "server/api/router.h"
+#include "server/domain/backend.h"
+#include "server/storage/open_storage.h"
+
+namespace hilo::server {
+
+// Everything hilo-server can be told; defaults first, then the config file, then flags.
+struct ServerConfig {
+  std::string listen = "127.0.0.1:8670";
+  std::string db;  // empty: defaultDatabasePath()
+  std::vector<std::string> titleFiles;
+  std::size_t threads = 0;  // 0: one per core, at least 4
+  std::string logLevel = "info";
+  std::string portFile;  // when set, the bound port is written there (for tests and scripts)
+  std::int64_t idleTimeoutSeconds = 60;
+  StorageOptions storage;
+  BackendOptions backend;
+  RouterOptions router;
+};
+
+// Overlays the JSON config file on `config`. InvalidRequest names the first bad key.
+Result<Done> loadConfigFile(const std::string& path, ServerConfig& config);
+
+// Splits "HOST:PORT" ("[::1]:8670" for IPv6). InvalidRequest when malformed.
+Result<std::pair<std::string, unsigned short>> splitListen(const std::string& listen);
+
+}  // namespace hilo::server

@@ -1,0 +1,129 @@
+// hilo-server [--config FILE] [--listen HOST:PORT] [--db PATH | --db postgres://…] [--title FILE]
+// hilo-server admin …
+#include <spdlog/spdlog.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "server/app/admin_cli.h"
+#include "server/app/config.h"
+#include "server/app/logging.h"
+#include "server/domain/secrets.h"
+#include "server/net/http_server.h"
+#include "server/storage/store_fault.h"
+
+using namespace hilo::server;
+
+namespace {
+
+struct Flags {
+  std::string configFile;
+  std::string listen;
+  std::string db;
+  std::vector<std::string> titles;
+  std::string portFile;
+  std::size_t threads = 0;
+};
+
+// Defaults, then the config file, then flags, then HILO_ADMIN_TOKEN.
+bool buildConfig(const Flags& flags, ServerConfig& config) {
+  if (!flags.configFile.empty()) {
+    auto loaded = loadConfigFile(flags.configFile, config);
+    if (!loaded) {
+      std::cerr << loaded.error().message << "\n";
+      return false;
+    }
+  }
+  if (!flags.listen.empty()) config.listen = flags.listen;
+  if (!flags.db.empty()) config.db = flags.db;
+  for (const auto& t : flags.titles) config.titleFiles.push_back(t);
+  if (!flags.portFile.empty()) config.portFile = flags.portFile;
+  if (flags.threads != 0) config.threads = flags.threads;
+  if (config.db.empty()) config.db = defaultDatabasePath();
+  if (config.threads == 0) config.threads = std::max(4u, std::thread::hardware_concurrency());
+  // The environment keeps the token out of files and process listings.
+  if (const char* token = std::getenv("HILO_ADMIN_TOKEN"); token != nullptr && *token != '\0')
+    config.router.adminTokenHash = hashToken(token);
+  return true;
+}
+
+bool loadTitles(const ServerConfig& config, TitleRegistry& titles) {
+  for (const auto& file : config.titleFiles) {
+    auto loaded = loadTitleFile(file);
+    if (!loaded) {
+      std::cerr << loaded.error().message << "\n";
+      return false;
+    }
+    for (auto& [id, title] : *loaded) titles.add(title);
+  }
+  return true;
+}
+
+int serve(const ServerConfig& config, Backend& backend) {
+  auto listen = splitListen(config.listen);
+  if (!listen) {
+    std::cerr << listen.error().message << "\n";
+    return 2;
+  }
+  Router router(backend, config.router);
+  HttpServerOptions options;
+  options.threads = config.threads;
+  options.idleTimeout = std::chrono::seconds(config.idleTimeoutSeconds);
+  HttpServer server(router, options);
+  unsigned short port = 0;
+  try {
+    port = server.listen(listen->first, listen->second);
+  } catch (const std::exception& e) {
+    spdlog::critical("event=listen_failed address={} detail=\"{}\"", config.listen, e.what());
+    return 1;
+  }
+  if (!config.portFile.empty()) {
+    // Written then renamed, so a reader never sees half a number.
+    const std::string tmp = config.portFile + ".tmp";
+    std::ofstream(tmp) << port << "\n";
+    std::rename(tmp.c_str(), config.portFile.c_str());
+  }
+  spdlog::info("event=listening host={} port={} threads={} titles={}", listen->first, port,
+               config.threads, backend.titles().all().size());
+  server.run();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"hilo-server: the HiLo game backend"};
+  Flags flags;
+  app.add_option("--config", flags.configFile, "JSON config file");
+  app.add_option("--listen", flags.listen, "HOST:PORT to listen on (default 127.0.0.1:8670)");
+  app.add_option("--db", flags.db, "SQLite file path or postgres:// URL");
+  app.add_option("--title", flags.titles, "JSON title file (repeatable)");
+  app.add_option("--port-file", flags.portFile, "write the bound port to this file");
+  app.add_option("--threads", flags.threads, "worker threads (default: cores, at least 4)");
+  AdminArgs adminArgs;
+  auto* admin = app.add_subcommand("admin", "operator actions on the same storage");
+  addAdminCommands(*admin, adminArgs);
+  CLI11_PARSE(app, argc, argv);
+
+  if (adminArgs.command == "hash-token") return runHashToken();
+  ServerConfig config;
+  if (!buildConfig(flags, config)) return 2;
+  setupLogging(admin->parsed() ? "warn" : config.logLevel);
+  TitleRegistry titles;
+  if (!loadTitles(config, titles)) return 2;
+
+  std::unique_ptr<Storage> storage;
+  try {
+    storage = openStorage(config.db, config.storage);
+  } catch (const StoreFault& e) {
+    spdlog::critical("event=storage_open_failed detail=\"{}\"", e.what());
+    return 1;
+  }
+  SystemClock clock;
+  Backend backend(*storage, titles, clock, config.backend);
+  if (admin->parsed()) return runAdmin(adminArgs, backend);
+  return serve(config, backend);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "server/domain/answers.h"
+#include "server/domain/secrets.h"
+#include "server/domain/sessions.h"
+#include "server/domain/title.h"
+
+namespace hilo::server {
+
+// Device and e-mail logins and registration; each success opens a session.
+class Accounts {
+ public:
+  Accounts(Storage& storage, const TitleRegistry& titles, const Clock& clock, Sessions& sessions,
+           PasswordCost cost);
+
+  Result<LoginAnswer> loginWithDevice(const DeviceLoginRequest& request);
+  Result<LoginAnswer> loginWithEmail(const std::string& title, const std::string& email,
+                                     const std::string& password);
+  Result<LoginAnswer> registerUser(const RegisterRequest& request);
+
+ private:
+  Result<const Title*> titleOf(const std::string& id) const;
+  AccountRecord newAccount(const Title& title) const;
+  Result<LoginAnswer> openFor(const AccountRecord& account, bool created);
+
+  Storage& storage_;
+  const TitleRegistry& titles_;
+  const Clock& clock_;
+  Sessions& sessions_;
+  PasswordCost cost_;
+  // Verified against when the e-mail is unknown, so timing does not tell.
+  std::string decoyHash_;
+};
+
+}  // namespace hilo::server

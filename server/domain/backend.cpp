@@ -1,0 +1,156 @@
+#include "server/domain/backend.h"
+
+#include "server/domain/validation.h"
+
+namespace hilo::server {
+
+Backend::Backend(Storage& storage, const TitleRegistry& titles, const Clock& clock,
+                 BackendOptions options)
+    : storage_(storage),
+      titles_(titles),
+      clock_(clock),
+      sessions_(storage, clock, options.sessionTtlSeconds),
+      accounts_(storage, titles, clock, sessions_, options.passwordCost),
+      wallets_(storage, clock),
+      purchases_(storage, clock),
+      payouts_(storage, clock, std::move(options.payout)) {}
+
+Result<Backend::Caller> Backend::caller(std::string_view session) {
+  auto resolved = sessions_.resolve(session);
+  if (!resolved) return resolved.error();
+  const Title* title = titles_.find(resolved->title);
+  // A title dropped from the configuration ends its sessions.
+  if (title == nullptr) return fail(ErrorCode::NotAuthenticated, "the session's title is gone");
+  return Caller{std::move(resolved).value(), title};
+}
+
+Result<const Title*> Backend::titleOfPlayer(const std::string& playerId) {
+  auto account = storage_.findAccount(playerId);
+  if (!account) return account.error();
+  if (!account->has_value()) return fail(ErrorCode::AccountNotFound, "no such player");
+  const Title* title = titles_.find((*account)->title);
+  if (title == nullptr) return fail(ErrorCode::InvalidTitle, "the player's title is not served");
+  return title;
+}
+
+Result<LoginAnswer> Backend::loginWithDevice(const DeviceLoginRequest& request) {
+  return accounts_.loginWithDevice(request);
+}
+
+Result<LoginAnswer> Backend::loginWithEmail(const std::string& title, const std::string& email,
+                                            const std::string& password) {
+  return accounts_.loginWithEmail(title, email, password);
+}
+
+Result<LoginAnswer> Backend::registerUser(const RegisterRequest& request) {
+  return accounts_.registerUser(request);
+}
+
+Result<PlayerInfo> Backend::playerInfo(std::string_view session, const PlayerInfoRequest& request) {
+  auto who = caller(session);
+  if (!who) return who.error();
+  if (request.playerId != who->session.playerId)
+    return fail(ErrorCode::Forbidden, "the call names another player than the session's");
+  PlayerInfo info;
+  if (request.profile || request.account) {
+    auto account = storage_.findAccount(who->session.playerId);
+    if (!account) return account.error();
+    if (!account->has_value()) return fail(ErrorCode::AccountNotFound, "no such player");
+    const AccountRecord& a = **account;
+    if (request.profile) info.profile = PlayerProfile{a.playerId, a.displayName};
+    if (request.account) info.account = PlayerAccountInfo{formatUtc(a.created), a.email};
+  }
+  if (request.currencies) {
+    auto balances = wallets_.balances(*who->title, who->session.playerId);
+    if (!balances) return balances.error();
+    info.currencies = std::move(balances).value();
+  }
+  return info;
+}
+
+Result<Balances> Backend::inventory(std::string_view session) {
+  auto who = caller(session);
+  if (!who) return who.error();
+  return wallets_.balances(*who->title, who->session.playerId);
+}
+
+Result<CurrencyAnswer> Backend::addCurrency(std::string_view session, const std::string& code,
+                                            std::int64_t amount) {
+  auto who = caller(session);
+  if (!who) return who.error();
+  return wallets_.add(*who->title, who->session.playerId, code, amount);
+}
+
+Result<CurrencyAnswer> Backend::subtractCurrency(std::string_view session, const std::string& code,
+                                                 std::int64_t amount) {
+  auto who = caller(session);
+  if (!who) return who.error();
+  return wallets_.subtract(*who->title, who->session.playerId, code, amount);
+}
+
+Result<PurchaseAnswer> Backend::purchaseItem(std::string_view session, const std::string& itemId,
+                                             std::int64_t price, const std::string& currency) {
+  auto who = caller(session);
+  if (!who) return who.error();
+  return purchases_.buy(*who->title, who->session.playerId, itemId, price, currency);
+}
+
+std::string Backend::serverTime() const {
+  return formatUtc(clock_.now());
+}
+
+Result<std::map<std::string, std::string>> Backend::titleSettings(std::string_view session) {
+  auto who = caller(session);
+  if (!who) return who.error();
+  return storage_.titleSettings(who->title->id);
+}
+
+Result<PayoutRecord> Backend::submitPayout(const std::string& provider,
+                                           const std::map<std::string, std::string>& fields) {
+  return payouts_.submit(provider, fields);
+}
+
+Result<std::vector<AccountRecord>> Backend::listPlayers() {
+  return storage_.listAccounts();
+}
+
+Result<Balances> Backend::playerBalances(const std::string& playerId) {
+  auto title = titleOfPlayer(playerId);
+  if (!title) return title.error();
+  return wallets_.balances(**title, playerId);
+}
+
+Result<CurrencyAnswer> Backend::grant(const std::string& playerId, const std::string& code,
+                                      std::int64_t balance) {
+  auto title = titleOfPlayer(playerId);
+  if (!title) return title.error();
+  return wallets_.grant(**title, playerId, code, balance);
+}
+
+Result<std::vector<LedgerEntry>> Backend::ledger(const std::string& playerId) {
+  auto title = titleOfPlayer(playerId);
+  if (!title) return title.error();
+  return storage_.ledger(playerId);
+}
+
+Result<std::vector<PayoutRecord>> Backend::payouts(const std::optional<std::string>& status) {
+  return payouts_.list(status);
+}
+
+Result<Done> Backend::markPayout(std::int64_t id, const std::string& status) {
+  return payouts_.mark(id, status);
+}
+
+Result<Done> Backend::setTitleSetting(const std::string& title, const std::string& key,
+                                      const std::string& value) {
+  if (titles_.find(title) == nullptr) return fail(ErrorCode::InvalidTitle, "unknown title");
+  if (key.empty() || !isValidUtf8(key) || !isValidUtf8(value))
+    return fail(ErrorCode::InvalidRequest, "a setting needs a UTF-8 key and value");
+  return storage_.setTitleSetting(title, key, value);
+}
+
+Result<Done> Backend::health() {
+  return storage_.ping();
+}
+
+}  // namespace hilo::server

@@ -1,0 +1,103 @@
+#pragma once
+
+// The game backend's rules, free of any transport. hilo-server's HTTP layer calls
+// it, and so does the game's in-memory simulated backend (over a MemoryStorage),
+// so both follow the same rules. Thread-safe: any thread may call any method.
+//
+//   MemoryStorage storage;
+//   TitleRegistry titles;            // HILO built in
+//   ManualClock clock(1767225600);   // or SystemClock
+//   Backend backend(storage, titles, clock);
+//   auto login = backend.loginWithDevice({"HILO", "device-1", true});
+//   if (!login) use(login.error().code);           // ErrorCode; errorName() gives the NAME
+//   auto coins = backend.addCurrency(login->session, "CO", 1);  // coins->balance
+//
+// Every call made on behalf of a player takes the session token of a login and acts
+// only on that session's player.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/domain/accounts.h"
+#include "server/domain/answers.h"
+#include "server/domain/payouts.h"
+#include "server/domain/purchases.h"
+#include "server/domain/sessions.h"
+#include "server/domain/wallets.h"
+
+namespace hilo::server {
+
+struct BackendOptions {
+  std::int64_t sessionTtlSeconds = 86400;  // 0: sessions never expire
+  PasswordCost passwordCost = PasswordCost::Interactive;
+  PayoutOptions payout;
+};
+
+class Backend {
+ public:
+  Backend(Storage& storage, const TitleRegistry& titles, const Clock& clock,
+          BackendOptions options = {});
+
+  // Logins: InvalidTitle, InvalidRequest, AccountNotFound, InvalidCredentials,
+  // EmailAddressNotAvailable.
+  Result<LoginAnswer> loginWithDevice(const DeviceLoginRequest& request);
+  Result<LoginAnswer> loginWithEmail(const std::string& title, const std::string& email,
+                                     const std::string& password);
+  Result<LoginAnswer> registerUser(const RegisterRequest& request);
+
+  // Forbidden when request.playerId is not the session's player.
+  Result<PlayerInfo> playerInfo(std::string_view session, const PlayerInfoRequest& request);
+  // Every currency code of the title.
+  Result<Balances> inventory(std::string_view session);
+  Result<CurrencyAnswer> addCurrency(std::string_view session, const std::string& code,
+                                     std::int64_t amount);
+  Result<CurrencyAnswer> subtractCurrency(std::string_view session, const std::string& code,
+                                          std::int64_t amount);
+  Result<PurchaseAnswer> purchaseItem(std::string_view session, const std::string& itemId,
+                                      std::int64_t price, const std::string& currency);
+  // "YYYY-MM-DDTHH:MM:SSZ" of the backend's clock.
+  std::string serverTime() const;
+  // The remote settings of the session's title.
+  Result<std::map<std::string, std::string>> titleSettings(std::string_view session);
+
+  // Payout intake of the payment forms ("paypal" or "paytm").
+  Result<PayoutRecord> submitPayout(const std::string& provider,
+                                    const std::map<std::string, std::string>& fields);
+
+  // Operator actions; they name players directly and need no session.
+  Result<std::vector<AccountRecord>> listPlayers();
+  Result<Balances> playerBalances(const std::string& playerId);
+  // Sets a balance, ledgered as an admin grant.
+  Result<CurrencyAnswer> grant(const std::string& playerId, const std::string& code,
+                               std::int64_t balance);
+  Result<std::vector<LedgerEntry>> ledger(const std::string& playerId);
+  Result<std::vector<PayoutRecord>> payouts(const std::optional<std::string>& status);
+  Result<Done> markPayout(std::int64_t id, const std::string& status);
+  // InvalidTitle for an unknown title; an empty value removes the key.
+  Result<Done> setTitleSetting(const std::string& title, const std::string& key,
+                               const std::string& value);
+
+  Result<Done> health();
+  const TitleRegistry& titles() const { return titles_; }
+
+ private:
+  struct Caller {
+    SessionRecord session;
+    const Title* title;
+  };
+  Result<Caller> caller(std::string_view session);
+  Result<const Title*> titleOfPlayer(const std::string& playerId);
+
+  Storage& storage_;
+  const TitleRegistry& titles_;
+  const Clock& clock_;
+  Sessions sessions_;
+  Accounts accounts_;
+  Wallets wallets_;
+  Purchases purchases_;
+  Payouts payouts_;
+};
+
+}  // namespace hilo::server

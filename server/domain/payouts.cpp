@@ -1,0 +1,51 @@
+#include "server/domain/payouts.h"
+
+#include <nlohmann/json.hpp>
+
+#include "server/domain/validation.h"
+
+namespace hilo::server {
+
+Payouts::Payouts(Storage& storage, const Clock& clock, PayoutOptions options)
+    : storage_(storage), clock_(clock), options_(std::move(options)) {}
+
+Result<PayoutRecord> Payouts::submit(const std::string& provider,
+                                     const std::map<std::string, std::string>& fields) {
+  auto present = [&](const std::string& name) {
+    auto it = fields.find(name);
+    return it != fields.end() && !it->second.empty();
+  };
+  if (!present(options_.playerField))
+    return fail(ErrorCode::InvalidRequest, "missing field " + options_.playerField);
+  for (const auto& name : options_.requiredFields)
+    if (!present(name)) return fail(ErrorCode::InvalidRequest, "missing field " + name);
+  nlohmann::json form = nlohmann::json::object();
+  for (const auto& [name, value] : fields) {
+    if (!isValidUtf8(name) || !isValidUtf8(value))
+      return fail(ErrorCode::InvalidRequest, "form fields must be UTF-8");
+    form[name] = value;
+  }
+  const std::string& playerId = fields.at(options_.playerField);
+  auto account = storage_.findAccount(playerId);
+  if (!account) return account.error();
+  if (!account->has_value()) return fail(ErrorCode::AccountNotFound, "no such player");
+  PayoutRecord record;
+  record.playerId = playerId;
+  record.provider = provider;
+  record.fields = form.dump();
+  record.status = "pending";
+  record.time = clock_.now();
+  return storage_.insertPayout(record);
+}
+
+Result<std::vector<PayoutRecord>> Payouts::list(const std::optional<std::string>& status) {
+  return storage_.payouts(status);
+}
+
+Result<Done> Payouts::mark(std::int64_t id, const std::string& status) {
+  if (status != "pending" && status != "paid" && status != "rejected")
+    return fail(ErrorCode::InvalidRequest, "status must be pending, paid or rejected");
+  return storage_.markPayout(id, status);
+}
+
+}  // namespace hilo::server

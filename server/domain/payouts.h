@@ -1,0 +1,38 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "server/domain/clock.h"
+#include "server/storage/storage.h"
+
+namespace hilo::server {
+
+struct PayoutOptions {
+  // The form field naming the player whose purchase is paid out.
+  std::string playerField = "player_id";
+  // Fields every form must carry besides the player field.
+  std::vector<std::string> requiredFields;
+};
+
+// Payout requests of the game's payment forms, each tied to one purchase.
+class Payouts {
+ public:
+  Payouts(Storage& storage, const Clock& clock, PayoutOptions options);
+
+  // InvalidRequest when a required field is missing or empty; AccountNotFound for an
+  // unknown player; NoPurchaseToPayOut when every purchase of the player has a payout.
+  Result<PayoutRecord> submit(const std::string& provider,
+                              const std::map<std::string, std::string>& fields);
+  Result<std::vector<PayoutRecord>> list(const std::optional<std::string>& status);
+  // InvalidRequest for a status other than pending, paid or rejected.
+  Result<Done> mark(std::int64_t id, const std::string& status);
+
+ private:
+  Storage& storage_;
+  const Clock& clock_;
+  PayoutOptions options_;
+};
+
+}  // namespace hilo::server

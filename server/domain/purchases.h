@@ -1,0 +1,26 @@
+#pragma once
+
+#include "server/domain/answers.h"
+#include "server/domain/clock.h"
+#include "server/domain/title.h"
+
+namespace hilo::server {
+
+// Buying catalog items: the price sent must be the catalog's, and the balance
+// check and deduction happen in one storage transaction.
+class Purchases {
+ public:
+  Purchases(Storage& storage, const Clock& clock) : storage_(storage), clock_(clock) {}
+
+  // CurrencyNotFound, ItemNotFound, WrongPrice (price or currency differs from the
+  // catalog), InsufficientFunds; checked in that order.
+  Result<PurchaseAnswer> buy(const Title& title, const std::string& playerId,
+                             const std::string& itemId, std::int64_t price,
+                             const std::string& currency);
+
+ private:
+  Storage& storage_;
+  const Clock& clock_;
+};
+
+}  // namespace hilo::server

@@ -1,0 +1,123 @@
+#include "server/domain/title.h"
+
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace hilo::server {
+
+bool Title::hasCurrency(std::string_view code) const {
+  return currencies.find(std::string(code)) != currencies.end();
+}
+
+const CatalogItem* Title::item(std::string_view itemId) const {
+  auto it = catalog.find(std::string(itemId));
+  return it == catalog.end() ? nullptr : &it->second;
+}
+
+Title defaultTitle() {
+  Title t;
+  t.id = "HILO";
+  t.currencies = {{"CO", 0}, {"ST", 10}, {"CP", 0}, {"RP", 0},
+                  {"SO", 0}, {"AO", 0},  {"NU", 0}, {"CT", 0}};
+  // Rows: 1, 3 and 5 USD; columns: tiers 1 to 4.
+  const int usd[3] = {1, 3, 5};
+  const std::int32_t prices[3][4] = {
+      {2000, 2500, 4000, 4500}, {5500, 7000, 11500, 13000}, {9000, 11500, 19000, 21500}};
+  for (int row = 0; row < 3; ++row) {
+    for (int tier = 1; tier <= 4; ++tier) {
+      CatalogItem item;
+      item.itemId =
+          std::to_string(usd[row]) + " USD For Tier " + std::to_string(tier) + " Countries";
+      item.price = prices[row][tier - 1];
+      item.currency = "CO";
+      t.catalog[item.itemId] = item;
+    }
+  }
+  return t;
+}
+
+namespace {
+
+using nlohmann::json;
+
+bool isInt32(const json& v) {
+  if (!v.is_number_integer()) return false;
+  if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= std::numeric_limits<int32_t>::max();
+  auto n = v.get<std::int64_t>();
+  return n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max();
+}
+
+Result<Title> parseTitle(const json& j) {
+  if (!j.is_object() || !j.contains("id") || !j["id"].is_string() ||
+      j["id"].get<std::string>().empty())
+    return fail(ErrorCode::InvalidRequest, "a title needs a non-empty text \"id\"");
+  Title t;
+  t.id = j["id"].get<std::string>();
+  if (!j.contains("currencies") || !j["currencies"].is_object())
+    return fail(ErrorCode::InvalidRequest, "title " + t.id + ": \"currencies\" must be an object");
+  for (const auto& [code, opening] : j["currencies"].items()) {
+    if (code.empty() || !isInt32(opening))
+      return fail(ErrorCode::InvalidRequest, "title " + t.id + ": currency " + code +
+                                                 " needs a 32-bit integer opening balance");
+    t.currencies[code] = opening.get<std::int32_t>();
+  }
+  if (j.contains("catalog")) {
+    if (!j["catalog"].is_array())
+      return fail(ErrorCode::InvalidRequest, "title " + t.id + ": \"catalog\" must be an array");
+    for (const auto& entry : j["catalog"]) {
+      if (!entry.is_object() || !entry.contains("item_id") || !entry["item_id"].is_string() ||
+          !entry.contains("price") || !isInt32(entry["price"]) || entry["price"].get<int>() < 0 ||
+          !entry.contains("currency") || !entry["currency"].is_string())
+        return fail(ErrorCode::InvalidRequest,
+                    "title " + t.id + ": catalog items need item_id, price >= 0 and currency");
+      CatalogItem item{entry["item_id"].get<std::string>(), entry["price"].get<std::int32_t>(),
+                       entry["currency"].get<std::string>()};
+      if (!t.hasCurrency(item.currency))
+        return fail(ErrorCode::InvalidRequest, "title " + t.id + ": item " + item.itemId +
+                                                   " is priced in an unknown currency");
+      t.catalog[item.itemId] = item;
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
+Result<std::map<std::string, Title>> parseTitles(std::string_view text) {
+  json j = json::parse(text, nullptr, false);
+  if (j.is_discarded()) return fail(ErrorCode::InvalidRequest, "title file is not JSON");
+  std::map<std::string, Title> out;
+  json list = j.is_array() ? j : json::array({j});
+  for (const auto& entry : list) {
+    auto title = parseTitle(entry);
+    if (!title) return title.error();
+    out[title->id] = std::move(title).value();
+  }
+  return out;
+}
+
+Result<std::map<std::string, Title>> loadTitleFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return fail(ErrorCode::InvalidRequest, "cannot read title file " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return parseTitles(text.str());
+}
+
+TitleRegistry::TitleRegistry() {
+  add(defaultTitle());
+}
+
+void TitleRegistry::add(Title title) {
+  std::string id = title.id;
+  titles_[id] = std::move(title);
+}
+
+const Title* TitleRegistry::find(std::string_view id) const {
+  auto it = titles_.find(id);
+  return it == titles_.end() ? nullptr : &it->second;
+}
+
+}  // namespace hilo::server

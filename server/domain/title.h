@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "server/domain/result.h"
+
+namespace hilo::server {
+
+struct CatalogItem {
+  std::string itemId;
+  std::int32_t price = 0;
+  std::string currency;
+};
+
+// A title: its currencies (code -> opening balance) and its catalog (item id -> item).
+struct Title {
+  std::string id;
+  std::map<std::string, std::int32_t> currencies;
+  std::map<std::string, CatalogItem> catalog;
+
+  bool hasCurrency(std::string_view code) const;
+  const CatalogItem* item(std::string_view itemId) const;
+};
+
+// The default title: eight currencies and the twelve payout items priced in CO.
+Title defaultTitle();
+
+// Reads one title object ({"id", "currencies", "catalog": [...]}) or an array of them.
+// Fails with InvalidRequest and a message naming the fault.
+Result<std::map<std::string, Title>> parseTitles(std::string_view json);
+Result<std::map<std::string, Title>> loadTitleFile(const std::string& path);
+
+// The titles a backend serves; HILO is always present. Immutable once built, so
+// it is shared by every thread without locks.
+class TitleRegistry {
+ public:
+  TitleRegistry();
+  // A title with the id of one already present replaces it.
+  void add(Title title);
+  const Title* find(std::string_view id) const;
+  const std::map<std::string, Title, std::less<>>& all() const { return titles_; }
+
+ private:
+  std::map<std::string, Title, std::less<>> titles_;
+};
+
+}  // namespace hilo::server

@@ -1,0 +1,61 @@
+#include "server/domain/wallets.h"
+
+#include <limits>
+
+namespace hilo::server {
+
+namespace {
+
+constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
+
+}  // namespace
+
+Result<CurrencyAnswer> Wallets::change(const Title& title, const std::string& playerId,
+                                       const std::string& code, std::int64_t amount,
+                                       bool subtract) {
+  if (amount < 0 || amount > kMax)
+    return fail(ErrorCode::InvalidRequest, "amount must be 0 to 2147483647");
+  if (!title.hasCurrency(code))
+    return fail(ErrorCode::CurrencyNotFound, "the title defines no currency " + code);
+  const std::int64_t delta = subtract ? -amount : amount;
+  auto balance = storage_.applyDelta(playerId, code, delta,
+                                     subtract ? reason::kSubtract : reason::kAdd, clock_.now());
+  if (!balance) return balance.error();
+  return CurrencyAnswer{code, *balance};
+}
+
+Result<CurrencyAnswer> Wallets::add(const Title& title, const std::string& playerId,
+                                    const std::string& code, std::int64_t amount) {
+  return change(title, playerId, code, amount, false);
+}
+
+Result<CurrencyAnswer> Wallets::subtract(const Title& title, const std::string& playerId,
+                                         const std::string& code, std::int64_t amount) {
+  return change(title, playerId, code, amount, true);
+}
+
+Result<Balances> Wallets::balances(const Title& title, const std::string& playerId) {
+  auto stored = storage_.balances(playerId);
+  if (!stored) return stored.error();
+  Balances out;
+  for (const auto& [code, opening] : title.currencies) {
+    auto it = stored->find(code);
+    out[code] = it == stored->end() ? opening : it->second;
+  }
+  return out;
+}
+
+Result<CurrencyAnswer> Wallets::grant(const Title& title, const std::string& playerId,
+                                      const std::string& code, std::int64_t balance) {
+  if (balance < kMin || balance > kMax)
+    return fail(ErrorCode::BalanceOutOfRange, "a balance must fit in 32 bits");
+  if (!title.hasCurrency(code))
+    return fail(ErrorCode::CurrencyNotFound, "the title defines no currency " + code);
+  auto set = storage_.setBalance(playerId, code, static_cast<std::int32_t>(balance),
+                                 reason::kAdminGrant, clock_.now());
+  if (!set) return set.error();
+  return CurrencyAnswer{code, *set};
+}
+
+}  // namespace hilo::server

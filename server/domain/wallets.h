@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "server/domain/answers.h"
+#include "server/domain/clock.h"
+#include "server/domain/title.h"
+
+namespace hilo::server {
+
+// A player's balances: every change is one storage transaction with one ledger row.
+class Wallets {
+ public:
+  Wallets(Storage& storage, const Clock& clock) : storage_(storage), clock_(clock) {}
+
+  // amount must be 0 to 2^31-1 (InvalidRequest); the code must be the title's
+  // (CurrencyNotFound); the result must stay in int32 (BalanceOutOfRange).
+  Result<CurrencyAnswer> add(const Title& title, const std::string& playerId,
+                             const std::string& code, std::int64_t amount);
+  Result<CurrencyAnswer> subtract(const Title& title, const std::string& playerId,
+                                  const std::string& code, std::int64_t amount);
+  // Every code of the title; a code the player has no row for shows its opening balance.
+  Result<Balances> balances(const Title& title, const std::string& playerId);
+  // Sets a balance outright, ledgered as an admin grant.
+  Result<CurrencyAnswer> grant(const Title& title, const std::string& playerId,
+                               const std::string& code, std::int64_t balance);
+
+ private:
+  Result<CurrencyAnswer> change(const Title& title, const std::string& playerId,
+                                const std::string& code, std::int64_t amount, bool subtract);
+
+  Storage& storage_;
+  const Clock& clock_;
+};
+
+}  // namespace hilo::server

@@ -1,0 +1,167 @@
+#include "server/net/connection.h"
+
+#include <spdlog/spdlog.h>
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+
+namespace hilo::server {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+
+namespace {
+
+constexpr std::chrono::seconds kWriteTimeout{30};
+constexpr std::chrono::seconds kLingerTimeout{2};
+
+}  // namespace
+
+bool ConnectionRegistry::add(const std::shared_ptr<Connection>& c) {
+  std::lock_guard lock(mutex_);
+  if (stopping_) return false;
+  live_[c.get()] = c;
+  return true;
+}
+
+void ConnectionRegistry::remove(const Connection* c) {
+  std::lock_guard lock(mutex_);
+  live_.erase(c);
+}
+
+void ConnectionRegistry::shutdownAll() {
+  std::vector<std::shared_ptr<Connection>> targets;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    for (auto& [key, weak] : live_)
+      if (auto c = weak.lock()) targets.push_back(std::move(c));
+  }
+  for (auto& c : targets) c->shutdown();
+}
+
+Connection::Connection(net::ip::tcp::socket socket, Router& router, ConnectionRegistry& registry,
+                       std::chrono::seconds idleTimeout)
+    : stream_(std::move(socket)), router_(router), registry_(registry), idleTimeout_(idleTimeout) {
+  beast::error_code ec;
+  auto endpoint = stream_.socket().remote_endpoint(ec);
+  if (!ec) remote_ = endpoint.address().to_string();
+}
+
+Connection::~Connection() {
+  registry_.remove(this);
+}
+
+void Connection::start() {
+  if (!registry_.add(shared_from_this())) return close();
+  net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
+}
+
+void Connection::shutdown() {
+  net::post(stream_.get_executor(), [self = shared_from_this()] {
+    self->stopping_ = true;
+    if (!self->busy_) self->close();
+  });
+}
+
+void Connection::read() {
+  if (stopping_) return close();
+  parser_.emplace();
+  parser_->body_limit(kBodyLimit);
+  parser_->header_limit(16 * 1024);
+  stream_.expires_after(idleTimeout_);
+  http::async_read(
+      stream_, buffer_, *parser_,
+      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+}
+
+void Connection::onRead(beast::error_code ec) {
+  if (ec == http::error::end_of_stream || ec == net::error::operation_aborted ||
+      ec == beast::error::timeout || ec == net::error::connection_reset || ec == net::error::eof)
+    return close();
+  busy_ = true;
+  started_ = std::chrono::steady_clock::now();
+  if (ec == http::error::body_limit) {
+    method_ = "?";
+    path_ = "?";
+    return respond(errorResponse(fail(ErrorCode::PayloadTooLarge, "the body is over 64 KiB")),
+                   false);
+  }
+  if (ec) {
+    method_ = "?";
+    path_ = "?";
+    return respond(errorResponse(fail(ErrorCode::InvalidRequest, "malformed HTTP request")), false);
+  }
+  auto& message = parser_->get();
+  HttpRequest request;
+  request.method = std::string(message.method_string());
+  request.target = std::string(message.target());
+  request.authorization = std::string(message[http::field::authorization]);
+  request.body = std::move(message.body());
+  request.remoteAddress = remote_;
+  method_ = request.method;
+  path_ = request.target.substr(0, request.target.find('?'));
+  HttpResponse response;
+  try {
+    response = router_.handle(request);
+  } catch (const std::exception& e) {
+    // A bug must cost one request, never the process or a half-done write.
+    spdlog::error("event=handler_exception path={} detail=\"{}\"", path_, e.what());
+    response = errorResponse(fail(ErrorCode::ServiceUnavailable, "internal error"));
+  }
+  respond(std::move(response), message.keep_alive());
+}
+
+void Connection::respond(HttpResponse response, bool keepAlive) {
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::steady_clock::now() - started_)
+                          .count();
+  if (response.status >= 500)
+    spdlog::warn("event=request method={} path={} status={} error={} remote={} us={}", method_,
+                 path_, response.status, response.error, remote_, micros);
+  else
+    spdlog::debug("event=request method={} path={} status={} error={} remote={} us={}", method_,
+                  path_, response.status, response.error, remote_, micros);
+  keepAlive = keepAlive && !stopping_;
+  response_ = {};
+  response_.version(11);
+  response_.result(static_cast<http::status>(response.status));
+  response_.set(http::field::server, "hilo-server");
+  response_.set(http::field::content_type, response.contentType);
+  response_.body() = std::move(response.body);
+  response_.keep_alive(keepAlive);
+  response_.prepare_payload();
+  stream_.expires_after(kWriteTimeout);
+  http::async_write(stream_, response_,
+                    [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
+                      self->onWrite(keepAlive, ec);
+                    });
+}
+
+void Connection::onWrite(bool keepAlive, beast::error_code ec) {
+  busy_ = false;
+  if (ec) return close();
+  if (!keepAlive) return lingeringClose();
+  if (stopping_) return close();
+  read();
+}
+
+void Connection::lingeringClose() {
+  beast::error_code ignored;
+  stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ignored);
+  stream_.expires_after(kLingerTimeout);
+  stream_.async_read_some(net::buffer(drain_),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                            if (ec) return self->close();
+                            self->lingeringClose();
+                          });
+}
+
+void Connection::close() {
+  beast::error_code ignored;
+  stream_.socket().shutdown(net::ip::tcp::socket::shutdown_both, ignored);
+  stream_.socket().close(ignored);
+}
+
+}  // namespace hilo::server

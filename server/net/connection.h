@@ -1,0 +1,71 @@
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "server/api/router.h"
+
+namespace hilo::server {
+
+class Connection;
+
+// The live connections, so shutdown can reach each one.
+class ConnectionRegistry {
+ public:
+  // False once shutdown has begun: the caller closes the connection instead.
+  bool add(const std::shared_ptr<Connection>& c);
+  void remove(const Connection* c);
+  // Asks every connection to close once its current request is answered.
+  void shutdownAll();
+
+ private:
+  std::mutex mutex_;
+  bool stopping_ = false;
+  std::map<const Connection*, std::weak_ptr<Connection>> live_;
+};
+
+// One keep-alive HTTP/1.1 connection. All its work runs on its own strand; a
+// request is answered on the pool thread that read it.
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(boost::asio::ip::tcp::socket socket, Router& router, ConnectionRegistry& registry,
+             std::chrono::seconds idleTimeout);
+  ~Connection();
+
+  void start();
+  // Closes at once when idle, else right after the response in progress.
+  void shutdown();
+
+ private:
+  void read();
+  void onRead(boost::beast::error_code ec);
+  void respond(HttpResponse response, bool keepAlive);
+  void onWrite(bool keepAlive, boost::beast::error_code ec);
+  // Half-closes and drains what the client still sends, so it reads our answer
+  // instead of a reset.
+  void lingeringClose();
+  void close();
+
+  boost::beast::tcp_stream stream_;
+  boost::beast::flat_buffer buffer_;
+  std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+  boost::beast::http::response<boost::beast::http::string_body> response_;
+  std::array<char, 4096> drain_{};
+  Router& router_;
+  ConnectionRegistry& registry_;
+  std::chrono::seconds idleTimeout_;
+  std::string remote_;
+  std::string method_;
+  std::string path_;
+  std::chrono::steady_clock::time_point started_;
+  bool busy_ = false;
+  bool stopping_ = false;
+};
+
+}  // namespace hilo::server

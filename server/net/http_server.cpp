@@ -1,0 +1,77 @@
+#include "server/net/http_server.h"
+
+#include <spdlog/spdlog.h>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+#include <csignal>
+
+namespace hilo::server {
+
+namespace net = boost::asio;
+
+HttpServer::HttpServer(Router& router, HttpServerOptions options)
+    : router_(router),
+      options_(options),
+      io_(static_cast<int>(options.threads)),
+      acceptor_(net::make_strand(io_)),
+      signals_(io_, SIGTERM, SIGINT) {}
+
+HttpServer::~HttpServer() {
+  io_.stop();
+  for (auto& t : threads_)
+    if (t.joinable()) t.join();
+}
+
+unsigned short HttpServer::listen(const std::string& host, unsigned short port) {
+  const net::ip::tcp::endpoint endpoint(net::ip::make_address(host), port);
+  acceptor_.open(endpoint.protocol());
+  acceptor_.set_option(net::socket_base::reuse_address(true));
+  acceptor_.bind(endpoint);
+  acceptor_.listen(net::socket_base::max_listen_connections);
+  return acceptor_.local_endpoint().port();
+}
+
+void HttpServer::run() {
+  signals_.async_wait([this](const boost::system::error_code& ec, int signal) {
+    if (ec) return;
+    spdlog::info("event=signal signal={} action=shutdown", signal);
+    beginShutdown();
+  });
+  accept();
+  for (std::size_t i = 1; i < options_.threads; ++i) threads_.emplace_back([this] { io_.run(); });
+  io_.run();
+  for (auto& t : threads_) t.join();
+  threads_.clear();
+  spdlog::info("event=stopped");
+}
+
+void HttpServer::stop() {
+  net::post(acceptor_.get_executor(), [this] { beginShutdown(); });
+}
+
+void HttpServer::accept() {
+  acceptor_.async_accept(
+      net::make_strand(io_), [this](boost::system::error_code ec, net::ip::tcp::socket socket) {
+        if (ec == net::error::operation_aborted || !acceptor_.is_open()) return;
+        if (!ec) {
+          socket.set_option(net::ip::tcp::no_delay(true), ec);
+          std::make_shared<Connection>(std::move(socket), router_, registry_, options_.idleTimeout)
+              ->start();
+        } else {
+          spdlog::warn("event=accept_failed detail=\"{}\"", ec.message());
+        }
+        accept();
+      });
+}
+
+void HttpServer::beginShutdown() {
+  net::post(acceptor_.get_executor(), [this] {
+    boost::system::error_code ignored;
+    acceptor_.close(ignored);
+    signals_.cancel(ignored);
+    registry_.shutdownAll();
+  });
+}
+
+}  // namespace hilo::server

@@ -1,0 +1,210 @@
+#include "server/storage/memory_storage.h"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+
+namespace hilo::server {
+
+namespace {
+
+bool inInt32(std::int64_t v) {
+  return v >= std::numeric_limits<std::int32_t>::min() &&
+         v <= std::numeric_limits<std::int32_t>::max();
+}
+
+}  // namespace
+
+Result<Done> MemoryStorage::ping() {
+  return Done{};
+}
+
+void MemoryStorage::insertLocked(const AccountRecord& account, const Balances& opening) {
+  const std::size_t index = accounts_.size();
+  accounts_.push_back(account);
+  byPlayer_[account.playerId] = index;
+  if (!account.deviceId.empty()) byDevice_[{account.title, account.deviceId}] = index;
+  if (!account.email.empty()) byEmail_[{account.title, account.email}] = index;
+  auto& wallet = balances_[account.playerId];
+  for (const auto& [code, value] : opening) {
+    wallet[code] = value;
+    ledgerLocked(account.playerId, code, value, value, reason::kOpening, "", account.created);
+  }
+}
+
+void MemoryStorage::ledgerLocked(const std::string& playerId, const std::string& code,
+                                 std::int64_t delta, std::int32_t balance, const std::string& why,
+                                 const std::string& ref, UnixSeconds time) {
+  LedgerEntry e;
+  e.id = static_cast<std::int64_t>(ledger_.size()) + 1;
+  e.playerId = playerId;
+  e.code = code;
+  e.delta = delta;
+  e.balance = balance;
+  e.reason = why;
+  e.ref = ref;
+  e.time = time;
+  ledger_.push_back(std::move(e));
+}
+
+Result<DeviceAccount> MemoryStorage::deviceAccount(const AccountRecord& candidate,
+                                                   const Balances& opening, bool create) {
+  std::lock_guard lock(mutex_);
+  auto it = byDevice_.find({candidate.title, candidate.deviceId});
+  if (it != byDevice_.end()) return DeviceAccount{accounts_[it->second], false};
+  if (!create) return fail(ErrorCode::AccountNotFound, "no account with that device id");
+  insertLocked(candidate, opening);
+  return DeviceAccount{candidate, true};
+}
+
+Result<AccountRecord> MemoryStorage::insertAccount(const AccountRecord& account,
+                                                   const Balances& opening) {
+  std::lock_guard lock(mutex_);
+  if (byEmail_.count({account.title, account.email}))
+    return fail(ErrorCode::EmailAddressNotAvailable, "that e-mail address has an account");
+  insertLocked(account, opening);
+  return account;
+}
+
+Result<std::optional<AccountRecord>> MemoryStorage::findAccount(const std::string& playerId) {
+  std::lock_guard lock(mutex_);
+  auto it = byPlayer_.find(playerId);
+  if (it == byPlayer_.end()) return std::optional<AccountRecord>{};
+  return std::optional<AccountRecord>{accounts_[it->second]};
+}
+
+Result<std::optional<AccountRecord>> MemoryStorage::findAccountByEmail(const std::string& title,
+                                                                       const std::string& email) {
+  std::lock_guard lock(mutex_);
+  auto it = byEmail_.find({title, email});
+  if (it == byEmail_.end()) return std::optional<AccountRecord>{};
+  return std::optional<AccountRecord>{accounts_[it->second]};
+}
+
+Result<std::vector<AccountRecord>> MemoryStorage::listAccounts() {
+  std::lock_guard lock(mutex_);
+  return accounts_;
+}
+
+Result<Done> MemoryStorage::insertSession(const SessionRecord& session) {
+  std::lock_guard lock(mutex_);
+  sessions_[session.tokenHash] = session;
+  return Done{};
+}
+
+Result<std::optional<SessionRecord>> MemoryStorage::findSession(const std::string& tokenHash) {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(tokenHash);
+  if (it == sessions_.end()) return std::optional<SessionRecord>{};
+  return std::optional<SessionRecord>{it->second};
+}
+
+Result<Balances> MemoryStorage::balances(const std::string& playerId) {
+  std::lock_guard lock(mutex_);
+  auto it = balances_.find(playerId);
+  if (it == balances_.end()) return Balances{};
+  return it->second;
+}
+
+Result<std::int32_t> MemoryStorage::applyDelta(const std::string& playerId, const std::string& code,
+                                               std::int64_t delta, const std::string& why,
+                                               UnixSeconds time) {
+  std::lock_guard lock(mutex_);
+  auto wallet = balances_.find(playerId);
+  if (wallet == balances_.end() || !wallet->second.count(code))
+    return fail(ErrorCode::CurrencyNotFound, "the player holds no balance " + code);
+  std::int32_t& balance = wallet->second[code];
+  const std::int64_t next = std::int64_t{balance} + delta;
+  if (!inInt32(next))
+    return fail(ErrorCode::BalanceOutOfRange, "the balance would leave the 32-bit range");
+  balance = static_cast<std::int32_t>(next);
+  ledgerLocked(playerId, code, delta, balance, why, "", time);
+  return balance;
+}
+
+Result<std::int32_t> MemoryStorage::setBalance(const std::string& playerId, const std::string& code,
+                                               std::int32_t value, const std::string& why,
+                                               UnixSeconds time) {
+  std::lock_guard lock(mutex_);
+  if (!byPlayer_.count(playerId)) return fail(ErrorCode::AccountNotFound, "no such player");
+  auto& wallet = balances_[playerId];
+  const std::int64_t before = wallet.count(code) ? wallet[code] : 0;
+  wallet[code] = value;
+  ledgerLocked(playerId, code, std::int64_t{value} - before, value, why, "", time);
+  return value;
+}
+
+Result<std::int32_t> MemoryStorage::purchase(const PurchaseRecord& purchase) {
+  std::lock_guard lock(mutex_);
+  auto wallet = balances_.find(purchase.playerId);
+  if (wallet == balances_.end() || !wallet->second.count(purchase.currency))
+    return fail(ErrorCode::CurrencyNotFound, "the player holds no balance " + purchase.currency);
+  std::int32_t& balance = wallet->second[purchase.currency];
+  if (balance < purchase.price)
+    return fail(ErrorCode::InsufficientFunds, "the balance is below the price");
+  balance -= purchase.price;
+  purchases_.push_back(purchase);
+  ledgerLocked(purchase.playerId, purchase.currency, -std::int64_t{purchase.price}, balance,
+               reason::kPurchase, purchase.purchaseId, purchase.time);
+  return balance;
+}
+
+Result<std::vector<LedgerEntry>> MemoryStorage::ledger(const std::string& playerId) {
+  std::lock_guard lock(mutex_);
+  std::vector<LedgerEntry> out;
+  std::copy_if(ledger_.begin(), ledger_.end(), std::back_inserter(out),
+               [&](const LedgerEntry& e) { return e.playerId == playerId; });
+  return out;
+}
+
+Result<PayoutRecord> MemoryStorage::insertPayout(const PayoutRecord& payout) {
+  std::lock_guard lock(mutex_);
+  std::set<std::string> paid;
+  for (const auto& p : payouts_) paid.insert(p.purchaseId);
+  for (const auto& purchase : purchases_) {
+    if (purchase.playerId != payout.playerId || paid.count(purchase.purchaseId)) continue;
+    PayoutRecord stored = payout;
+    stored.id = static_cast<std::int64_t>(payouts_.size()) + 1;
+    stored.purchaseId = purchase.purchaseId;
+    payouts_.push_back(stored);
+    return stored;
+  }
+  return fail(ErrorCode::NoPurchaseToPayOut, "no purchase of that player is left to pay out");
+}
+
+Result<std::vector<PayoutRecord>> MemoryStorage::payouts(const std::optional<std::string>& status) {
+  std::lock_guard lock(mutex_);
+  std::vector<PayoutRecord> out;
+  std::copy_if(payouts_.begin(), payouts_.end(), std::back_inserter(out),
+               [&](const PayoutRecord& p) { return !status || p.status == *status; });
+  return out;
+}
+
+Result<Done> MemoryStorage::markPayout(std::int64_t id, const std::string& status) {
+  std::lock_guard lock(mutex_);
+  for (auto& p : payouts_) {
+    if (p.id != id) continue;
+    p.status = status;
+    return Done{};
+  }
+  return fail(ErrorCode::NotFound, "no payout with that id");
+}
+
+Result<std::map<std::string, std::string>> MemoryStorage::titleSettings(const std::string& title) {
+  std::lock_guard lock(mutex_);
+  auto it = settings_.find(title);
+  if (it == settings_.end()) return std::map<std::string, std::string>{};
+  return it->second;
+}
+
+Result<Done> MemoryStorage::setTitleSetting(const std::string& title, const std::string& key,
+                                            const std::string& value) {
+  std::lock_guard lock(mutex_);
+  if (value.empty())
+    settings_[title].erase(key);
+  else
+    settings_[title][key] = value;
+  return Done{};
+}
+
+}  // namespace hilo::server

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <mutex>
+
+#include "server/storage/storage.h"
+
+namespace hilo::server {
+
+// Storage in process memory with the same rules as the databases; one lock
+// makes every method a transaction. Used by tests and the game's simulation.
+class MemoryStorage final : public Storage {
+ public:
+  Result<Done> ping() override;
+  Result<DeviceAccount> deviceAccount(const AccountRecord& candidate, const Balances& opening,
+                                      bool create) override;
+  Result<AccountRecord> insertAccount(const AccountRecord& account,
+                                      const Balances& opening) override;
+  Result<std::optional<AccountRecord>> findAccount(const std::string& playerId) override;
+  Result<std::optional<AccountRecord>> findAccountByEmail(const std::string& title,
+                                                          const std::string& email) override;
+  Result<std::vector<AccountRecord>> listAccounts() override;
+  Result<Done> insertSession(const SessionRecord& session) override;
+  Result<std::optional<SessionRecord>> findSession(const std::string& tokenHash) override;
+  Result<Balances> balances(const std::string& playerId) override;
+  Result<std::int32_t> applyDelta(const std::string& playerId, const std::string& code,
+                                  std::int64_t delta, const std::string& why,
+                                  UnixSeconds time) override;
+  Result<std::int32_t> setBalance(const std::string& playerId, const std::string& code,
+                                  std::int32_t value, const std::string& why,
+                                  UnixSeconds time) override;
+  Result<std::int32_t> purchase(const PurchaseRecord& purchase) override;
+  Result<std::vector<LedgerEntry>> ledger(const std::string& playerId) override;
+  Result<PayoutRecord> insertPayout(const PayoutRecord& payout) override;
+  Result<std::vector<PayoutRecord>> payouts(const std::optional<std::string>& status) override;
+  Result<Done> markPayout(std::int64_t id, const std::string& status) override;
+  Result<std::map<std::string, std::string>> titleSettings(const std::string& title) override;
+  Result<Done> setTitleSetting(const std::string& title, const std::string& key,
+                               const std::string& value) override;
+
+ private:
+  // Callers hold mutex_.
+  void insertLocked(const AccountRecord& account, const Balances& opening);
+  void ledgerLocked(const std::string& playerId, const std::string& code, std::int64_t delta,
+                    std::int32_t balance, const std::string& why, const std::string& ref,
+                    UnixSeconds time);
+
+  std::mutex mutex_;
+  std::vector<AccountRecord> accounts_;  // in creation order
+  std::map<std::string, std::size_t> byPlayer_;
+  std::map<std::pair<std::string, std::string>, std::size_t> byDevice_;
+  std::map<std::pair<std::string, std::string>, std::size_t> byEmail_;
+  std::map<std::string, SessionRecord> sessions_;
+  std::map<std::string, Balances> balances_;
+  std::vector<LedgerEntry> ledger_;
+  std::vector<PurchaseRecord> purchases_;
+  std::vector<PayoutRecord> payouts_;
+  std::map<std::string, std::map<std::string, std::string>> settings_;
+};
+
+}  // namespace hilo::server

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "server/storage/storage.h"
+
+namespace hilo::server {
+
+struct StorageOptions {
+  bool sqliteFullSync = true;
+  std::size_t connections = 8;
+};
+
+// "postgres://…" or "postgresql://…" opens PostgreSQL, "memory:" an in-process
+// store, anything else is a SQLite file path (its folder is created when missing).
+// Throws StoreFault when the store cannot be opened.
+std::unique_ptr<Storage> openStorage(const std::string& db, const StorageOptions& options);
+
+// The SQLite file in the user's data dir: $XDG_DATA_HOME/hilo/hilo.db or
+// ~/.local/share/hilo/hilo.db.
+std::string defaultDatabasePath();
+
+bool isPostgresUrl(const std::string& db);
+
+}  // namespace hilo::server

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "server/storage/store_fault.h"
+
+namespace hilo::server {
+
+// A unique constraint stopped an insert.
+class PgConstraint : public StoreFault {
+ public:
+  PgConstraint() : StoreFault("constraint violated") {}
+};
+
+// One bound parameter, always sent as text; never spliced into SQL.
+struct PgParam {
+  PgParam(std::string_view text) : value(text) {}                  // NOLINT: implicit by design
+  PgParam(const char* text) : value(text) {}                       // NOLINT: implicit by design
+  PgParam(const std::string& text) : value(text) {}                // NOLINT: implicit by design
+  PgParam(std::int64_t number) : value(std::to_string(number)) {}  // NOLINT
+  PgParam(std::int32_t number) : value(std::to_string(number)) {}  // NOLINT
+  static PgParam null() {
+    PgParam p("");
+    p.isNull = true;
+    return p;
+  }
+  // NULL for an empty text (optional unique columns).
+  static PgParam orNull(const std::string& text) { return text.empty() ? null() : PgParam(text); }
+
+  std::string value;
+  bool isNull = false;
+};
+
+class PgResult {
+ public:
+  explicit PgResult(PGresult* r) : r_(r) {}
+  ~PgResult() { PQclear(r_); }
+  PgResult(PgResult&& other) noexcept : r_(other.r_) { other.r_ = nullptr; }
+  PgResult(const PgResult&) = delete;
+  PgResult& operator=(const PgResult&) = delete;
+  PgResult& operator=(PgResult&&) = delete;
+
+  int rows() const { return PQntuples(r_); }
+  std::string text(int row, int column) const;
+  std::int64_t integer(int row, int column) const;
+
+ private:
+  PGresult* r_;
+};
+
+// One libpq connection with its prepared statements; used by one thread at a time.
+// A broken connection is re-established on the next call.
+class PgConnection {
+ public:
+  explicit PgConnection(const std::string& url);
+  ~PgConnection();
+  PgConnection(const PgConnection&) = delete;
+  PgConnection& operator=(const PgConnection&) = delete;
+
+  void exec(const char* sql);
+  PgResult query(const char* sql, std::initializer_list<PgParam> params);
+
+ private:
+  void ensureOpen();
+  PgResult check(PGresult* r, const char* sql);
+
+  PGconn* conn_ = nullptr;
+  std::unordered_map<std::string, std::string> prepared_;  // sql -> statement name
+  std::uint64_t statements_ = 0;
+};
+
+// One transaction on a connection; rolled back unless committed.
+class PgTransaction {
+ public:
+  explicit PgTransaction(PgConnection& c) : c_(c) { c_.exec("BEGIN"); }
+  ~PgTransaction();
+  PgTransaction(const PgTransaction&) = delete;
+  PgTransaction& operator=(const PgTransaction&) = delete;
+  void commit() {
+    c_.exec("COMMIT");
+    done_ = true;
+  }
+
+ private:
+  PgConnection& c_;
+  bool done_ = false;
+};
+
+}  // namespace hilo::server

@@ -1,0 +1,358 @@
+#include "server/storage/postgres_storage.h"
+
+namespace hilo::server {
+
+namespace {
+
+const char* const kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS accounts (
+  seq BIGSERIAL, player_id TEXT PRIMARY KEY, title TEXT NOT NULL, device_id TEXT, email TEXT,
+  password_hash TEXT NOT NULL, display_name TEXT NOT NULL, created BIGINT NOT NULL);
+CREATE UNIQUE INDEX IF NOT EXISTS accounts_device ON accounts(title, device_id);
+CREATE UNIQUE INDEX IF NOT EXISTS accounts_email ON accounts(title, email);
+CREATE TABLE IF NOT EXISTS sessions (
+  token_hash TEXT PRIMARY KEY, player_id TEXT NOT NULL, title TEXT NOT NULL,
+  created BIGINT NOT NULL, expires BIGINT NOT NULL);
+CREATE TABLE IF NOT EXISTS balances (
+  player_id TEXT NOT NULL, code TEXT NOT NULL, balance INTEGER NOT NULL,
+  PRIMARY KEY (player_id, code));
+CREATE TABLE IF NOT EXISTS ledger (
+  id BIGSERIAL PRIMARY KEY, player_id TEXT NOT NULL, code TEXT NOT NULL, delta BIGINT NOT NULL,
+  balance INTEGER NOT NULL, reason TEXT NOT NULL, ref TEXT NOT NULL, time BIGINT NOT NULL);
+CREATE INDEX IF NOT EXISTS ledger_player ON ledger(player_id, id);
+CREATE TABLE IF NOT EXISTS purchases (
+  seq BIGSERIAL PRIMARY KEY, purchase_id TEXT NOT NULL UNIQUE, player_id TEXT NOT NULL,
+  item_id TEXT NOT NULL, price INTEGER NOT NULL, currency TEXT NOT NULL, time BIGINT NOT NULL);
+CREATE INDEX IF NOT EXISTS purchases_player ON purchases(player_id, seq);
+CREATE TABLE IF NOT EXISTS payouts (
+  id BIGSERIAL PRIMARY KEY, player_id TEXT NOT NULL, purchase_id TEXT NOT NULL UNIQUE,
+  provider TEXT NOT NULL, fields TEXT NOT NULL, status TEXT NOT NULL, time BIGINT NOT NULL);
+CREATE TABLE IF NOT EXISTS title_settings (
+  title TEXT NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY (title, key));
+)sql";
+
+#define HILO_ACCOUNT_COLUMNS                                                        \
+  "player_id, title, coalesce(device_id, ''), coalesce(email, ''), password_hash, " \
+  "display_name, created"
+
+AccountRecord readAccount(const PgResult& r, int row) {
+  return AccountRecord{r.text(row, 0), r.text(row, 1), r.text(row, 2),   r.text(row, 3),
+                       r.text(row, 4), r.text(row, 5), r.integer(row, 6)};
+}
+
+std::optional<AccountRecord> firstAccount(const PgResult& r) {
+  if (r.rows() == 0) return std::nullopt;
+  return readAccount(r, 0);
+}
+
+void insertAccountRows(PgConnection& c, const AccountRecord& a, const Balances& opening) {
+  for (const auto& [code, value] : opening) {
+    c.query("INSERT INTO balances(player_id, code, balance) VALUES ($1, $2, $3::integer)",
+            {a.playerId, code, value});
+    c.query(
+        "INSERT INTO ledger(player_id, code, delta, balance, reason, ref, time) "
+        "VALUES ($1, $2, $3::bigint, $3::integer, $4, '', $5::bigint)",
+        {a.playerId, code, value, reason::kOpening, a.created});
+  }
+}
+
+const char* const kInsertAccount =
+    "INSERT INTO accounts(player_id, title, device_id, email, password_hash, display_name, "
+    "created) VALUES ($1, $2, $3, $4, $5, $6, $7::bigint) ON CONFLICT DO NOTHING "
+    "RETURNING player_id";
+
+PgResult insertAccountRow(PgConnection& c, const AccountRecord& a) {
+  return c.query(kInsertAccount,
+                 {a.playerId, a.title, PgParam::orNull(a.deviceId), PgParam::orNull(a.email),
+                  a.passwordHash, a.displayName, a.created});
+}
+
+bool balanceExists(PgConnection& c, const std::string& playerId, const std::string& code) {
+  return c.query("SELECT 1 FROM balances WHERE player_id = $1 AND code = $2", {playerId, code})
+             .rows() > 0;
+}
+
+}  // namespace
+
+PostgresStorage::PostgresStorage(const std::string& url, std::size_t connections) {
+  {
+    PgConnection c(url);
+    PgTransaction t(c);
+    // Servers starting at once must not race on creating the tables.
+    c.exec("SELECT pg_advisory_xact_lock(8670)");
+    c.exec(kSchema);
+    t.commit();
+  }
+  pool_ = std::make_unique<ConnectionPool<PgConnection>>(
+      connections, [&] { return std::make_unique<PgConnection>(url); });
+}
+
+Result<Done> PostgresStorage::ping() {
+  return guarded("ping", [&]() -> Result<Done> {
+    auto c = pool_->take();
+    c->query("SELECT 1", {});
+    return Done{};
+  });
+}
+
+Result<DeviceAccount> PostgresStorage::deviceAccount(const AccountRecord& candidate,
+                                                     const Balances& opening, bool create) {
+  return guarded("device_account", [&]() -> Result<DeviceAccount> {
+    auto c = pool_->take();
+    const char* find =
+        "SELECT " HILO_ACCOUNT_COLUMNS " FROM accounts WHERE title = $1 AND device_id = $2";
+    if (auto found = firstAccount(c->query(find, {candidate.title, candidate.deviceId})))
+      return DeviceAccount{*found, false};
+    if (!create) return fail(ErrorCode::AccountNotFound, "no account with that device id");
+    {
+      PgTransaction t(*c);
+      if (insertAccountRow(*c, candidate).rows() == 1) {
+        insertAccountRows(*c, candidate, opening);
+        t.commit();
+        return DeviceAccount{candidate, true};
+      }
+    }
+    // A racing login created it first.
+    if (auto found = firstAccount(c->query(find, {candidate.title, candidate.deviceId})))
+      return DeviceAccount{*found, false};
+    return fail(ErrorCode::ServiceUnavailable, "device account vanished");
+  });
+}
+
+Result<AccountRecord> PostgresStorage::insertAccount(const AccountRecord& account,
+                                                     const Balances& opening) {
+  return guarded("insert_account", [&]() -> Result<AccountRecord> {
+    auto c = pool_->take();
+    PgTransaction t(*c);
+    if (insertAccountRow(*c, account).rows() != 1)
+      return fail(ErrorCode::EmailAddressNotAvailable, "that e-mail address has an account");
+    insertAccountRows(*c, account, opening);
+    t.commit();
+    return account;
+  });
+}
+
+Result<std::optional<AccountRecord>> PostgresStorage::findAccount(const std::string& playerId) {
+  return guarded("find_account", [&]() -> Result<std::optional<AccountRecord>> {
+    auto c = pool_->take();
+    return firstAccount(
+        c->query("SELECT " HILO_ACCOUNT_COLUMNS " FROM accounts WHERE player_id = $1", {playerId}));
+  });
+}
+
+Result<std::optional<AccountRecord>> PostgresStorage::findAccountByEmail(const std::string& title,
+                                                                         const std::string& email) {
+  return guarded("find_account_by_email", [&]() -> Result<std::optional<AccountRecord>> {
+    auto c = pool_->take();
+    return firstAccount(c->query("SELECT " HILO_ACCOUNT_COLUMNS
+                                 " FROM accounts WHERE title = $1 AND email = $2",
+                                 {title, email}));
+  });
+}
+
+Result<std::vector<AccountRecord>> PostgresStorage::listAccounts() {
+  return guarded("list_accounts", [&]() -> Result<std::vector<AccountRecord>> {
+    auto c = pool_->take();
+    auto r = c->query("SELECT " HILO_ACCOUNT_COLUMNS " FROM accounts ORDER BY seq", {});
+    std::vector<AccountRecord> out;
+    for (int i = 0; i < r.rows(); ++i) out.push_back(readAccount(r, i));
+    return out;
+  });
+}
+
+Result<Done> PostgresStorage::insertSession(const SessionRecord& s) {
+  return guarded("insert_session", [&]() -> Result<Done> {
+    auto c = pool_->take();
+    c->query(
+        "INSERT INTO sessions(token_hash, player_id, title, created, expires) "
+        "VALUES ($1, $2, $3, $4::bigint, $5::bigint)",
+        {s.tokenHash, s.playerId, s.title, s.created, s.expires});
+    return Done{};
+  });
+}
+
+Result<std::optional<SessionRecord>> PostgresStorage::findSession(const std::string& tokenHash) {
+  return guarded("find_session", [&]() -> Result<std::optional<SessionRecord>> {
+    auto c = pool_->take();
+    auto r = c->query(
+        "SELECT token_hash, player_id, title, created, expires FROM sessions "
+        "WHERE token_hash = $1",
+        {tokenHash});
+    if (r.rows() == 0) return std::optional<SessionRecord>{};
+    return std::optional<SessionRecord>{
+        SessionRecord{r.text(0, 0), r.text(0, 1), r.text(0, 2), r.integer(0, 3), r.integer(0, 4)}};
+  });
+}
+
+Result<Balances> PostgresStorage::balances(const std::string& playerId) {
+  return guarded("balances", [&]() -> Result<Balances> {
+    auto c = pool_->take();
+    auto r = c->query("SELECT code, balance FROM balances WHERE player_id = $1", {playerId});
+    Balances out;
+    for (int i = 0; i < r.rows(); ++i)
+      out[r.text(i, 0)] = static_cast<std::int32_t>(r.integer(i, 1));
+    return out;
+  });
+}
+
+Result<std::int32_t> PostgresStorage::applyDelta(const std::string& playerId,
+                                                 const std::string& code, std::int64_t delta,
+                                                 const std::string& why, UnixSeconds time) {
+  return guarded("apply_delta", [&]() -> Result<std::int32_t> {
+    auto c = pool_->take();
+    auto r = c->query(
+        "WITH u AS (UPDATE balances SET balance = balance + $3::bigint "
+        "WHERE player_id = $1 AND code = $2 "
+        "AND balance::bigint + $3::bigint BETWEEN -2147483648 AND 2147483647 RETURNING balance) "
+        "INSERT INTO ledger(player_id, code, delta, balance, reason, ref, time) "
+        "SELECT $1, $2, $3::bigint, balance, $4, '', $5::bigint FROM u RETURNING balance",
+        {playerId, code, delta, why, time});
+    if (r.rows() == 1) return static_cast<std::int32_t>(r.integer(0, 0));
+    if (balanceExists(*c, playerId, code))
+      return fail(ErrorCode::BalanceOutOfRange, "the balance would leave the 32-bit range");
+    return fail(ErrorCode::CurrencyNotFound, "the player holds no balance " + code);
+  });
+}
+
+Result<std::int32_t> PostgresStorage::setBalance(const std::string& playerId,
+                                                 const std::string& code, std::int32_t value,
+                                                 const std::string& why, UnixSeconds time) {
+  return guarded("set_balance", [&]() -> Result<std::int32_t> {
+    auto c = pool_->take();
+    PgTransaction t(*c);
+    if (c->query("SELECT 1 FROM accounts WHERE player_id = $1", {playerId}).rows() == 0)
+      return fail(ErrorCode::AccountNotFound, "no such player");
+    // Insert-or-lock first, so the difference is taken against a locked row.
+    c->query(
+        "INSERT INTO balances(player_id, code, balance) VALUES ($1, $2, 0) "
+        "ON CONFLICT (player_id, code) DO NOTHING",
+        {playerId, code});
+    auto before =
+        c->query("SELECT balance FROM balances WHERE player_id = $1 AND code = $2 FOR UPDATE",
+                 {playerId, code});
+    const std::int64_t old = before.integer(0, 0);
+    c->query("UPDATE balances SET balance = $3::integer WHERE player_id = $1 AND code = $2",
+             {playerId, code, value});
+    c->query(
+        "INSERT INTO ledger(player_id, code, delta, balance, reason, ref, time) "
+        "VALUES ($1, $2, $3::bigint, $4::integer, $5, '', $6::bigint)",
+        {playerId, code, std::int64_t{value} - old, value, why, time});
+    t.commit();
+    return value;
+  });
+}
+
+Result<std::int32_t> PostgresStorage::purchase(const PurchaseRecord& p) {
+  return guarded("purchase", [&]() -> Result<std::int32_t> {
+    auto c = pool_->take();
+    auto r = c->query(
+        "WITH u AS (UPDATE balances SET balance = balance - $4::integer "
+        "WHERE player_id = $2 AND code = $5 AND balance >= $4::integer RETURNING balance), "
+        "p AS (INSERT INTO purchases(purchase_id, player_id, item_id, price, currency, time) "
+        "SELECT $1, $2, $3, $4::integer, $5, $6::bigint FROM u), "
+        "l AS (INSERT INTO ledger(player_id, code, delta, balance, reason, ref, time) "
+        "SELECT $2, $5, -$4::bigint, balance, $7, $1, $6::bigint FROM u RETURNING balance) "
+        "SELECT balance FROM l",
+        {p.purchaseId, p.playerId, p.itemId, p.price, p.currency, p.time, reason::kPurchase});
+    if (r.rows() == 1) return static_cast<std::int32_t>(r.integer(0, 0));
+    if (balanceExists(*c, p.playerId, p.currency))
+      return fail(ErrorCode::InsufficientFunds, "the balance is below the price");
+    return fail(ErrorCode::CurrencyNotFound, "the player holds no balance " + p.currency);
+  });
+}
+
+Result<std::vector<LedgerEntry>> PostgresStorage::ledger(const std::string& playerId) {
+  return guarded("ledger", [&]() -> Result<std::vector<LedgerEntry>> {
+    auto c = pool_->take();
+    auto r = c->query(
+        "SELECT id, player_id, code, delta, balance, reason, ref, time FROM ledger "
+        "WHERE player_id = $1 ORDER BY id",
+        {playerId});
+    std::vector<LedgerEntry> out;
+    for (int i = 0; i < r.rows(); ++i)
+      out.push_back(LedgerEntry{r.integer(i, 0), r.text(i, 1), r.text(i, 2), r.integer(i, 3),
+                                static_cast<std::int32_t>(r.integer(i, 4)), r.text(i, 5),
+                                r.text(i, 6), r.integer(i, 7)});
+    return out;
+  });
+}
+
+Result<PayoutRecord> PostgresStorage::insertPayout(const PayoutRecord& payout) {
+  return guarded("insert_payout", [&]() -> Result<PayoutRecord> {
+    auto c = pool_->take();
+    PgTransaction t(*c);
+    // One payout intake per player at a time, so two forms never claim one purchase.
+    c->query("SELECT 1 FROM accounts WHERE player_id = $1 FOR UPDATE", {payout.playerId});
+    auto open = c->query(
+        "SELECT purchase_id FROM purchases p WHERE player_id = $1 AND NOT EXISTS "
+        "(SELECT 1 FROM payouts o WHERE o.purchase_id = p.purchase_id) ORDER BY seq LIMIT 1",
+        {payout.playerId});
+    if (open.rows() == 0)
+      return fail(ErrorCode::NoPurchaseToPayOut, "no purchase of that player is left to pay out");
+    PayoutRecord stored = payout;
+    stored.purchaseId = open.text(0, 0);
+    auto r = c->query(
+        "INSERT INTO payouts(player_id, purchase_id, provider, fields, status, time) "
+        "VALUES ($1, $2, $3, $4, $5, $6::bigint) RETURNING id",
+        {stored.playerId, stored.purchaseId, stored.provider, stored.fields, stored.status,
+         stored.time});
+    stored.id = r.integer(0, 0);
+    t.commit();
+    return stored;
+  });
+}
+
+Result<std::vector<PayoutRecord>> PostgresStorage::payouts(
+    const std::optional<std::string>& status) {
+  return guarded("payouts", [&]() -> Result<std::vector<PayoutRecord>> {
+    auto c = pool_->take();
+    auto r = c->query(
+        "SELECT id, player_id, purchase_id, provider, fields, status, time FROM payouts "
+        "WHERE $1::text IS NULL OR status = $1 ORDER BY id",
+        {status ? PgParam(*status) : PgParam::null()});
+    std::vector<PayoutRecord> out;
+    for (int i = 0; i < r.rows(); ++i)
+      out.push_back(PayoutRecord{r.integer(i, 0), r.text(i, 1), r.text(i, 2), r.text(i, 3),
+                                 r.text(i, 4), r.text(i, 5), r.integer(i, 6)});
+    return out;
+  });
+}
+
+Result<Done> PostgresStorage::markPayout(std::int64_t id, const std::string& status) {
+  return guarded("mark_payout", [&]() -> Result<Done> {
+    auto c = pool_->take();
+    auto r =
+        c->query("UPDATE payouts SET status = $2 WHERE id = $1::bigint RETURNING id", {id, status});
+    if (r.rows() == 0) return fail(ErrorCode::NotFound, "no payout with that id");
+    return Done{};
+  });
+}
+
+Result<std::map<std::string, std::string>> PostgresStorage::titleSettings(
+    const std::string& title) {
+  return guarded("title_settings", [&]() -> Result<std::map<std::string, std::string>> {
+    auto c = pool_->take();
+    auto r = c->query("SELECT key, value FROM title_settings WHERE title = $1", {title});
+    std::map<std::string, std::string> out;
+    for (int i = 0; i < r.rows(); ++i) out[r.text(i, 0)] = r.text(i, 1);
+    return out;
+  });
+}
+
+Result<Done> PostgresStorage::setTitleSetting(const std::string& title, const std::string& key,
+                                              const std::string& value) {
+  return guarded("set_title_setting", [&]() -> Result<Done> {
+    auto c = pool_->take();
+    if (value.empty()) {
+      c->query("DELETE FROM title_settings WHERE title = $1 AND key = $2", {title, key});
+      return Done{};
+    }
+    c->query(
+        "INSERT INTO title_settings(title, key, value) VALUES ($1, $2, $3) "
+        "ON CONFLICT (title, key) DO UPDATE SET value = excluded.value",
+        {title, key, value});
+    return Done{};
+  });
+}
+
+}  // namespace hilo::server

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "server/storage/connection_pool.h"
+#include "server/storage/postgres_connection.h"
+#include "server/storage/storage.h"
+
+namespace hilo::server {
+
+// PostgreSQL through libpq at a postgres:// URL. A pool of connections; each
+// balance change is one statement (update, check and ledger row in one CTE), so
+// row locks serialise racing changes of one balance and nothing else.
+class PostgresStorage final : public Storage {
+ public:
+  // Creates the tables when missing; throws StoreFault when it cannot connect.
+  explicit PostgresStorage(const std::string& url, std::size_t connections = 8);
+
+  Result<Done> ping() override;
+  Result<DeviceAccount> deviceAccount(const AccountRecord& candidate, const Balances& opening,
+                                      bool create) override;
+  Result<AccountRecord> insertAccount(const AccountRecord& account,
+                                      const Balances& opening) override;
+  Result<std::optional<AccountRecord>> findAccount(const std::string& playerId) override;
+  Result<std::optional<AccountRecord>> findAccountByEmail(const std::string& title,
+                                                          const std::string& email) override;
+  Result<std::vector<AccountRecord>> listAccounts() override;
+  Result<Done> insertSession(const SessionRecord& session) override;
+  Result<std::optional<SessionRecord>> findSession(const std::string& tokenHash) override;
+  Result<Balances> balances(const std::string& playerId) override;
+  Result<std::int32_t> applyDelta(const std::string& playerId, const std::string& code,
+                                  std::int64_t delta, const std::string& why,
+                                  UnixSeconds time) override;
+  Result<std::int32_t> setBalance(const std::string& playerId, const std::string& code,
+                                  std::int32_t value, const std::string& why,
+                                  UnixSeconds time) override;
+  Result<std::int32_t> purchase(const PurchaseRecord& purchase) override;
+  Result<std::vector<LedgerEntry>> ledger(const std::string& playerId) override;
+  Result<PayoutRecord> insertPayout(const PayoutRecord& payout) override;
+  Result<std::vector<PayoutRecord>> payouts(const std::optional<std::string>& status) override;
+  Result<Done> markPayout(std::int64_t id, const std::string& status) override;
+  Result<std::map<std::string, std::string>> titleSettings(const std::string& title) override;
+  Result<Done> setTitleSetting(const std::string& title, const std::string& key,
+                               const std::string& value) override;
+
+ private:
+  std::unique_ptr<ConnectionPool<PgConnection>> pool_;
+};
+
+}  // namespace hilo::server

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "server/storage/store_fault.h"
+
+namespace hilo::server {
+
+class SqliteConnection;
+
+// A cached prepared statement, reset and cleared when this handle goes.
+// Every failing call throws StoreFault.
+class SqliteStatement {
+ public:
+  SqliteStatement(SqliteConnection& connection, sqlite3_stmt* stmt);
+  ~SqliteStatement();
+  SqliteStatement(const SqliteStatement&) = delete;
+  SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+  SqliteStatement& bind(int index, std::int64_t value);
+  SqliteStatement& bind(int index, std::string_view text);
+  // Binds NULL for an empty text (optional unique columns).
+  SqliteStatement& bindOrNull(int index, std::string_view text);
+  // True while a row is ready; false when done. SQLITE_CONSTRAINT throws SqliteConstraint.
+  bool step();
+  std::int64_t integer(int column) const;
+  std::string text(int column) const;
+
+ private:
+  SqliteConnection& connection_;
+  sqlite3_stmt* stmt_;
+};
+
+// A unique constraint stopped an insert.
+class SqliteConstraint : public StoreFault {
+ public:
+  SqliteConstraint() : StoreFault("constraint violated") {}
+};
+
+// One SQLite connection with its statement cache; used by one thread at a time.
+class SqliteConnection {
+ public:
+  SqliteConnection(const std::string& path, bool fullSync);
+  ~SqliteConnection();
+  SqliteConnection(const SqliteConnection&) = delete;
+  SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+  void exec(const char* sql);
+  SqliteStatement prepare(const char* sql);
+  [[noreturn]] void fault(const char* what) const;
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> cache_;
+};
+
+}  // namespace hilo::server

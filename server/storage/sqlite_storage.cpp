@@ -1,0 +1,458 @@
+#include "server/storage/sqlite_storage.h"
+
+#include "server/storage/store_fault.h"
+
+namespace hilo::server {
+
+namespace {
+
+const char* const kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS accounts (
+  player_id TEXT PRIMARY KEY, title TEXT NOT NULL, device_id TEXT, email TEXT,
+  password_hash TEXT NOT NULL, display_name TEXT NOT NULL, created INTEGER NOT NULL);
+CREATE UNIQUE INDEX IF NOT EXISTS accounts_device ON accounts(title, device_id);
+CREATE UNIQUE INDEX IF NOT EXISTS accounts_email ON accounts(title, email);
+CREATE TABLE IF NOT EXISTS sessions (
+  token_hash TEXT PRIMARY KEY, player_id TEXT NOT NULL, title TEXT NOT NULL,
+  created INTEGER NOT NULL, expires INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS balances (
+  player_id TEXT NOT NULL, code TEXT NOT NULL,
+  balance INTEGER NOT NULL CHECK (balance BETWEEN -2147483648 AND 2147483647),
+  PRIMARY KEY (player_id, code)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS ledger (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, player_id TEXT NOT NULL, code TEXT NOT NULL,
+  delta INTEGER NOT NULL, balance INTEGER NOT NULL, reason TEXT NOT NULL, ref TEXT NOT NULL,
+  time INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS ledger_player ON ledger(player_id, id);
+CREATE TABLE IF NOT EXISTS purchases (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT, purchase_id TEXT NOT NULL UNIQUE,
+  player_id TEXT NOT NULL, item_id TEXT NOT NULL, price INTEGER NOT NULL,
+  currency TEXT NOT NULL, time INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS purchases_player ON purchases(player_id, seq);
+CREATE TABLE IF NOT EXISTS payouts (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, player_id TEXT NOT NULL,
+  purchase_id TEXT NOT NULL UNIQUE, provider TEXT NOT NULL, fields TEXT NOT NULL,
+  status TEXT NOT NULL, time INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS title_settings (
+  title TEXT NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY (title, key));
+)sql";
+
+const char* const kAccountColumns =
+    "player_id, title, ifnull(device_id, ''), ifnull(email, ''), password_hash, display_name, "
+    "created";
+
+AccountRecord readAccount(const SqliteStatement& s) {
+  return AccountRecord{s.text(0), s.text(1), s.text(2),   s.text(3),
+                       s.text(4), s.text(5), s.integer(6)};
+}
+
+void insertAccountRow(SqliteConnection& c, const AccountRecord& a, const Balances& opening) {
+  c.prepare(
+       "INSERT INTO accounts(player_id, title, device_id, email, password_hash, display_name, "
+       "created) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+      .bind(1, a.playerId)
+      .bind(2, a.title)
+      .bindOrNull(3, a.deviceId)
+      .bindOrNull(4, a.email)
+      .bind(5, a.passwordHash)
+      .bind(6, a.displayName)
+      .bind(7, a.created)
+      .step();
+  for (const auto& [code, value] : opening) {
+    c.prepare("INSERT INTO balances(player_id, code, balance) VALUES (?1, ?2, ?3)")
+        .bind(1, a.playerId)
+        .bind(2, code)
+        .bind(3, std::int64_t{value})
+        .step();
+    c.prepare(
+         "INSERT INTO ledger(player_id, code, delta, balance, reason, ref, time) "
+         "VALUES (?1, ?2, ?3, ?3, ?4, '', ?5)")
+        .bind(1, a.playerId)
+        .bind(2, code)
+        .bind(3, std::int64_t{value})
+        .bind(4, std::string_view(reason::kOpening))
+        .bind(5, a.created)
+        .step();
+  }
+}
+
+void insertLedgerRow(SqliteConnection& c, const std::string& playerId, const std::string& code,
+                     std::int64_t delta, std::int64_t balance, const std::string& why,
+                     const std::string& ref, UnixSeconds time) {
+  c.prepare(
+       "INSERT INTO ledger(player_id, code, delta, balance, reason, ref, time) "
+       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+      .bind(1, playerId)
+      .bind(2, code)
+      .bind(3, delta)
+      .bind(4, balance)
+      .bind(5, why)
+      .bind(6, ref)
+      .bind(7, time)
+      .step();
+}
+
+bool balanceExists(SqliteConnection& c, const std::string& playerId, const std::string& code) {
+  auto s = c.prepare("SELECT 1 FROM balances WHERE player_id = ?1 AND code = ?2");
+  s.bind(1, playerId).bind(2, code);
+  return s.step();
+}
+
+std::optional<AccountRecord> accountWhere(SqliteConnection& c, const char* sql,
+                                          const std::string& a, const std::string& b = {}) {
+  auto s = c.prepare(sql);
+  s.bind(1, a);
+  if (!b.empty()) s.bind(2, b);
+  if (!s.step()) return std::nullopt;
+  return readAccount(s);
+}
+
+}  // namespace
+
+// One write transaction: holds the writer, BEGIN IMMEDIATE, rolls back unless committed.
+class SqliteStorage::Write {
+ public:
+  explicit Write(SqliteStorage& s) : lock_(s.writeMutex_), c_(*s.writer_) {
+    c_.exec("BEGIN IMMEDIATE");
+  }
+  ~Write() {
+    if (!done_) {
+      try {
+        c_.exec("ROLLBACK");
+      } catch (const StoreFault&) {
+        // The connection already rolled back on its own.
+      }
+    }
+  }
+  Write(const Write&) = delete;
+  Write& operator=(const Write&) = delete;
+  SqliteConnection& operator*() { return c_; }
+  void commit() {
+    c_.exec("COMMIT");
+    done_ = true;
+  }
+
+ private:
+  std::lock_guard<std::mutex> lock_;
+  SqliteConnection& c_;
+  bool done_ = false;
+};
+
+SqliteStorage::SqliteStorage(const std::string& path, SqliteOptions options) {
+  writer_ = std::make_unique<SqliteConnection>(path, options.fullSync);
+  writer_->exec(kSchema);
+  readers_ = std::make_unique<ConnectionPool<SqliteConnection>>(
+      options.readers, [&] { return std::make_unique<SqliteConnection>(path, options.fullSync); });
+}
+
+Result<Done> SqliteStorage::ping() {
+  return guarded("ping", [&]() -> Result<Done> {
+    auto c = readers_->take();
+    c->prepare("SELECT 1").step();
+    return Done{};
+  });
+}
+
+Result<DeviceAccount> SqliteStorage::deviceAccount(const AccountRecord& candidate,
+                                                   const Balances& opening, bool create) {
+  return guarded("device_account", [&]() -> Result<DeviceAccount> {
+    const std::string sql = std::string("SELECT ") + kAccountColumns +
+                            " FROM accounts WHERE title = ?1 AND device_id = ?2";
+    {
+      auto c = readers_->take();
+      if (auto found = accountWhere(*c, sql.c_str(), candidate.title, candidate.deviceId))
+        return DeviceAccount{*found, false};
+    }
+    if (!create) return fail(ErrorCode::AccountNotFound, "no account with that device id");
+    Write w(*this);
+    // Another login may have created it since the read above.
+    if (auto found = accountWhere(*w, sql.c_str(), candidate.title, candidate.deviceId))
+      return DeviceAccount{*found, false};
+    insertAccountRow(*w, candidate, opening);
+    w.commit();
+    return DeviceAccount{candidate, true};
+  });
+}
+
+Result<AccountRecord> SqliteStorage::insertAccount(const AccountRecord& account,
+                                                   const Balances& opening) {
+  return guarded("insert_account", [&]() -> Result<AccountRecord> {
+    Write w(*this);
+    try {
+      insertAccountRow(*w, account, opening);
+    } catch (const SqliteConstraint&) {
+      return fail(ErrorCode::EmailAddressNotAvailable, "that e-mail address has an account");
+    }
+    w.commit();
+    return account;
+  });
+}
+
+Result<std::optional<AccountRecord>> SqliteStorage::findAccount(const std::string& playerId) {
+  return guarded("find_account", [&]() -> Result<std::optional<AccountRecord>> {
+    auto c = readers_->take();
+    const std::string sql =
+        std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE player_id = ?1";
+    return accountWhere(*c, sql.c_str(), playerId);
+  });
+}
+
+Result<std::optional<AccountRecord>> SqliteStorage::findAccountByEmail(const std::string& title,
+                                                                       const std::string& email) {
+  return guarded("find_account_by_email", [&]() -> Result<std::optional<AccountRecord>> {
+    auto c = readers_->take();
+    const std::string sql =
+        std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE title = ?1 AND email = ?2";
+    return accountWhere(*c, sql.c_str(), title, email);
+  });
+}
+
+Result<std::vector<AccountRecord>> SqliteStorage::listAccounts() {
+  return guarded("list_accounts", [&]() -> Result<std::vector<AccountRecord>> {
+    auto c = readers_->take();
+    const std::string sql =
+        std::string("SELECT ") + kAccountColumns + " FROM accounts ORDER BY rowid";
+    auto s = c->prepare(sql.c_str());
+    std::vector<AccountRecord> out;
+    while (s.step()) out.push_back(readAccount(s));
+    return out;
+  });
+}
+
+Result<Done> SqliteStorage::insertSession(const SessionRecord& session) {
+  return guarded("insert_session", [&]() -> Result<Done> {
+    Write w(*this);
+    (*w).prepare(
+            "INSERT INTO sessions(token_hash, player_id, title, created, expires) "
+            "VALUES (?1, ?2, ?3, ?4, ?5)")
+        .bind(1, session.tokenHash)
+        .bind(2, session.playerId)
+        .bind(3, session.title)
+        .bind(4, session.created)
+        .bind(5, session.expires)
+        .step();
+    w.commit();
+    return Done{};
+  });
+}
+
+Result<std::optional<SessionRecord>> SqliteStorage::findSession(const std::string& tokenHash) {
+  return guarded("find_session", [&]() -> Result<std::optional<SessionRecord>> {
+    auto c = readers_->take();
+    auto s = c->prepare(
+        "SELECT token_hash, player_id, title, created, expires FROM sessions WHERE token_hash = "
+        "?1");
+    s.bind(1, tokenHash);
+    if (!s.step()) return std::optional<SessionRecord>{};
+    return std::optional<SessionRecord>{
+        SessionRecord{s.text(0), s.text(1), s.text(2), s.integer(3), s.integer(4)}};
+  });
+}
+
+Result<Balances> SqliteStorage::balances(const std::string& playerId) {
+  return guarded("balances", [&]() -> Result<Balances> {
+    auto c = readers_->take();
+    auto s = c->prepare("SELECT code, balance FROM balances WHERE player_id = ?1");
+    s.bind(1, playerId);
+    Balances out;
+    while (s.step()) out[s.text(0)] = static_cast<std::int32_t>(s.integer(1));
+    return out;
+  });
+}
+
+Result<std::int32_t> SqliteStorage::applyDelta(const std::string& playerId, const std::string& code,
+                                               std::int64_t delta, const std::string& why,
+                                               UnixSeconds time) {
+  return guarded("apply_delta", [&]() -> Result<std::int32_t> {
+    Write w(*this);
+    std::int64_t balance = 0;
+    {
+      auto s = (*w).prepare(
+          "UPDATE balances SET balance = balance + ?3 WHERE player_id = ?1 AND code = ?2 "
+          "AND balance + ?3 BETWEEN -2147483648 AND 2147483647 RETURNING balance");
+      s.bind(1, playerId).bind(2, code).bind(3, delta);
+      if (!s.step()) {
+        if (balanceExists(*w, playerId, code))
+          return fail(ErrorCode::BalanceOutOfRange, "the balance would leave the 32-bit range");
+        return fail(ErrorCode::CurrencyNotFound, "the player holds no balance " + code);
+      }
+      balance = s.integer(0);
+    }
+    insertLedgerRow(*w, playerId, code, delta, balance, why, "", time);
+    w.commit();
+    return static_cast<std::int32_t>(balance);
+  });
+}
+
+Result<std::int32_t> SqliteStorage::setBalance(const std::string& playerId, const std::string& code,
+                                               std::int32_t value, const std::string& why,
+                                               UnixSeconds time) {
+  return guarded("set_balance", [&]() -> Result<std::int32_t> {
+    Write w(*this);
+    {
+      auto s = (*w).prepare("SELECT 1 FROM accounts WHERE player_id = ?1");
+      s.bind(1, playerId);
+      if (!s.step()) return fail(ErrorCode::AccountNotFound, "no such player");
+    }
+    std::int64_t before = 0;
+    {
+      auto s = (*w).prepare("SELECT balance FROM balances WHERE player_id = ?1 AND code = ?2");
+      s.bind(1, playerId).bind(2, code);
+      if (s.step()) before = s.integer(0);
+    }
+    (*w).prepare(
+            "INSERT INTO balances(player_id, code, balance) VALUES (?1, ?2, ?3) "
+            "ON CONFLICT(player_id, code) DO UPDATE SET balance = excluded.balance")
+        .bind(1, playerId)
+        .bind(2, code)
+        .bind(3, std::int64_t{value})
+        .step();
+    insertLedgerRow(*w, playerId, code, std::int64_t{value} - before, value, why, "", time);
+    w.commit();
+    return value;
+  });
+}
+
+Result<std::int32_t> SqliteStorage::purchase(const PurchaseRecord& p) {
+  return guarded("purchase", [&]() -> Result<std::int32_t> {
+    Write w(*this);
+    std::int64_t balance = 0;
+    {
+      auto s = (*w).prepare(
+          "UPDATE balances SET balance = balance - ?3 WHERE player_id = ?1 AND code = ?2 "
+          "AND balance >= ?3 RETURNING balance");
+      s.bind(1, p.playerId).bind(2, p.currency).bind(3, std::int64_t{p.price});
+      if (!s.step()) {
+        if (balanceExists(*w, p.playerId, p.currency))
+          return fail(ErrorCode::InsufficientFunds, "the balance is below the price");
+        return fail(ErrorCode::CurrencyNotFound, "the player holds no balance " + p.currency);
+      }
+      balance = s.integer(0);
+    }
+    (*w).prepare(
+            "INSERT INTO purchases(purchase_id, player_id, item_id, price, currency, time) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+        .bind(1, p.purchaseId)
+        .bind(2, p.playerId)
+        .bind(3, p.itemId)
+        .bind(4, std::int64_t{p.price})
+        .bind(5, p.currency)
+        .bind(6, p.time)
+        .step();
+    insertLedgerRow(*w, p.playerId, p.currency, -std::int64_t{p.price}, balance, reason::kPurchase,
+                    p.purchaseId, p.time);
+    w.commit();
+    return static_cast<std::int32_t>(balance);
+  });
+}
+
+Result<std::vector<LedgerEntry>> SqliteStorage::ledger(const std::string& playerId) {
+  return guarded("ledger", [&]() -> Result<std::vector<LedgerEntry>> {
+    auto c = readers_->take();
+    auto s = c->prepare(
+        "SELECT id, player_id, code, delta, balance, reason, ref, time FROM ledger "
+        "WHERE player_id = ?1 ORDER BY id");
+    s.bind(1, playerId);
+    std::vector<LedgerEntry> out;
+    while (s.step())
+      out.push_back(LedgerEntry{s.integer(0), s.text(1), s.text(2), s.integer(3),
+                                static_cast<std::int32_t>(s.integer(4)), s.text(5), s.text(6),
+                                s.integer(7)});
+    return out;
+  });
+}
+
+Result<PayoutRecord> SqliteStorage::insertPayout(const PayoutRecord& payout) {
+  return guarded("insert_payout", [&]() -> Result<PayoutRecord> {
+    Write w(*this);
+    PayoutRecord stored = payout;
+    {
+      auto s = (*w).prepare(
+          "SELECT purchase_id FROM purchases p WHERE player_id = ?1 AND NOT EXISTS "
+          "(SELECT 1 FROM payouts o WHERE o.purchase_id = p.purchase_id) ORDER BY seq LIMIT 1");
+      s.bind(1, payout.playerId);
+      if (!s.step())
+        return fail(ErrorCode::NoPurchaseToPayOut, "no purchase of that player is left to pay out");
+      stored.purchaseId = s.text(0);
+    }
+    {
+      auto s = (*w).prepare(
+          "INSERT INTO payouts(player_id, purchase_id, provider, fields, status, time) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, ?6) RETURNING id");
+      s.bind(1, stored.playerId)
+          .bind(2, stored.purchaseId)
+          .bind(3, stored.provider)
+          .bind(4, stored.fields)
+          .bind(5, stored.status)
+          .bind(6, stored.time);
+      s.step();
+      stored.id = s.integer(0);
+    }
+    w.commit();
+    return stored;
+  });
+}
+
+Result<std::vector<PayoutRecord>> SqliteStorage::payouts(const std::optional<std::string>& status) {
+  return guarded("payouts", [&]() -> Result<std::vector<PayoutRecord>> {
+    auto c = readers_->take();
+    auto s = c->prepare(
+        "SELECT id, player_id, purchase_id, provider, fields, status, time FROM payouts "
+        "WHERE ?1 IS NULL OR status = ?1 ORDER BY id");
+    if (status) s.bind(1, *status);
+    std::vector<PayoutRecord> out;
+    while (s.step())
+      out.push_back(PayoutRecord{s.integer(0), s.text(1), s.text(2), s.text(3), s.text(4),
+                                 s.text(5), s.integer(6)});
+    return out;
+  });
+}
+
+Result<Done> SqliteStorage::markPayout(std::int64_t id, const std::string& status) {
+  return guarded("mark_payout", [&]() -> Result<Done> {
+    Write w(*this);
+    auto s = (*w).prepare("UPDATE payouts SET status = ?2 WHERE id = ?1 RETURNING id");
+    s.bind(1, id).bind(2, status);
+    if (!s.step()) return fail(ErrorCode::NotFound, "no payout with that id");
+    while (s.step()) {
+    }
+    w.commit();
+    return Done{};
+  });
+}
+
+Result<std::map<std::string, std::string>> SqliteStorage::titleSettings(const std::string& title) {
+  return guarded("title_settings", [&]() -> Result<std::map<std::string, std::string>> {
+    auto c = readers_->take();
+    auto s = c->prepare("SELECT key, value FROM title_settings WHERE title = ?1");
+    s.bind(1, title);
+    std::map<std::string, std::string> out;
+    while (s.step()) out[s.text(0)] = s.text(1);
+    return out;
+  });
+}
+
+Result<Done> SqliteStorage::setTitleSetting(const std::string& title, const std::string& key,
+                                            const std::string& value) {
+  return guarded("set_title_setting", [&]() -> Result<Done> {
+    Write w(*this);
+    if (value.empty()) {
+      (*w).prepare("DELETE FROM title_settings WHERE title = ?1 AND key = ?2")
+          .bind(1, title)
+          .bind(2, key)
+          .step();
+    } else {
+      (*w).prepare(
+              "INSERT INTO title_settings(title, key, value) VALUES (?1, ?2, ?3) "
+              "ON CONFLICT(title, key) DO UPDATE SET value = excluded.value")
+          .bind(1, title)
+          .bind(2, key)
+          .bind(3, value)
+          .step();
+    }
+    w.commit();
+    return Done{};
+  });
+}
+
+}  // namespace hilo::server

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "server/storage/connection_pool.h"
+#include "server/storage/sqlite_connection.h"
+#include "server/storage/storage.h"
+
+namespace hilo::server {
+
+struct SqliteOptions {
+  // FULL makes each commit durable against power loss, not only a killed process.
+  bool fullSync = true;
+  std::size_t readers = 8;
+};
+
+// SQLite in WAL mode at a file path. Writes go through one connection under a
+// mutex (SQLite has one writer anyway, and waiting on a mutex beats its busy
+// back-off); reads use a pool of connections and never block writers.
+class SqliteStorage final : public Storage {
+ public:
+  // Creates the file and its tables when missing; throws StoreFault when it cannot.
+  explicit SqliteStorage(const std::string& path, SqliteOptions options = {});
+
+  Result<Done> ping() override;
+  Result<DeviceAccount> deviceAccount(const AccountRecord& candidate, const Balances& opening,
+                                      bool create) override;
+  Result<AccountRecord> insertAccount(const AccountRecord& account,
+                                      const Balances& opening) override;
+  Result<std::optional<AccountRecord>> findAccount(const std::string& playerId) override;
+  Result<std::optional<AccountRecord>> findAccountByEmail(const std::string& title,
+                                                          const std::string& email) override;
+  Result<std::vector<AccountRecord>> listAccounts() override;
+  Result<Done> insertSession(const SessionRecord& session) override;
+  Result<std::optional<SessionRecord>> findSession(const std::string& tokenHash) override;
+  Result<Balances> balances(const std::string& playerId) override;
+  Result<std::int32_t> applyDelta(const std::string& playerId, const std::string& code,
+                                  std::int64_t delta, const std::string& why,
+                                  UnixSeconds time) override;
+  Result<std::int32_t> setBalance(const std::string& playerId, const std::string& code,
+                                  std::int32_t value, const std::string& why,
+                                  UnixSeconds time) override;
+  Result<std::int32_t> purchase(const PurchaseRecord& purchase) override;
+  Result<std::vector<LedgerEntry>> ledger(const std::string& playerId) override;
+  Result<PayoutRecord> insertPayout(const PayoutRecord& payout) override;
+  Result<std::vector<PayoutRecord>> payouts(const std::optional<std::string>& status) override;
+  Result<Done> markPayout(std::int64_t id, const std::string& status) override;
+  Result<std::map<std::string, std::string>> titleSettings(const std::string& title) override;
+  Result<Done> setTitleSetting(const std::string& title, const std::string& key,
+                               const std::string& value) override;
+
+ private:
+  class Write;
+
+  std::mutex writeMutex_;
+  std::unique_ptr<SqliteConnection> writer_;
+  std::unique_ptr<ConnectionPool<SqliteConnection>> readers_;
+};
+
+}  // namespace hilo::server

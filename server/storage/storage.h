@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/domain/clock.h"
+#include "server/domain/result.h"
+
+namespace hilo::server {
+
+struct AccountRecord {
+  std::string playerId;
+  std::string title;
+  std::string deviceId;  // empty for e-mail accounts
+  std::string email;     // lower-cased; empty for device accounts
+  std::string passwordHash;
+  std::string displayName;
+  UnixSeconds created = 0;
+};
+
+struct SessionRecord {
+  std::string tokenHash;
+  std::string playerId;
+  std::string title;
+  UnixSeconds created = 0;
+  UnixSeconds expires = 0;  // 0: never
+};
+
+// Why a balance changed; stored as text in the ledger.
+namespace reason {
+inline constexpr const char* kOpening = "opening";
+inline constexpr const char* kAdd = "add";
+inline constexpr const char* kSubtract = "subtract";
+inline constexpr const char* kPurchase = "purchase";
+inline constexpr const char* kAdminGrant = "admin_grant";
+}  // namespace reason
+
+struct LedgerEntry {
+  std::int64_t id = 0;
+  std::string playerId;
+  std::string code;
+  std::int64_t delta = 0;
+  std::int32_t balance = 0;  // after the change
+  std::string reason;
+  std::string ref;  // purchase id for purchases
+  UnixSeconds time = 0;
+};
+
+struct PurchaseRecord {
+  std::string purchaseId;
+  std::string playerId;
+  std::string itemId;
+  std::int32_t price = 0;
+  std::string currency;
+  UnixSeconds time = 0;
+};
+
+struct PayoutRecord {
+  std::int64_t id = 0;
+  std::string playerId;
+  std::string purchaseId;
+  std::string provider;  // "paypal" or "paytm"
+  std::string fields;    // the form as a JSON object text
+  std::string status;    // "pending" until an operator marks it
+  UnixSeconds time = 0;
+};
+
+using Balances = std::map<std::string, std::int32_t>;
+
+struct DeviceAccount {
+  AccountRecord account;
+  bool created = false;
+};
+
+// Where accounts, sessions, balances, the ledger, purchases and payouts live.
+// Every method is one transaction and safe to call from many threads at once.
+// Any fault of the store itself fails with ServiceUnavailable and changes nothing.
+class Storage {
+ public:
+  virtual ~Storage() = default;
+
+  // Ok when the store answers.
+  virtual Result<Done> ping() = 0;
+
+  // The account of (title, deviceId); when absent and `create` holds, inserts
+  // `candidate` with its opening balances (one "opening" ledger row each).
+  // Two racing creations for one device end on one account.
+  virtual Result<DeviceAccount> deviceAccount(const AccountRecord& candidate,
+                                              const Balances& opening, bool create) = 0;
+  // Inserts an e-mail account with its opening balances; EmailAddressNotAvailable when
+  // (title, email) is taken.
+  virtual Result<AccountRecord> insertAccount(const AccountRecord& account,
+                                              const Balances& opening) = 0;
+  virtual Result<std::optional<AccountRecord>> findAccount(const std::string& playerId) = 0;
+  virtual Result<std::optional<AccountRecord>> findAccountByEmail(const std::string& title,
+                                                                  const std::string& email) = 0;
+  virtual Result<std::vector<AccountRecord>> listAccounts() = 0;
+
+  virtual Result<Done> insertSession(const SessionRecord& session) = 0;
+  virtual Result<std::optional<SessionRecord>> findSession(const std::string& tokenHash) = 0;
+
+  virtual Result<Balances> balances(const std::string& playerId) = 0;
+  // Adds `delta` to one balance and writes one ledger row. CurrencyNotFound when the
+  // player holds no such balance; BalanceOutOfRange when the result leaves int32.
+  virtual Result<std::int32_t> applyDelta(const std::string& playerId, const std::string& code,
+                                          std::int64_t delta, const std::string& why,
+                                          UnixSeconds time) = 0;
+  // Sets one balance (creating it when absent) with a ledger row of the difference.
+  virtual Result<std::int32_t> setBalance(const std::string& playerId, const std::string& code,
+                                          std::int32_t value, const std::string& why,
+                                          UnixSeconds time) = 0;
+  // Deducts the price, writes the purchase and its ledger row; InsufficientFunds when
+  // the balance is below the price. Returns the balance after.
+  virtual Result<std::int32_t> purchase(const PurchaseRecord& purchase) = 0;
+  // Oldest first.
+  virtual Result<std::vector<LedgerEntry>> ledger(const std::string& playerId) = 0;
+
+  // Attaches the payout to the player's oldest purchase that has none yet;
+  // NoPurchaseToPayOut when every purchase has one. Fills id and purchaseId.
+  virtual Result<PayoutRecord> insertPayout(const PayoutRecord& payout) = 0;
+  // All payouts, or those of one status; oldest first.
+  virtual Result<std::vector<PayoutRecord>> payouts(const std::optional<std::string>& status) = 0;
+  // NotFound when no payout has that id.
+  virtual Result<Done> markPayout(std::int64_t id, const std::string& status) = 0;
+
+  virtual Result<std::map<std::string, std::string>> titleSettings(const std::string& title) = 0;
+  // An empty value removes the key.
+  virtual Result<Done> setTitleSetting(const std::string& title, const std::string& key,
+                                       const std::string& value) = 0;
+};
+
+}  // namespace hilo::server

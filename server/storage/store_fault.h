@@ -1,0 +1,30 @@
+#pragma once
+
+#include <spdlog/spdlog.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "server/domain/result.h"
+
+namespace hilo::server {
+
+// Thrown inside a storage implementation when the database itself fails; the
+// transaction is rolled back and the caller sees ServiceUnavailable.
+class StoreFault : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Runs one storage transaction body, turning a database fault into ServiceUnavailable.
+template <typename F>
+auto guarded(const char* operation, F&& body) -> decltype(body()) {
+  try {
+    return body();
+  } catch (const StoreFault& e) {
+    spdlog::error("event=storage_fault op={} detail=\"{}\"", operation, e.what());
+    return fail(ErrorCode::ServiceUnavailable, "storage unavailable");
+  }
+}
+
+}  // namespace hilo::server

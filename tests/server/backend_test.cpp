@@ -1,0 +1,232 @@
+// The domain rules the server and the game's simulated backend share, over memory.
+#include <gtest/gtest.h>
+
+#include "server/domain/backend.h"
+#include "server/domain/validation.h"
+#include "server/storage/memory_storage.h"
+
+namespace hilo::server::test {
+namespace {
+
+// "ok" or the error NAME, so each case reads as one line.
+template <typename T>
+std::string outcome(const Result<T>& r) {
+  return r.ok() ? "ok" : std::string(errorName(r.error().code));
+}
+
+class BackendTest : public ::testing::Test {
+ protected:
+  BackendTest() : clock_(1767225600), backend_(storage_, titles_, clock_, options()) {}
+  static BackendOptions options() {
+    BackendOptions o;
+    o.passwordCost = PasswordCost::Minimum;
+    o.sessionTtlSeconds = 3600;
+    return o;
+  }
+  std::string device(const std::string& id = "dev") {
+    return backend_.loginWithDevice({"HILO", id, true}).value().session;
+  }
+
+  MemoryStorage storage_;
+  TitleRegistry titles_;
+  ManualClock clock_;
+  Backend backend_;
+};
+
+TEST_F(BackendTest, DeviceLogin) {
+  EXPECT_EQ(outcome(backend_.loginWithDevice({"HILO", "d", false})), "AccountNotFound");
+  EXPECT_EQ(outcome(backend_.loginWithDevice({"NOPE", "d", true})), "InvalidTitle");
+  EXPECT_EQ(outcome(backend_.loginWithDevice({"HILO", "", true})), "InvalidRequest");
+  EXPECT_EQ(outcome(backend_.loginWithDevice({"HILO", std::string(129, 'x'), true})),
+            "InvalidRequest");
+  auto first = backend_.loginWithDevice({"HILO", "d", true});
+  ASSERT_TRUE(first.ok());
+  EXPECT_TRUE(first->created);
+  EXPECT_TRUE(isPlayerId(first->playerId));
+  EXPECT_EQ(first->session.size(), 64u);
+  auto again = backend_.loginWithDevice({"HILO", "d", false});
+  EXPECT_FALSE(again->created);
+  EXPECT_EQ(again->playerId, first->playerId);
+  EXPECT_NE(again->session, first->session);
+}
+
+TEST_F(BackendTest, RegisterAndEmailLogin) {
+  auto reg = [&](const std::string& email, const std::string& password,
+                 const std::string& name = "Ann") {
+    return outcome(backend_.registerUser({"HILO", name, email, password, false}));
+  };
+  EXPECT_EQ(reg("Ann@Example.COM", "secret1"), "ok");
+  EXPECT_EQ(reg("ann@example.com", "secret2"), "EmailAddressNotAvailable");
+  EXPECT_EQ(reg("not-an-email", "secret1"), "InvalidRequest");
+  EXPECT_EQ(reg("a@b", "secret1"), "InvalidRequest");
+  EXPECT_EQ(reg("b@example.com", "short"), "InvalidRequest");
+  EXPECT_EQ(reg("b@example.com", std::string(101, 'p')), "InvalidRequest");
+  EXPECT_EQ(reg("b@example.com", "secret1", std::string(65, 'n')), "InvalidRequest");
+  EXPECT_EQ(outcome(backend_.registerUser({"NOPE", "n", "c@example.com", "secret1", false})),
+            "InvalidTitle");
+  EXPECT_EQ(outcome(backend_.registerUser({"HILO", "n", "c@example.com", "secret1", true})),
+            "InvalidRequest");
+  EXPECT_EQ(outcome(backend_.loginWithEmail("HILO", "ANN@example.com", "secret1")), "ok");
+  EXPECT_EQ(outcome(backend_.loginWithEmail("HILO", "ann@example.com", "wrong!!")),
+            "InvalidCredentials");
+  EXPECT_EQ(outcome(backend_.loginWithEmail("HILO", "zed@example.com", "secret1")),
+            "AccountNotFound");
+  EXPECT_EQ(outcome(backend_.loginWithEmail("NOPE", "ann@example.com", "secret1")), "InvalidTitle");
+  auto stored = storage_.findAccountByEmail("HILO", "ann@example.com").value();
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->passwordHash.rfind("$argon2id$", 0), 0u);
+}
+
+TEST_F(BackendTest, SessionsGateEveryPlayerCall) {
+  EXPECT_EQ(outcome(backend_.inventory("")), "NotAuthenticated");
+  EXPECT_EQ(outcome(backend_.inventory("0123")), "NotAuthenticated");
+  EXPECT_EQ(outcome(backend_.addCurrency("nope", "CO", 1)), "NotAuthenticated");
+  const auto token = device();
+  EXPECT_EQ(outcome(backend_.inventory(token)), "ok");
+  clock_.advance(3600);
+  EXPECT_EQ(outcome(backend_.inventory(token)), "NotAuthenticated");
+}
+
+TEST_F(BackendTest, Wallet) {
+  const auto t = device();
+  EXPECT_EQ(backend_.inventory(t).value().at("ST"), 10);
+  EXPECT_EQ(backend_.inventory(t).value().size(), 8u);
+  EXPECT_EQ(backend_.addCurrency(t, "CO", 7).value().balance, 7);
+  EXPECT_EQ(backend_.subtractCurrency(t, "CO", 2).value().balance, 5);
+  EXPECT_EQ(backend_.subtractCurrency(t, "ST", 11).value().balance, -1);
+  EXPECT_EQ(backend_.addCurrency(t, "CO", 0).value().balance, 5);
+  EXPECT_EQ(outcome(backend_.addCurrency(t, "XX", 1)), "CurrencyNotFound");
+  EXPECT_EQ(outcome(backend_.addCurrency(t, "co", 1)), "CurrencyNotFound");
+  EXPECT_EQ(outcome(backend_.addCurrency(t, "CO", -1)), "InvalidRequest");
+  EXPECT_EQ(outcome(backend_.subtractCurrency(t, "CO", -1)), "InvalidRequest");
+  EXPECT_EQ(outcome(backend_.addCurrency(t, "CO", 2147483648LL)), "InvalidRequest");
+  EXPECT_EQ(outcome(backend_.addCurrency(t, "CO", 2147483647LL)), "BalanceOutOfRange");
+  EXPECT_EQ(backend_.addCurrency(t, "CO", 2147483642LL).value().balance, 2147483647);
+  EXPECT_EQ(outcome(backend_.addCurrency(t, "CO", 1)), "BalanceOutOfRange");
+  EXPECT_EQ(backend_.inventory(t).value().at("CO"), 2147483647);
+}
+
+TEST_F(BackendTest, PlayerInfoOnlyForTheSessionsPlayer) {
+  const auto t = device("a");
+  const auto me = backend_.loginWithDevice({"HILO", "a", false}).value().playerId;
+  const auto other = backend_.loginWithDevice({"HILO", "b", true}).value().playerId;
+  EXPECT_EQ(outcome(backend_.playerInfo(t, {other, true, true, true})), "Forbidden");
+  EXPECT_EQ(outcome(backend_.playerInfo("x", {me, true, true, true})), "NotAuthenticated");
+  auto all = backend_.playerInfo(t, {me, true, true, true}).value();
+  EXPECT_EQ(all.profile->playerId, me);
+  EXPECT_EQ(all.account->created, "2026-01-01T00:00:00Z");
+  EXPECT_EQ(all.account->email, "");
+  EXPECT_EQ(all.currencies->at("ST"), 10);
+  auto some = backend_.playerInfo(t, {me, false, false, true}).value();
+  EXPECT_FALSE(some.profile.has_value());
+  EXPECT_FALSE(some.account.has_value());
+  EXPECT_TRUE(some.currencies.has_value());
+}
+
+TEST_F(BackendTest, Purchases) {
+  const auto t = device();
+  const std::string item = "3 USD For Tier 2 Countries";
+  EXPECT_EQ(outcome(backend_.purchaseItem(t, item, 7000, "CO")), "InsufficientFunds");
+  ASSERT_TRUE(backend_.addCurrency(t, "CO", 7500).ok());
+  EXPECT_EQ(outcome(backend_.purchaseItem(t, "9 USD For Tier 1 Countries", 1, "CO")),
+            "ItemNotFound");
+  EXPECT_EQ(outcome(backend_.purchaseItem(t, item, 6999, "CO")), "WrongPrice");
+  EXPECT_EQ(outcome(backend_.purchaseItem(t, item, 7000, "ST")), "WrongPrice");
+  EXPECT_EQ(outcome(backend_.purchaseItem(t, item, 7000, "XX")), "CurrencyNotFound");
+  auto bought = backend_.purchaseItem(t, item, 7000, "CO");
+  ASSERT_TRUE(bought.ok());
+  EXPECT_EQ(bought->balance, 500);
+  EXPECT_EQ(bought->itemId, item);
+  EXPECT_EQ(bought->purchaseId.size(), 16u);
+  EXPECT_EQ(outcome(backend_.purchaseItem(t, item, 7000, "CO")), "InsufficientFunds");
+}
+
+TEST_F(BackendTest, TheDefaultTitle) {
+  const Title& hilo = *titles_.find("HILO");
+  EXPECT_EQ(hilo.currencies.size(), 8u);
+  EXPECT_EQ(hilo.catalog.size(), 12u);
+  EXPECT_EQ(hilo.item("1 USD For Tier 1 Countries")->price, 2000);
+  EXPECT_EQ(hilo.item("1 USD For Tier 4 Countries")->price, 4500);
+  EXPECT_EQ(hilo.item("3 USD For Tier 3 Countries")->price, 11500);
+  EXPECT_EQ(hilo.item("5 USD For Tier 2 Countries")->price, 11500);
+  EXPECT_EQ(hilo.item("5 USD For Tier 4 Countries")->price, 21500);
+  EXPECT_EQ(hilo.item("5 USD For Tier 4 Countries")->currency, "CO");
+}
+
+TEST_F(BackendTest, TitleFiles) {
+  auto parsed = [](const std::string& json) { return outcome(parseTitles(json)); };
+  EXPECT_EQ(parsed(R"({"id":"T","currencies":{"GO":5},"catalog":[)"
+                   R"({"item_id":"i","price":3,"currency":"GO"}]})"),
+            "ok");
+  EXPECT_EQ(parsed(R"([{"id":"A","currencies":{}},{"id":"B","currencies":{"X":1}}])"), "ok");
+  EXPECT_EQ(parsed("not json"), "InvalidRequest");
+  EXPECT_EQ(parsed(R"({"currencies":{}})"), "InvalidRequest");
+  EXPECT_EQ(parsed(R"({"id":"T","currencies":{"GO":2147483648}})"), "InvalidRequest");
+  EXPECT_EQ(parsed(R"({"id":"T","currencies":{"GO":1},"catalog":[)"
+                   R"({"item_id":"i","price":3,"currency":"XX"}]})"),
+            "InvalidRequest");
+  EXPECT_EQ(parsed(R"({"id":"T","currencies":{"GO":1},"catalog":[)"
+                   R"({"item_id":"i","price":-3,"currency":"GO"}]})"),
+            "InvalidRequest");
+}
+
+TEST_F(BackendTest, Payouts) {
+  const auto t = device();
+  const auto me = backend_.loginWithDevice({"HILO", "dev", false}).value().playerId;
+  EXPECT_EQ(outcome(backend_.submitPayout("paypal", {})), "InvalidRequest");
+  EXPECT_EQ(outcome(backend_.submitPayout("paypal", {{"player_id", ""}})), "InvalidRequest");
+  EXPECT_EQ(outcome(backend_.submitPayout("paypal", {{"player_id", "FFFFFFFFFFFFFFFF"}})),
+            "AccountNotFound");
+  EXPECT_EQ(outcome(backend_.submitPayout("paypal", {{"player_id", me}})), "NoPurchaseToPayOut");
+  ASSERT_TRUE(backend_.addCurrency(t, "CO", 2000).ok());
+  ASSERT_TRUE(backend_.purchaseItem(t, "1 USD For Tier 1 Countries", 2000, "CO").ok());
+  auto paid = backend_.submitPayout("paypal", {{"player_id", me}, {"email", "x@y.z"}});
+  ASSERT_TRUE(paid.ok());
+  EXPECT_EQ(outcome(backend_.submitPayout("paytm", {{"player_id", me}})), "NoPurchaseToPayOut");
+  EXPECT_EQ(outcome(backend_.markPayout(paid->id, "sent")), "InvalidRequest");
+  EXPECT_EQ(outcome(backend_.markPayout(paid->id, "paid")), "ok");
+  EXPECT_EQ(backend_.payouts(std::string("paid")).value().size(), 1u);
+}
+
+TEST_F(BackendTest, AdminGrantAndLedger) {
+  const auto t = device();
+  const auto me = backend_.loginWithDevice({"HILO", "dev", false}).value().playerId;
+  EXPECT_EQ(backend_.grant(me, "CO", 50).value().balance, 50);
+  EXPECT_EQ(outcome(backend_.grant(me, "XX", 50)), "CurrencyNotFound");
+  EXPECT_EQ(outcome(backend_.grant(me, "CO", 2147483648LL)), "BalanceOutOfRange");
+  EXPECT_EQ(outcome(backend_.grant("FFFFFFFFFFFFFFFF", "CO", 1)), "AccountNotFound");
+  EXPECT_EQ(backend_.inventory(t).value().at("CO"), 50);
+  EXPECT_EQ(backend_.ledger(me).value().back().reason, "admin_grant");
+  EXPECT_EQ(backend_.playerBalances(me).value().at("CO"), 50);
+  EXPECT_EQ(backend_.listPlayers().value().size(), 1u);
+}
+
+TEST_F(BackendTest, TitleSettingsBelongToTheSessionsTitle) {
+  const auto t = device();
+  EXPECT_EQ(outcome(backend_.setTitleSetting("NOPE", "k", "v")), "InvalidTitle");
+  EXPECT_EQ(outcome(backend_.setTitleSetting("HILO", "", "v")), "InvalidRequest");
+  ASSERT_TRUE(backend_.setTitleSetting("HILO", "maintenance", "off").ok());
+  EXPECT_EQ(backend_.titleSettings(t).value().at("maintenance"), "off");
+  EXPECT_EQ(outcome(backend_.titleSettings("")), "NotAuthenticated");
+}
+
+TEST_F(BackendTest, ServerTimeFollowsTheClock) {
+  EXPECT_EQ(backend_.serverTime(), "2026-01-01T00:00:00Z");
+  clock_.set(1767225600 - 1);
+  EXPECT_EQ(backend_.serverTime(), "2025-12-31T23:59:59Z");
+  clock_.set(951782400);  // a leap day
+  EXPECT_EQ(backend_.serverTime(), "2000-02-29T00:00:00Z");
+}
+
+TEST(Validation, Utf8) {
+  EXPECT_TRUE(isValidUtf8("plain"));
+  EXPECT_TRUE(isValidUtf8("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB2"));
+  EXPECT_FALSE(isValidUtf8("\xFF"));
+  EXPECT_FALSE(isValidUtf8("\xC0\xAF"));          // overlong
+  EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));      // surrogate
+  EXPECT_FALSE(isValidUtf8("\xF4\x90\x80\x80"));  // past U+10FFFF
+  EXPECT_FALSE(isValidUtf8("\xE2\x82"));          // cut short
+}
+
+}  // namespace
+}  // namespace hilo::server::test

@@ -1,0 +1,259 @@
+// One suite for every storage kind: memory, SQLite and PostgreSQL obey the same rules.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <limits>
+#include <thread>
+
+#include "server/storage/storage.h"
+#include "tests/server/support/test_storage.h"
+
+namespace hilo::server::test {
+namespace {
+
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+
+AccountRecord account(const std::string& id, const std::string& device, const std::string& email,
+                      const std::string& title = "HILO") {
+  return AccountRecord{id, title, device, email, "hash", "name", 1000};
+}
+
+const Balances kOpening = {{"CO", 0}, {"ST", 10}};
+
+template <typename T>
+ErrorCode codeOf(const Result<T>& r) {
+  return r.ok() ? ErrorCode::NotFound : r.error().code;
+}
+
+class StorageTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    store_ = makeStorage(GetParam(), dir_);
+    if (!store_) GTEST_SKIP() << "PostgreSQL is not available (HILO_TEST_PG_URL unset)";
+  }
+  Storage& s() { return *store_; }
+
+  // A player with CO 0 and ST 10.
+  std::string player(const std::string& id = "00000000000000A1") {
+    auto made = s().deviceAccount(account(id, "dev-" + id, ""), kOpening, true);
+    EXPECT_TRUE(made.ok());
+    return id;
+  }
+  std::size_t ledgerRows(const std::string& id, const std::string& why) {
+    std::size_t n = 0;
+    for (const auto& e : s().ledger(id).value()) n += e.reason == why;
+    return n;
+  }
+
+  TempDir dir_;
+  std::unique_ptr<Storage> store_;
+};
+
+TEST_P(StorageTest, DeviceAccountsAreCreatedOnceAndFoundAgain) {
+  EXPECT_EQ(codeOf(s().deviceAccount(account("A1", "d1", ""), kOpening, false)),
+            ErrorCode::AccountNotFound);
+  auto created = s().deviceAccount(account("00000000000000A1", "d1", ""), kOpening, true);
+  ASSERT_TRUE(created.ok());
+  EXPECT_TRUE(created->created);
+  auto again = s().deviceAccount(account("00000000000000B2", "d1", ""), kOpening, true);
+  ASSERT_TRUE(again.ok());
+  EXPECT_FALSE(again->created);
+  EXPECT_EQ(again->account.playerId, "00000000000000A1");
+  auto otherTitle =
+      s().deviceAccount(account("00000000000000C3", "d1", "", "OTHER"), kOpening, true);
+  EXPECT_TRUE(otherTitle->created);
+  EXPECT_EQ(s().balances("00000000000000A1").value(), kOpening);
+  EXPECT_EQ(ledgerRows("00000000000000A1", reason::kOpening), 2u);
+}
+
+TEST_P(StorageTest, RacingDeviceLoginsEndOnOneAccount) {
+  std::vector<std::thread> threads;
+  std::vector<std::string> ids(16);
+  for (int i = 0; i < 16; ++i)
+    threads.emplace_back([&, i] {
+      auto r = s().deviceAccount(account("000000000000F0" + std::to_string(10 + i), "same", ""),
+                                 kOpening, true);
+      if (r.ok()) ids[static_cast<std::size_t>(i)] = r->account.playerId;
+    });
+  for (auto& t : threads) t.join();
+  for (const auto& id : ids) EXPECT_EQ(id, ids[0]);
+  EXPECT_EQ(s().listAccounts().value().size(), 1u);
+  EXPECT_EQ(ledgerRows(ids[0], reason::kOpening), 2u);
+}
+
+TEST_P(StorageTest, EmailAccountsAreUniquePerTitle) {
+  EXPECT_TRUE(s().insertAccount(account("00000000000000E1", "", "a@b.co"), kOpening).ok());
+  EXPECT_EQ(codeOf(s().insertAccount(account("00000000000000E2", "", "a@b.co"), kOpening)),
+            ErrorCode::EmailAddressNotAvailable);
+  EXPECT_TRUE(s().insertAccount(account("00000000000000E3", "", "a@b.co", "T2"), kOpening).ok());
+  EXPECT_TRUE(s().insertAccount(account("00000000000000E4", "", "c@b.co"), kOpening).ok());
+  EXPECT_EQ(s().findAccountByEmail("HILO", "a@b.co").value()->playerId, "00000000000000E1");
+  EXPECT_FALSE(s().findAccountByEmail("HILO", "x@b.co").value().has_value());
+  EXPECT_EQ(s().findAccount("00000000000000E4").value()->email, "c@b.co");
+  EXPECT_FALSE(s().findAccount("00000000000000E2").value().has_value());
+  auto all = s().listAccounts().value();
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].playerId, "00000000000000E1");
+  EXPECT_EQ(all[2].playerId, "00000000000000E4");
+}
+
+TEST_P(StorageTest, TextIsStoredVerbatimWhateverItHolds) {
+  const std::string nasty = "'; DROP TABLE accounts; -- \" \\ %_ \xC3\xA9 $1 ?1";
+  AccountRecord a = account("00000000000000D1", nasty, nasty + "@x.io");
+  a.displayName = nasty;
+  ASSERT_TRUE(s().deviceAccount(a, {{nasty, 5}}, true).ok());
+  auto found = s().findAccount("00000000000000D1").value();
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->deviceId, nasty);
+  EXPECT_EQ(found->displayName, nasty);
+  EXPECT_EQ(s().applyDelta("00000000000000D1", nasty, 1, nasty, 1).value(), 6);
+  ASSERT_TRUE(s().setTitleSetting(nasty, nasty, nasty).ok());
+  EXPECT_EQ(s().titleSettings(nasty).value().at(nasty), nasty);
+  EXPECT_EQ(s().listAccounts().value().size(), 1u);
+}
+
+TEST_P(StorageTest, SessionsAreFoundByHash) {
+  player();
+  ASSERT_TRUE(s().insertSession({"h1", "00000000000000A1", "HILO", 5, 0}).ok());
+  auto found = s().findSession("h1").value();
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->playerId, "00000000000000A1");
+  EXPECT_EQ(found->created, 5);
+  EXPECT_FALSE(s().findSession("h2").value().has_value());
+}
+
+TEST_P(StorageTest, DeltasStayInTheInt32RangeWithOneLedgerRowEach) {
+  const auto p = player();
+  EXPECT_EQ(s().applyDelta(p, "CO", 5, reason::kAdd, 1).value(), 5);
+  EXPECT_EQ(s().applyDelta(p, "CO", -7, reason::kSubtract, 1).value(), -2);
+  EXPECT_EQ(s().applyDelta(p, "CO", kMax, reason::kAdd, 1).value(), kMax - 2);
+  EXPECT_EQ(s().applyDelta(p, "CO", 2, reason::kAdd, 1).value(), kMax);
+  EXPECT_EQ(codeOf(s().applyDelta(p, "CO", 1, reason::kAdd, 1)), ErrorCode::BalanceOutOfRange);
+  EXPECT_EQ(s().setBalance(p, "CO", kMin, reason::kAdminGrant, 1).value(), kMin);
+  EXPECT_EQ(codeOf(s().applyDelta(p, "CO", -1, reason::kSubtract, 1)),
+            ErrorCode::BalanceOutOfRange);
+  EXPECT_EQ(codeOf(s().applyDelta(p, "XX", 1, reason::kAdd, 1)), ErrorCode::CurrencyNotFound);
+  EXPECT_EQ(codeOf(s().applyDelta("FFFFFFFFFFFFFFFF", "CO", 1, reason::kAdd, 1)),
+            ErrorCode::CurrencyNotFound);
+  EXPECT_EQ(s().balances(p).value().at("CO"), kMin);
+  EXPECT_EQ(ledgerRows(p, reason::kAdd), 3u);
+  EXPECT_EQ(ledgerRows(p, reason::kSubtract), 1u);
+  auto last = s().ledger(p).value().back();
+  EXPECT_EQ(last.reason, reason::kAdminGrant);
+  EXPECT_EQ(last.delta, std::int64_t{kMin} - kMax);
+  EXPECT_EQ(last.balance, kMin);
+}
+
+TEST_P(StorageTest, ConcurrentDeltasOnOneBalanceAreNeverLost) {
+  const auto p = player();
+  constexpr int kThreads = 8;
+  constexpr int kEach = 100;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        const std::int64_t delta = (i % 2 == 0) ? t + 3 : -1;
+        if (!s().applyDelta(p, "CO", delta, reason::kAdd, 1).ok()) ++failures;
+      }
+    });
+  for (auto& t : threads) t.join();
+  std::int64_t expected = 0;
+  for (int t = 0; t < kThreads; ++t) expected += (kEach / 2) * (t + 3) - kEach / 2;
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(s().balances(p).value().at("CO"), expected);
+  EXPECT_EQ(ledgerRows(p, reason::kAdd), std::size_t{kThreads * kEach});
+}
+
+TEST_P(StorageTest, SetBalanceNeedsAPlayerAndMayCreateACode) {
+  const auto p = player();
+  EXPECT_EQ(codeOf(s().setBalance("FFFFFFFFFFFFFFFF", "CO", 1, reason::kAdminGrant, 1)),
+            ErrorCode::AccountNotFound);
+  EXPECT_EQ(s().setBalance(p, "NEW", 42, reason::kAdminGrant, 1).value(), 42);
+  EXPECT_EQ(s().balances(p).value().at("NEW"), 42);
+  EXPECT_EQ(s().ledger(p).value().back().delta, 42);
+}
+
+PurchaseRecord buy(const std::string& player, const std::string& id, std::int32_t price) {
+  return PurchaseRecord{id, player, "item", price, "CO", 7};
+}
+
+TEST_P(StorageTest, PurchasesDeductOnlyWhatIsThere) {
+  const auto p = player();
+  EXPECT_EQ(codeOf(s().purchase(buy(p, "P1", 1))), ErrorCode::InsufficientFunds);
+  ASSERT_TRUE(s().setBalance(p, "CO", 2500, reason::kAdminGrant, 1).ok());
+  EXPECT_EQ(s().purchase(buy(p, "P1", 2000)).value(), 500);
+  EXPECT_EQ(codeOf(s().purchase(buy(p, "P2", 501))), ErrorCode::InsufficientFunds);
+  EXPECT_EQ(s().purchase(buy(p, "P3", 500)).value(), 0);
+  PurchaseRecord unknown = buy(p, "P4", 0);
+  unknown.currency = "XX";
+  EXPECT_EQ(codeOf(s().purchase(unknown)), ErrorCode::CurrencyNotFound);
+  EXPECT_EQ(s().balances(p).value().at("CO"), 0);
+  EXPECT_EQ(ledgerRows(p, reason::kPurchase), 2u);
+  EXPECT_EQ(s().ledger(p).value().back().ref, "P3");
+}
+
+TEST_P(StorageTest, RacingPurchasesNeverOverdraw) {
+  const auto p = player();
+  ASSERT_TRUE(s().setBalance(p, "CO", 10 * 2000, reason::kAdminGrant, 1).ok());
+  std::atomic<int> bought{0};
+  std::atomic<int> refused{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 32; ++i)
+    threads.emplace_back([&, i] {
+      auto r = s().purchase(buy(p, "R" + std::to_string(i), 2000));
+      if (r.ok()) ++bought;
+      if (!r.ok() && r.error().code == ErrorCode::InsufficientFunds) ++refused;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(bought.load(), 10);
+  EXPECT_EQ(refused.load(), 22);
+  EXPECT_EQ(s().balances(p).value().at("CO"), 0);
+}
+
+PayoutRecord payout(const std::string& player) {
+  return PayoutRecord{0, player, "", "paypal", R"({"a":"b"})", "pending", 9};
+}
+
+TEST_P(StorageTest, EachPurchaseCarriesAtMostOnePayout) {
+  const auto p = player();
+  EXPECT_EQ(codeOf(s().insertPayout(payout(p))), ErrorCode::NoPurchaseToPayOut);
+  ASSERT_TRUE(s().setBalance(p, "CO", 100, reason::kAdminGrant, 1).ok());
+  ASSERT_TRUE(s().purchase(buy(p, "P1", 10)).ok());
+  ASSERT_TRUE(s().purchase(buy(p, "P2", 10)).ok());
+  auto first = s().insertPayout(payout(p));
+  auto second = s().insertPayout(payout(p));
+  ASSERT_TRUE(first.ok() && second.ok());
+  EXPECT_EQ(first->purchaseId, "P1");
+  EXPECT_EQ(second->purchaseId, "P2");
+  EXPECT_EQ(codeOf(s().insertPayout(payout(p))), ErrorCode::NoPurchaseToPayOut);
+  const auto other = player("00000000000000A2");
+  EXPECT_EQ(codeOf(s().insertPayout(payout(other))), ErrorCode::NoPurchaseToPayOut);
+  ASSERT_TRUE(s().markPayout(first->id, "paid").ok());
+  EXPECT_EQ(codeOf(s().markPayout(999999, "paid")), ErrorCode::NotFound);
+  EXPECT_EQ(s().payouts(std::nullopt).value().size(), 2u);
+  auto pending = s().payouts(std::string("pending")).value();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0].purchaseId, "P2");
+  EXPECT_EQ(pending[0].fields, R"({"a":"b"})");
+}
+
+TEST_P(StorageTest, TitleSettingsAreSetReplacedAndRemoved) {
+  ASSERT_TRUE(s().setTitleSetting("HILO", "k", "v1").ok());
+  ASSERT_TRUE(s().setTitleSetting("HILO", "k", "v2").ok());
+  ASSERT_TRUE(s().setTitleSetting("OTHER", "k", "o").ok());
+  EXPECT_EQ(s().titleSettings("HILO").value(), (std::map<std::string, std::string>{{"k", "v2"}}));
+  ASSERT_TRUE(s().setTitleSetting("HILO", "k", "").ok());
+  EXPECT_TRUE(s().titleSettings("HILO").value().empty());
+  EXPECT_EQ(s().titleSettings("OTHER").value().size(), 1u);
+  EXPECT_TRUE(s().ping().ok());
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKinds, StorageTest, ::testing::ValuesIn(kStorageKinds),
+                         [](const ::testing::TestParamInfo<std::string>& kind) {
+                           return kind.param;
+                         });
+
+}  // namespace
+}  // namespace hilo::server::test

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace hilo::server::test {
+
+struct Reply {
+  int status = 0;  // 0: no answer (connection failed)
+  std::string body;
+  nlohmann::json json;        // discarded when the body is not JSON
+  std::string error() const;  // the protocol error NAME, or "" on success
+};
+
+// A blocking keep-alive HTTP/1.1 client for one server; reconnects when the server
+// closed the connection. One per thread.
+class HttpClient {
+ public:
+  // retryIdle: send once more when a reused connection turns out closed. Off for
+  // money tests, where a resend could apply a change twice.
+  explicit HttpClient(unsigned short port, bool retryIdle = true);
+  ~HttpClient();
+
+  Reply request(const std::string& method, const std::string& target, const std::string& body,
+                const std::string& token = "", const std::string& contentType = "application/json");
+  Reply post(const std::string& target, const nlohmann::json& body, const std::string& token = "");
+  Reply get(const std::string& target, const std::string& token = "");
+  // Writes bytes as they are and reads one response.
+  Reply raw(const std::string& bytes);
+
+ private:
+  bool connect();
+  Reply readReply();
+
+  unsigned short port_;
+  bool retryIdle_;
+  boost::asio::io_context io_;
+  std::unique_ptr<boost::beast::tcp_stream> stream_;
+  boost::beast::flat_buffer buffer_;
+};
+
+}  // namespace hilo::server::test

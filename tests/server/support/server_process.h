@@ -1,0 +1,49 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/server/support/temp_dir.h"
+
+namespace hilo::server::test {
+
+// A real hilo-server child process on a free loopback port.
+class ServerProcess {
+ public:
+  // `db` is a SQLite path or postgres:// URL; `config` the JSON config file text.
+  ServerProcess(std::string db, std::string config, std::map<std::string, std::string> env = {});
+  ~ServerProcess();
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  // Starts (again) and waits until it listens; throws when it does not.
+  void start();
+  // SIGTERM and wait; returns the exit status.
+  int stop();
+  // SIGKILL and wait.
+  void kill();
+  bool running() const { return pid_ > 0; }
+  unsigned short port() const { return port_; }
+  const std::string& db() const { return db_; }
+  std::string logFile() const { return dir_.file("server.log"); }
+
+ private:
+  std::string db_;
+  std::map<std::string, std::string> env_;
+  TempDir dir_;
+  pid_t pid_ = -1;
+  unsigned short port_ = 0;
+};
+
+// The config most tests use: quick password hashing, quiet logs, an admin token in
+// the environment (kTestAdminToken).
+std::string testConfig(const std::string& extra = "");
+inline constexpr const char* kTestAdminToken = "test-admin-token-0123456789";
+
+// HILO_TEST_PG_URL, or "" when PostgreSQL is not available to this run.
+std::string postgresUrl();
+
+}  // namespace hilo::server::test

@@ -1,0 +1,19 @@
+#include "tests/server/support/temp_dir.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace hilo::server::test {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "hilo-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace hilo::server::test
