@@ -55,7 +55,8 @@ void Behaviour::resume(NamedTask& t) {
   Wait& w = t.task.wait();
   const Engine& e = engine();
   if (w.kind == Wait::Kind::Time) w.resumeAt = e.time() + w.seconds;
-  if (w.kind == Wait::Kind::Frame) w.frame = e.frameCount();
+  // Entered between frames, the next frame is the one about to run.
+  if (w.kind == Wait::Kind::Frame) w.frame = e.inFrame() ? e.frameCount() : e.frameCount() - 1;
 }
 
 void Behaviour::runTasks() {

@@ -92,6 +92,7 @@ void Engine::startPending() {
 
 void Engine::frame(double dt) {
   dt_ = dt;
+  inFrame_ = true;
   backDown_ = backPending_;
   backPending_ = false;
   deliverPosted();
@@ -110,6 +111,7 @@ void Engine::frame(double dt) {
     scene_->flushDestroyed();
   }
   if (!pendingScene_.empty()) switchScene();
+  inFrame_ = false;
   ++frameCount_;
   time_ += dt;
 }

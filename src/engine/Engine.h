@@ -38,12 +38,18 @@ class Engine {
   void loadSceneNow(const std::string& name);
   Scene* scene() const { return scene_.get(); }
 
+  // Runs the start hooks that are due now, as the first frame would; tools call it after a load so
+  // that nothing can be pressed before the scene has started.
+  void runStarts() {
+    if (scene_) startPending();
+  }
   // Runs one frame of dt seconds of game time (docs/architecture.md lists its order of work).
   void frame(double dt);
 
   double time() const { return time_; }
   double deltaTime() const { return dt_; }
-  long long frameCount() const { return frameCount_; }
+  long long frameCount() const { return frameCount_; }  // the frame running, or the next one
+  bool inFrame() const { return inFrame_; }
   int targetFrameRate = 60;
 
   void quit() { quitRequested_ = true; }
@@ -89,6 +95,7 @@ class Engine {
   double dt_ = 0;
   double fixedTime_ = 0;
   long long frameCount_ = 0;
+  bool inFrame_ = false;
   bool quitRequested_ = false;
   bool backPending_ = false;
   bool backDown_ = false;

@@ -28,7 +28,7 @@ void AudioSource::playOneShot(const AudioClip& clip) {
 void ParticleSystem::play() {
   auto& engine = object().scene().engine();
   playedAt = engine.time();
-  engine.output().playParticles(effect.empty() ? object().name() : effect);
+  engine.output().playParticles(object().name());
   for (auto* child : object().children())
     if (auto* ps = child->get<ParticleSystem>()) ps->play();
 }

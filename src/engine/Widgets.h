@@ -71,7 +71,7 @@ class AudioSource : public Component {
 
 class ParticleSystem : public Component {
  public:
-  std::string effect;  // the front end's effect name
+  std::string effect;  // how the front end draws it ("confetti", ...)
   double playedAt = -1;
   // Plays this system and the systems of its children.
   void play();

@@ -11,6 +11,12 @@ class DiceVisibilityScript : public engine::Behaviour {
   void DiceInvisible() { setVisible(false); }
   void DiceVisible() { setVisible(true); }
 
+ protected:
+  void describe(engine::FieldTable& f) override {
+    f.handler("DiceInvisible", [this] { DiceInvisible(); });
+    f.handler("DiceVisible", [this] { DiceVisible(); });
+  }
+
  private:
   void setVisible(bool visible);
 };

@@ -46,7 +46,7 @@ void buildDie(engine::GameObject& root) {
   auto& bound = root.add<game::DiceMoveBoundry>();
   bound.xMin = -8;
   bound.xMax = 8;
-  bound.yMin = -10;
+  bound.yMin = -20;
   bound.yMax = 40;
   bound.zMin = 17;
   bound.zMax = 33;

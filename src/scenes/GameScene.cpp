@@ -20,18 +20,18 @@ namespace hilo::scenes {
 
 namespace {
 
-// The table top is at y = -4; a resting die's centre is at -3 and its top marker at -2.
+// The table top is at y = -14; a resting die's centre is at -13 and its top marker at -12.
 void buildTable(engine::Scene& s, game::DiceController& dc) {
   GameObject& table = s.create("VantoroTable");
   table.setTag("VantoroTable");
-  table.localPose.position = {0, -4.5f, 25};
+  table.localPose.position = {0, -14.5f, 25};
   table.add<engine::MeshRenderer>().mesh = "table";
   table.add<game::VantoroTable_DontDestroyScript>();
 
   // The controller's own object: the floor the die lands on (drop sounds) and a thin trigger at
   // the height of a resting die's top marker (face reading).
   GameObject& self = dc.object();
-  self.localPose.position = {0, -6, 25};
+  self.localPose.position = {0, -16, 25};
   auto& floor = self.add<engine::BoxCollider>();
   floor.halfExtents = {12, 2, 12};
   auto& reader = self.add<engine::BoxCollider>();

@@ -575,9 +575,27 @@ class CaseRun {
     return compare("field " + arg(2), r.field->get(), 3, false);
   }
 
+  // Added verb: `expect die position x|y|z A B`, the die's centre on that axis within [A, B].
+  Result expectDiePosition() {
+    if (argc() != 6) return usage("expect die position x|y|z A B");
+    auto lo = engine::parseNumber(arg(4));
+    auto hi = engine::parseNumber(arg(5));
+    const std::string& axis = arg(3);
+    if (!lo || !hi || (axis != "x" && axis != "y" && axis != "z"))
+      return usage("expect die position x|y|z A B");
+    GameObject* die = app_.scene()->findWithTag("Cube");
+    if (!die) return std::string("expected a die, there is none");
+    const engine::Vec3 p = die->worldPose().position;
+    const double v = axis == "x" ? p.x : axis == "y" ? p.y : p.z;
+    if (v >= *lo && v <= *hi) return {};
+    return "die " + axis + ": expected " + arg(4) + " to " + arg(5) + ", found " +
+           engine::formatNumber(v);
+  }
+
   Result expectDie() {
     if (argc() < 3) return usage("expect die visible|hidden|none|colour N|colour same");
     if (arg(2) == "colour") return notYet("expect die colour");
+    if (arg(2) == "position") return expectDiePosition();
     if (argc() != 3) return usage("expect die visible|hidden|none");
     GameObject* die = app_.scene()->findWithTag("Cube");
     std::string state = "none";

@@ -44,12 +44,17 @@ bool SimApp::start(const std::string& sceneName) {
   engine_->onInstantiate = [this](engine::GameObject& root) { onInstantiate(root); };
   engine_->frameHooks.push_back([this] { deliverScriptedEntries(); });
   engine_->loadSceneNow(name);
+  engine_->runStarts();
   return true;
 }
 
 void SimApp::applyConfig(engine::Scene& scene) {
+  applyConfig(scene.behaviours());
+}
+
+void SimApp::applyConfig(const std::vector<engine::Behaviour*>& behaviours) {
   for (const auto& c : configs) {
-    for (auto* b : scene.behaviours()) {
+    for (auto* b : behaviours) {
       if (c.controller != b->typeName()) continue;
       const auto* f = b->fields().field(c.field);
       if (!f) {
@@ -64,6 +69,11 @@ void SimApp::applyConfig(engine::Scene& scene) {
 }
 
 void SimApp::onInstantiate(engine::GameObject& root) {
+  // Configured values reach templates too (the die's bounds, say).
+  std::vector<engine::Behaviour*> fresh;
+  for (auto* b : root.scene().behaviours())
+    if (&b->object() == &root || b->object().parent() == &root) fresh.push_back(b);
+  applyConfig(fresh);
   if (root.tag() != "Cube" || dice.empty()) return;
   const int face = dice.front();
   dice.pop_front();

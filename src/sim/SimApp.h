@@ -67,6 +67,7 @@ class SimApp {
     int face;
   };
   void applyConfig(engine::Scene& scene);
+  void applyConfig(const std::vector<engine::Behaviour*>& behaviours);
   void onInstantiate(engine::GameObject& root);
   void deliverScriptedEntries();
 
