@@ -23,6 +23,15 @@ std::string MemoryStore::getText(std::string_view key, std::string_view fallback
                                                       : std::string(fallback);
 }
 
+void MemoryStore::write(std::string_view key, Value value) {
+  // The game saves every frame; an unchanged value costs a lookup and nothing more.
+  auto it = values_.find(key);
+  if (it == values_.end())
+    values_.emplace(std::string(key), std::move(value));
+  else if (!(it->second == value))
+    it->second = std::move(value);
+}
+
 bool MemoryStore::has(std::string_view key) const {
   return find(key) != nullptr;
 }

@@ -17,16 +17,18 @@ class MemoryStore : public platform::Store {
   float getFloat(std::string_view key, float fallback) const override;
   std::string getText(std::string_view key, std::string_view fallback) const override;
   bool has(std::string_view key) const override;
-  void setInt(std::string_view key, int value) override { values_[std::string(key)] = value; }
-  void setFloat(std::string_view key, float value) override { values_[std::string(key)] = value; }
+  void setInt(std::string_view key, int value) override { write(key, value); }
+  void setFloat(std::string_view key, float value) override { write(key, value); }
   void setText(std::string_view key, std::string_view value) override {
-    values_[std::string(key)] = std::string(value);
+    write(key, std::string(value));
   }
   void remove(std::string_view key) override;
 
   const Value* find(std::string_view key) const;
 
  private:
+  void write(std::string_view key, Value value);
+
   std::map<std::string, Value, std::less<>> values_;
 };
 
