@@ -17,6 +17,14 @@ TEST(DiceThrow, SixThousandThrowsEachReadTheFaceThatLiesUp) {
   EXPECT_LT(s.chiSquare(), 20.5);
 }
 
+TEST(DiceThrow, ASeedGivesTheSameThrows) {
+  const ThrowStats a = throwDice(99, 40);
+  const ThrowStats b = throwDice(99, 40);
+  EXPECT_EQ(a.faces, b.faces);
+  const ThrowStats c = throwDice(100, 40);
+  EXPECT_NE(a.faces, c.faces) << "another seed, other throws";
+}
+
 TEST(DiceThrow, FaceUpFollowsTheFaceMap) {
   // Identity: the marker on +y (DiceSide2) is up, which reads as 1.
   EXPECT_EQ(faceUp(0, 0, 0, 1), 1);
