@@ -9,6 +9,7 @@
 #include "engine/FieldTable.h"
 #include "engine/Object.h"
 #include "engine/Task.h"
+#include "platform/Lifetime.h"
 
 namespace hilo::engine {
 
@@ -52,6 +53,10 @@ class Behaviour : public Component {
   // The handler of this name wired for a button or input field.
   Handler handler(std::string_view name);
 
+  // The token for backend and HTTP calls: answers arriving after this controller is gone are
+  // dropped.
+  platform::LifetimeToken lifetime() const { return lifetime_.token(); }
+
   bool awoken = false;   // awake() has run
   bool started = false;  // start() has run
 
@@ -71,6 +76,7 @@ class Behaviour : public Component {
   bool running_ = false;  // inside runTasks: stopping only marks
   bool fieldsDescribed_ = false;
   FieldTable fields_;
+  platform::Lifetime lifetime_;
 };
 
 #define HILO_BEHAVIOUR(Name)              \

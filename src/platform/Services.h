@@ -8,12 +8,18 @@ class Store;
 class Log;
 class Clock;
 class Device;
+class Http;
+class Json;
+class Backend;
 
 struct Services {
   Store* store = nullptr;
   Log* log = nullptr;
   Clock* clock = nullptr;
   Device* device = nullptr;
+  Http* http = nullptr;
+  Json* json = nullptr;
+  Backend* backend = nullptr;
 };
 
 }  // namespace hilo::platform

@@ -9,6 +9,8 @@
 
 #include "engine/Engine.h"
 #include "engine/FieldTable.h"
+#include "sim/BackendVerbs.h"
+#include "sim/ExpectedValue.h"
 #include "sim/SimApp.h"
 
 namespace hilo::sim {
@@ -25,21 +27,6 @@ struct Failure {
 
 // A line's outcome: empty when it passed.
 using Result = std::optional<std::string>;
-
-bool isRange(const std::string& v, long long& lo, long long& hi) {
-  const auto dots = v.find("..");
-  if (dots == std::string::npos) return false;
-  auto a = engine::parseInteger(std::string_view(v).substr(0, dots));
-  auto b = engine::parseInteger(std::string_view(v).substr(dots + 2));
-  if (!a || !b) return false;
-  lo = *a;
-  hi = *b;
-  return true;
-}
-
-std::string quote(const std::string& s) {
-  return "\"" + s + "\"";
-}
 
 class CaseRun {
  public:
@@ -80,6 +67,7 @@ class CaseRun {
   }
 
   size_t argc() const { return words_.size(); }
+  Words words() const { return {words_, quoted_}; }
   const std::string& arg(size_t i) const { return words_[i]; }
   Result usage(const char* form) const {
     return std::string("malformed line: expected `") + form + "`";
@@ -94,8 +82,9 @@ class CaseRun {
     if (verb == "device") return device();
     if (verb == "network") return network();
     if (verb == "clock") return clock();
-    if (verb == "backend" || verb == "http" || verb == "ad")
-      return notYet(verb + " " + (argc() > 1 ? arg(1) : ""));
+    if (verb == "backend") return backendCommand(app_, words());
+    if (verb == "http") return httpCommand(app_, words());
+    if (verb == "ad") return notYet(verb + " " + (argc() > 1 ? arg(1) : ""));
     if (verb == "dice") return dice();
     if (verb == "start") return start();
     if (verb == "press") return press();
@@ -214,8 +203,8 @@ class CaseRun {
   Result start() {
     if (argc() > 2) return usage("start [SCENE]");
     if (argc() == 2) {
-      // Logging the device account in needs the game backend.
-      if (!app_.start(arg(1))) return "no scene named " + quote(arg(1));
+      const std::string error = app_.startLoggedIn(arg(1));
+      if (!error.empty()) return error;
     } else if (!app_.start()) {
       return "the start scene is missing";
     }
@@ -406,28 +395,11 @@ class CaseRun {
 
   // ---- checking ----
 
-  // Compares a found value with an expected one: ranges for whole numbers, `present`.
+  // Compares a found value with the expected one at `expectedIndex` (ExpectedValue.h).
   Result compare(const std::string& what, const std::string& found, size_t expectedIndex,
-                 bool allowPresent) const {
-    const std::string& expected = arg(expectedIndex);
-    const bool bare = !quoted_[expectedIndex];
-    if (bare && expected.find("@player") != std::string::npos)
-      return notYet("@player (the device account)");
-    if (bare && allowPresent && expected == "present") {
-      if (!found.empty()) return {};
-      return what + ": expected a non-empty text, found nothing";
-    }
-    long long lo, hi;
-    if (bare && isRange(expected, lo, hi)) {
-      auto n = engine::parseInteger(found);
-      if (n && *n >= lo && *n <= hi) return {};
-      return what + ": expected " + expected + ", found " + quote(found);
-    }
-    if (found == expected) return {};
-    auto a = engine::parseNumber(found);
-    auto b = engine::parseNumber(expected);
-    if (bare && a && b && std::fabs(*a - *b) <= 1e-6 * std::max(1.0, std::fabs(*b))) return {};
-    return what + ": expected " + quote(expected) + ", found " + quote(found);
+                 bool allowPresent) {
+    return compareValue(app_, what, found, arg(expectedIndex), quoted_[expectedIndex],
+                        allowPresent);
   }
 
   Result expect() {
@@ -450,8 +422,11 @@ class CaseRun {
     if (what == "toast-part") return expectEvent("toast", what, true);
     if (what == "log-part") return expectEvent("log", what, true);
     if (what == "no") return expectNo();
-    if (what == "backend" || what == "calls" || what == "last" || what == "ads" || what == "posted")
-      return notYet("expect " + what);
+    if (what == "backend") return expectBackend(app_, words());
+    if (what == "calls") return expectCalls(app_, words());
+    if (what == "last") return expectLast(app_, words());
+    if (what == "posted") return expectPosted(app_, words(), cursors_["posted"]);
+    if (what == "ads") return notYet("expect " + what);
     if (auto r = needScene()) return r;
     if (what == "shown" || what == "hidden") return expectShown(what == "shown");
     if (what == "enabled" || what == "disabled") return expectEnabled(what == "enabled");
@@ -502,7 +477,7 @@ class CaseRun {
 
   Result expectNo() {
     if (argc() != 3) return usage("expect no toast|posted");
-    if (arg(2) == "posted") return notYet("expect no posted");
+    if (arg(2) == "posted") return expectNoPosted(app_, cursors_["posted"]);
     if (arg(2) != "toast") return usage("expect no toast|posted");
     const auto& events = app_.events.events();
     for (size_t i = cursors_["toast"]; i < events.size(); ++i)

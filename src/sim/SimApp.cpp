@@ -4,6 +4,7 @@
 
 #include "game/DiceController.h"
 #include "scenes/Scenes.h"
+#include "shared/StoreKeys.h"
 
 namespace hilo::sim {
 
@@ -12,6 +13,15 @@ SimApp::SimApp() {
   services.log = &log;
   services.clock = &clock;
   services.device = &device;
+  services.http = &http;
+  services.json = &json;
+  services.backend = &backend;
+  // Answers reach the current run's next frame; a new run drops those of the old one.
+  auto post = [this](std::function<void()> work) {
+    if (engine_) engine_->post(std::move(work));
+  };
+  backend.post = post;
+  http.post = post;
   double t = 0;
   parseDateTime("2026-01-01T12:00:00", false, t);
   clock.utc = clock.local = t;
@@ -31,10 +41,10 @@ void SimApp::applySeed() {
   if (engine_ && seed) engine_->random().seed(*seed);
 }
 
-bool SimApp::start(const std::string& sceneName) {
-  const std::string name = sceneName.empty() ? scenes::kStartScene : sceneName;
+bool SimApp::prepare(const std::string& name) {
   engine_.reset();
   scripted_.clear();
+  backend.signOut();  // the client library's session lives as long as one run
   engine_ = std::make_unique<engine::Engine>(&services, &output);
   scenes::registerScenes(*engine_);
   if (!engine_->hasScene(name)) return false;
@@ -43,9 +53,28 @@ bool SimApp::start(const std::string& sceneName) {
   engine_->onSceneBuilt = [this](engine::Scene& s) { applyConfig(s); };
   engine_->onInstantiate = [this](engine::GameObject& root) { onInstantiate(root); };
   engine_->frameHooks.push_back([this] { deliverScriptedEntries(); });
+  return true;
+}
+
+void SimApp::load(const std::string& name) {
   engine_->loadSceneNow(name);
   engine_->runStarts();
+}
+
+bool SimApp::start(const std::string& sceneName) {
+  const std::string name = sceneName.empty() ? scenes::kStartScene : sceneName;
+  if (!prepare(name)) return false;
+  load(name);
   return true;
+}
+
+std::string SimApp::startLoggedIn(const std::string& sceneName) {
+  if (!prepare(sceneName)) return "no scene named \"" + sceneName + "\"";
+  auto player = backend.signInDevice(device.id);
+  if (!player) return "the device login failed: " + player.error().message;
+  store.setText(keys::kPlayerId, *player);
+  load(sceneName);
+  return {};
 }
 
 void SimApp::applyConfig(engine::Scene& scene) {

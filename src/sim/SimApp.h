@@ -11,7 +11,10 @@
 
 #include "engine/Engine.h"
 #include "platform/Services.h"
+#include "services/JsonReader.h"
+#include "sim/MemoryBackend.h"
 #include "sim/MemoryStore.h"
+#include "sim/SimHttp.h"
 #include "sim/SimServices.h"
 
 namespace hilo::sim {
@@ -34,6 +37,9 @@ class SimApp {
   SimClock clock;
   SimDevice device{events};
   SimOutput output{events};
+  MemoryBackend backend{clock, events};
+  SimHttp http{events};
+  services::JsonReader json;
   platform::Services services;
 
   std::optional<std::uint64_t> seed;
@@ -44,6 +50,9 @@ class SimApp {
 
   // Starts a fresh run in `scene` (the start scene when empty). False when no such scene exists.
   bool start(const std::string& scene = {});
+  // Starts a fresh run in `scene` already logged in as the device account (creating it), its
+  // player id stored under "SavePlayfabId" as the device login does. Empty on success, else why.
+  std::string startLoggedIn(const std::string& scene);
   bool started() const { return engine_ != nullptr; }
   engine::Engine& engine() { return *engine_; }
   engine::Scene* scene() const { return engine_ ? engine_->scene() : nullptr; }
@@ -66,6 +75,9 @@ class SimApp {
     double due;
     int face;
   };
+  // A fresh engine with the scenes registered; false when `name` is not one of them.
+  bool prepare(const std::string& name);
+  void load(const std::string& name);
   void applyConfig(engine::Scene& scene);
   void applyConfig(const std::vector<engine::Behaviour*>& behaviours);
   void onInstantiate(engine::GameObject& root);
