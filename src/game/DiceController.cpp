@@ -5,9 +5,12 @@
 
 #include "engine/Engine.h"
 #include "game/DiceColorChangeHandlerScript.h"
+#include "game/DiceVisibilityScript.h"
 #include "game/InstantHelpScript.h"
 #include "home/ClickyGameScript.h"
+#include "platform/Backend.h"
 #include "platform/Device.h"
+#include "platform/Log.h"
 #include "platform/Services.h"
 #include "platform/Store.h"
 #include "rewards/BonusPageScript.h"
@@ -15,6 +18,7 @@
 #include "rewards/HourlyCheckInScript.h"
 #include "rewards/VideoOffers1Script.h"
 #include "rewards/VideoOffers2Script.h"
+#include "shared/Currency.h"
 #include "shared/StoreKeys.h"
 
 namespace hilo::game {
@@ -27,6 +31,10 @@ void setShown(engine::GameObject* page, bool shown) {
 
 void setInteractable(engine::Button* button, bool on) {
   if (button) button->interactable = on;
+}
+
+void setText(engine::Text* text, int value) {
+  if (text) text->text = std::to_string(value);
 }
 
 // The spawn point of every die, throws and the opening throw alike.
@@ -90,7 +98,7 @@ void DiceController::start() {
   }
   isPlayAdsButtonClicked = false;
   TakeLossTimeReference();
-  GetVirtualCurrencies();
+  RetrieveUserGamePointsDataFromPlayDatabaseOnStart();
   startTask("PlayButtonsShowingWaitOnStart", PlayButtonsShowingWaitOnStart());
   startTask("PreviousDiceDotCountFunction", PreviousDiceDotCountFunction());
   LoadAds();
@@ -244,6 +252,154 @@ void DiceController::onCollisionEnter(const engine::Contact&) {
   playOnce(this->*kDrops[static_cast<size_t>(n - 1)]);
 }
 
+// ---- balances ----
+
+void DiceController::logFailure(const char* call, const std::string& code) const {
+  if (auto* log = engine().services()->log) log->warning(std::string(call) + " failed: " + code);
+}
+
+void DiceController::RetrieveUserGamePointsDataFromPlayDatabaseOnStart() {
+  auto* backend = engine().services()->backend;
+  if (!backend) return;
+  backend->getInventory(
+      lifetime(),
+      [this](const platform::Balances& b) {
+        auto read = [&b](const char* code) {
+          auto it = b.find(code);
+          return it == b.end() ? 0 : it->second;
+        };
+        coins = read(currency::kCoins);
+        const int stamina = read(currency::kStamina);
+        const int clicky = read(currency::kClickyPoints);
+        trevloOffersCompletedCount = read(currency::kInstallOffers);
+        affiliateOffersCompletedCount = read(currency::kAffiliateOffers);
+        isNewUserCount = read(currency::kTimedClaims);
+        ratingsPageCount = read(currency::kRatingPoints);
+        setText(coinCountText, coins);
+        setText(staminaCountText, stamina);
+        setText(clickyPointCountText, clicky);
+        setText(clickyPointsRemainingCountText, clicky);
+        if (stamina <= 0) ApplyZeroStaminaGuard();
+      },
+      [this](const platform::BackendError& e) { logFailure("getInventory", e.code); });
+}
+
+void DiceController::IncrementOneCoinVirtualCurrency() {
+  auto* backend = engine().services()->backend;
+  if (!backend) return;
+  backend->addCurrency(
+      lifetime(), currency::kCoins, 1,
+      [this](const platform::CurrencyResult& r) {
+        coinsHolder = r.balance;
+        setText(coinCountText, r.balance);
+        if (bonusPageScript) bonusPageScript->ShowBonusRewardedVideoAdPage();
+        CheckRatingsPage();
+      },
+      [this](const platform::BackendError& e) { logFailure("addCurrency CO", e.code); });
+}
+
+void DiceController::DecrementOneStaminaVirtualCurrency() {
+  auto* backend = engine().services()->backend;
+  if (!backend) return;
+  backend->subtractCurrency(
+      lifetime(), currency::kStamina, 1,
+      [this](const platform::CurrencyResult& r) {
+        setText(staminaCountText, r.balance);
+        if (r.balance <= 0) ApplyZeroStaminaGuard();
+      },
+      [this](const platform::BackendError& e) { logFailure("subtractCurrency ST", e.code); });
+}
+
+void DiceController::IncrementOneClickyPointsVirtualCurrency() {
+  auto* backend = engine().services()->backend;
+  if (!backend) return;
+  backend->addCurrency(
+      lifetime(), currency::kClickyPoints, 1,
+      [this](const platform::CurrencyResult& r) {
+        clickyPointsHolder = r.balance;
+        startTask("IncrementClickyPointsTextShowingWait", IncrementClickyPointsTextShowingWait());
+      },
+      [this](const platform::BackendError& e) { logFailure("addCurrency CP", e.code); });
+}
+
+void DiceController::IncrementStaminaVirtualCurrency() {
+  auto* backend = engine().services()->backend;
+  if (!backend) return;
+  backend->addCurrency(
+      lifetime(), currency::kStamina, randomHeartIncrementCount,
+      [this](const platform::CurrencyResult& r) {
+        staminaBalance = r.balance;
+        setShown(Guard_Play_Button, false);
+        setInteractable(Play_Button_Hi, true);
+        setInteractable(Play_Button_Lo, true);
+      },
+      [this](const platform::BackendError& e) { logFailure("addCurrency ST", e.code); });
+}
+
+void DiceController::ApplyZeroStaminaGuard() {
+  // Only the buttons are locked; the bet handlers themselves never look at stamina.
+  setShown(Guard_Play_Button, true);
+  setInteractable(Play_Button_Hi, false);
+  setInteractable(Play_Button_Lo, false);
+}
+
+engine::Task DiceController::IncrementClickyPointsTextShowingWait() {
+  // The new balance shows after the clicky celebration.
+  co_await engine::seconds(1.8);
+  setText(clickyPointCountText, clickyPointsHolder);
+  setText(clickyPointsRemainingCountText, clickyPointsHolder);
+  clickyPointsHolder = 0;
+}
+
+// ---- stamina reward pages ----
+
+void DiceController::OpenStaminaRewardPageButton() {
+  diceVisibilityScript = scene().findObjectOfType<DiceVisibilityScript>();
+  if (diceVisibilityScript) diceVisibilityScript->DiceInvisible();
+  setShown(Stamina_Reward_Page, true);
+}
+
+void DiceController::CloseStaminaRewardPageButton() {
+  if (diceVisibilityScript) diceVisibilityScript->DiceVisible();
+  setShown(Stamina_Reward_Page, false);
+}
+
+void DiceController::CloseStaminaRewardFailedPageOkButton() {
+  setShown(Stamina_Reward_Failed_Page, false);
+}
+
+void DiceController::GiveStaminaReward() {
+  randomHeartIncrementCount = engine().random().range(5, 16);
+  setText(GotStaminaRewardPageStaminaCountText, randomHeartIncrementCount);
+  IncrementStaminaVirtualCurrency();
+  setShown(Got_Stamina_Reward_Page, true);
+  setShown(Claim_Staminas_Button_Loading_Image, true);
+  setShown(Stamina_Reward_Page, false);
+  setShown(PlayButton_Enable_Disable, true);
+  startTask("ClaimStaminaButtonfunctionWait", ClaimStaminaButtonfunctionWait());
+}
+
+engine::Task DiceController::ClaimStaminaButtonfunctionWait() {
+  // The claim stays in its waiting state until the backend has confirmed the credit.
+  co_await engine::until([this] { return staminaBalance > 0; });
+  setShown(Claim_Staminas_Button_Loading_Image, false);
+  setShown(Claim_Staminas_Button_Text, true);
+  setInteractable(ClaimStaminasButton, true);
+}
+
+void DiceController::ClaimStaminaButton() {
+  setShown(Got_Stamina_Reward_Page, false);
+  setShown(Stamina_Reward_Page, true);
+  setText(staminaCountText, staminaBalance);
+  staminaBalance = 0;
+  PlayCoinWinSound();
+  if (auto* device = engine().services()->device)
+    device->toast("successfylly credited " + std::to_string(randomHeartIncrementCount) + " hearts");
+  setShown(Claim_Staminas_Button_Loading_Image, false);
+  setShown(Claim_Staminas_Button_Text, false);
+  setInteractable(ClaimStaminasButton, false);
+}
+
 engine::Task DiceController::PlayButtonsShowingWaitOnStart() {
   setShown(PlayButton_Enable_Disable, false);
   co_await engine::seconds(2);
@@ -342,6 +498,21 @@ void DiceController::describe(engine::FieldTable& f) {
   f.add("Claim_Staminas_Button_Loading_Image", Claim_Staminas_Button_Loading_Image);
   f.add("Claim_Staminas_Button_Text", Claim_Staminas_Button_Text);
   f.add("ClaimStaminasButton", ClaimStaminasButton);
+  f.add("coinCountText", coinCountText);
+  f.add("staminaCountText", staminaCountText);
+  f.add("clickyPointCountText", clickyPointCountText);
+  f.add("clickyPointsRemainingCountText", clickyPointsRemainingCountText);
+  f.add("coinCount", coinCount);
+  f.add("coinsHolder", coinsHolder);
+  f.add("randomHeartIncrementCount", randomHeartIncrementCount);
+  f.add("GotStaminaRewardPageStaminaCountText", GotStaminaRewardPageStaminaCountText);
+  f.add("staminaBalance", staminaBalance);
+  f.add("clickyPointsHolder", clickyPointsHolder);
+  f.add("coins", coins);
+  f.add("trevloOffersCompletedCount", trevloOffersCompletedCount);
+  f.add("affiliateOffersCompletedCount", affiliateOffersCompletedCount);
+  f.add("isNewUserCount", isNewUserCount);
+  f.add("ratingsPageCount", ratingsPageCount);
   f.add("isPlayAdsButtonClicked", isPlayAdsButtonClicked);
   f.add("playerWinningCountForShowingRatingsPage", playerWinningCountForShowingRatingsPage);
   f.add("VantoroAppPackageId", VantoroAppPackageId);
@@ -350,6 +521,11 @@ void DiceController::describe(engine::FieldTable& f) {
   f.handler("CloseRoundLosePopupBoard", [this] { CloseRoundLosePopupBoard(); });
   f.handler("DeleteStatisticsButton", [this] { DeleteStatisticsButton(); });
   f.handler("PlayReceivedStaminaSound", [this] { PlayReceivedStaminaSound(); });
+  f.handler("OpenStaminaRewardPageButton", [this] { OpenStaminaRewardPageButton(); });
+  f.handler("CloseStaminaRewardPageButton", [this] { CloseStaminaRewardPageButton(); });
+  f.handler("ClaimStaminaButton", [this] { ClaimStaminaButton(); });
+  f.handler("CloseStaminaRewardFailedPageOkButton",
+            [this] { CloseStaminaRewardFailedPageOkButton(); });
 }
 
 }  // namespace hilo::game

@@ -15,6 +15,7 @@ class VideoOffers1Script;
 class VideoOffers2Script;
 class ClickyGameScript;
 class InstantHelpScript;
+class DiceVisibilityScript;
 
 class DiceController : public engine::Behaviour {
  public:
@@ -41,6 +42,15 @@ class DiceController : public engine::Behaviour {
   void PlayReceivedStaminaSound() { playOnce(Received_Stamina_Sound); }
   void DisplayWinShowTextBackground();
   void HideWinShowTextBackground();
+
+  // Balances and the stamina reward pages.
+  void OpenStaminaRewardPageButton();
+  void CloseStaminaRewardPageButton();
+  void ClaimStaminaButton();
+  void CloseStaminaRewardFailedPageOkButton();
+  void RetrieveUserGamePointsDataFromPlayDatabaseOnStart();
+  // A completed stamina video: credits 5..15 stamina and opens the claim page.
+  void GiveStaminaReward();
 
   // The face value that a side marker's tag stands for; 0 for any other tag.
   static int faceForTag(std::string_view tag);
@@ -99,6 +109,22 @@ class DiceController : public engine::Behaviour {
   engine::GameObject* Claim_Staminas_Button_Loading_Image = nullptr;
   engine::GameObject* Claim_Staminas_Button_Text = nullptr;
   engine::Button* ClaimStaminasButton = nullptr;
+  engine::Text* coinCountText = nullptr;
+  engine::Text* staminaCountText = nullptr;
+  engine::Text* clickyPointCountText = nullptr;
+  engine::Text* clickyPointsRemainingCountText = nullptr;
+  int coinCount = 0;
+  int coinsHolder = 0;
+  int randomHeartIncrementCount = 0;
+  engine::Text* GotStaminaRewardPageStaminaCountText = nullptr;
+  int staminaBalance = 0;
+  int clickyPointsHolder = 0;
+  int coins = 0;
+  int trevloOffersCompletedCount = 0;
+  int affiliateOffersCompletedCount = 0;
+  int isNewUserCount = 0;
+  int ratingsPageCount = 0;
+  DiceVisibilityScript* diceVisibilityScript = nullptr;
   bool isPlayAdsButtonClicked = false;
   int playerWinningCountForShowingRatingsPage = 0;
   std::string VantoroAppPackageId;
@@ -126,11 +152,17 @@ class DiceController : public engine::Behaviour {
   engine::Task HideWinningClickyImageAfterSomeTime();
   engine::Task DoActionWhenGameIsOver();
 
-  // Calls into the balance and ad features; they do nothing until those features arrive.
-  void IncrementOneCoinVirtualCurrency() {}
-  void DecrementOneStaminaVirtualCurrency() {}
-  void IncrementOneClickyPointsVirtualCurrency() {}
-  void GetVirtualCurrencies() {}
+  void IncrementOneCoinVirtualCurrency();
+  void DecrementOneStaminaVirtualCurrency();
+  void IncrementOneClickyPointsVirtualCurrency();
+  void IncrementStaminaVirtualCurrency();
+  void ApplyZeroStaminaGuard();
+  void logFailure(const char* call, const std::string& code) const;
+  engine::Task IncrementClickyPointsTextShowingWait();
+  engine::Task ClaimStaminaButtonfunctionWait();
+
+  // Calls into the ad and rating features; they do nothing until those features arrive.
+  void CheckRatingsPage() {}
   void InterstitialAdShowing() {}
   void TakeLossTimeReference() {}
   void LoadAds() {}

@@ -10,6 +10,7 @@ class BonusPageScript : public engine::Behaviour {
  public:
   HILO_BEHAVIOUR(BonusPageScript)
   void IncrementBonusPageCount() {}
+  void ShowBonusRewardedVideoAdPage() {}
 };
 
 }  // namespace hilo::game

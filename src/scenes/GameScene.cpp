@@ -46,6 +46,20 @@ void buildTable(engine::Scene& s, game::DiceController& dc) {
   dc.Dice = &dicePrefab();
 }
 
+// The balances stay in view at the top of the game scene.
+void buildBalances(engine::Scene& s, GameObject* canvas, game::DiceController& dc) {
+  auto& bar = page(s, canvas, "Balances_Bar", {40, 150, 1000, 130, "", "bar"});
+  text(s, &bar, "Coins_Label", {0, 0, 330, 40, "", "caption"}, "Coins");
+  dc.coinCountText = &text(s, &bar, "coinCountText", {0, 45, 330, 80, "", "balance"}, "0");
+  text(s, &bar, "Hearts_Label", {335, 0, 330, 40, "", "caption"}, "Hearts");
+  dc.staminaCountText = &text(s, &bar, "staminaCountText", {335, 45, 330, 80, "", "balance"}, "0");
+  text(s, &bar, "Clicky_Label", {670, 0, 330, 40, "", "caption"}, "Clicky points");
+  dc.clickyPointCountText =
+      &text(s, &bar, "clickyPointCountText", {670, 45, 330, 80, "", "balance"}, "0");
+  // The clicky page shows the same balance; it lives on that page when the page exists.
+  dc.clickyPointsRemainingCountText = &text(s, canvas, "clickyPointsRemainingCountText", {});
+}
+
 void buildStatistics(engine::Scene& s, GameObject* canvas, game::DiceController& dc) {
   auto& bar = page(s, canvas, "Statistics_Bar", {40, 300, 1000, 110, "", "bar"});
   text(s, &bar, "Played_Label", {0, 0, 330, 40, "", "caption"}, "Played");
@@ -103,16 +117,24 @@ void buildFeaturePages(engine::Scene& s, GameObject* canvas, game::DiceControlle
   dc.Stamina_Reward_Page = overlay("Stamina_Reward_Page", "Watch a video for hearts");
   dc.Play_Ads_Button = &button(s, dc.Stamina_Reward_Page, "Play_Ads_Button",
                                {200, 640, 500, 140, "Watch"}, engine::Handler{});
+  button(s, dc.Stamina_Reward_Page, "CloseStaminaRewardPage_Button",
+         {760, 20, 120, 100, "X", "secondary"}, dc.handler("CloseStaminaRewardPageButton"));
+  button(s, canvas, "OpenStaminaRewardPage_Button", {40, 1740, 1000, 120, "Get more hearts"},
+         dc.handler("OpenStaminaRewardPageButton"));
   auto* got = overlay("Got_Stamina_Reward_Page", "You got hearts!");
   dc.Got_Stamina_Reward_Page = got;
-  dc.ClaimStaminasButton =
-      &button(s, got, "ClaimStaminasButton", {200, 640, 500, 140, "Claim"}, engine::Handler{});
+  dc.GotStaminaRewardPageStaminaCountText =
+      &text(s, got, "GotStaminaRewardPageStaminaCountText", {200, 300, 500, 160, "", "balance"});
+  dc.ClaimStaminasButton = &button(s, got, "ClaimStaminasButton", {200, 640, 500, 140, "Claim"},
+                                   dc.handler("ClaimStaminaButton"));
   dc.Claim_Staminas_Button_Loading_Image =
       &image(s, &dc.ClaimStaminasButton->object(), "Claim_Staminas_Button_Loading_Image",
              {200, 20, 100, 100, "", "spinner"});
   dc.Claim_Staminas_Button_Text = &page(s, &dc.ClaimStaminasButton->object(),
                                         "Claim_Staminas_Button_Text", {0, 0, 500, 140, "Claim"});
   dc.Stamina_Reward_Failed_Page = overlay("Stamina_Reward_Failed_Page", "The video did not finish");
+  button(s, dc.Stamina_Reward_Failed_Page, "CloseStaminaRewardFailedPage_Button",
+         {200, 640, 500, 140, "OK"}, dc.handler("CloseStaminaRewardFailedPageOkButton"));
   dc.Rate_This_App_Page = overlay("Rate_This_App_Page", "Enjoying HiLo?");
   dc.Incentivize_Rate_This_App_Page =
       overlay("Incentivize_Rate_This_App_Page", "Rate us for 50 coins");
@@ -158,6 +180,7 @@ void buildGameScene(engine::Scene& s) {
 
   buildTable(s, dc);
   GameObject& canvas = page(s, nullptr, "Canvas", {0, 0, 1080, 1920, "", "canvas"});
+  buildBalances(s, &canvas, dc);
   buildStatistics(s, &canvas, dc);
   buildRoundPages(s, &canvas, dc);
   buildFeaturePages(s, &canvas, dc);
