@@ -51,6 +51,9 @@ void addAdminCommands(CLI::App& admin, AdminArgs& args) {
   setting->callback([&] { args.command = "set-setting"; });
   admin.add_subcommand("hash-token", "read an admin token on stdin, print admin_token_hash")
       ->callback([&] { args.command = "hash-token"; });
+  // `admin --db X players` and `admin players --db X` both reach the top-level options.
+  admin.fallthrough();
+  for (auto* sub : admin.get_subcommands({})) sub->fallthrough();
 }
 
 int runAdmin(const AdminArgs& a, Backend& backend) {

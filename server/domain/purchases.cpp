@@ -1,5 +1,7 @@
 #include "server/domain/purchases.h"
 
+#include <limits>
+
 #include "server/domain/secrets.h"
 
 namespace hilo::server {
@@ -7,6 +9,8 @@ namespace hilo::server {
 Result<PurchaseAnswer> Purchases::buy(const Title& title, const std::string& playerId,
                                       const std::string& itemId, std::int64_t price,
                                       const std::string& currency) {
+  if (price < 0 || price > std::numeric_limits<std::int32_t>::max())
+    return fail(ErrorCode::InvalidRequest, "price must be 0 to 2147483647");
   if (!title.hasCurrency(currency))
     return fail(ErrorCode::CurrencyNotFound, "the title defines no currency " + currency);
   const CatalogItem* item = title.item(itemId);

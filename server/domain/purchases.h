@@ -12,8 +12,8 @@ class Purchases {
  public:
   Purchases(Storage& storage, const Clock& clock) : storage_(storage), clock_(clock) {}
 
-  // CurrencyNotFound, ItemNotFound, WrongPrice (price or currency differs from the
-  // catalog), InsufficientFunds; checked in that order.
+  // InvalidRequest (price outside 0..2^31-1), CurrencyNotFound, ItemNotFound, WrongPrice (price or
+  // currency differs from the catalog), InsufficientFunds; checked in that order.
   Result<PurchaseAnswer> buy(const Title& title, const std::string& playerId,
                              const std::string& itemId, std::int64_t price,
                              const std::string& currency);

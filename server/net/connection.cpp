@@ -77,6 +77,9 @@ void Connection::read() {
 }
 
 void Connection::onRead(beast::error_code ec) {
+  // Shutdown closed this idle connection after the request arrived but before this
+  // ran: the request was never started, and must not be, as its answer cannot be sent.
+  if (stopping_) return close();
   if (ec == http::error::end_of_stream || ec == net::error::operation_aborted ||
       ec == beast::error::timeout || ec == net::error::connection_reset || ec == net::error::eof)
     return close();
@@ -142,8 +145,8 @@ void Connection::respond(HttpResponse response, bool keepAlive) {
 void Connection::onWrite(bool keepAlive, beast::error_code ec) {
   busy_ = false;
   if (ec) return close();
-  if (!keepAlive) return lingeringClose();
-  if (stopping_) return close();
+  // A plain close here could reset the connection and lose the answer just sent.
+  if (!keepAlive || stopping_) return lingeringClose();
   read();
 }
 

@@ -1,0 +1,316 @@
+// Every operation and every error of the protocol against a real hilo-server process,
+// once over SQLite and once over PostgreSQL.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+
+#include "tests/server/support/protocol_client.h"
+#include "tests/server/support/shared_servers.h"
+
+namespace hilo::server::test {
+namespace {
+
+using nlohmann::json;
+
+class ProtocolTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    server_ = sharedServer(GetParam());
+    if (server_ == nullptr) GTEST_SKIP() << "PostgreSQL is not available";
+    client_ = std::make_unique<HttpClient>(server_->port());
+  }
+  // A unique name per test and kind, so tests sharing a server never meet.
+  std::string unique(const std::string& base) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return base + "-" + info->name() + "-" + std::to_string(++counter_);
+  }
+  std::string post(const std::string& path, const json& body, const std::string& token = "") {
+    return outcome(client_->post(path, body, token));
+  }
+  Player player() { return loginDevice(*client_, unique("device")); }
+  Reply admin(const std::string& path, const json& body,
+              const std::string& token = kTestAdminToken) {
+    return client_->post(path, body, token);
+  }
+
+  ServerProcess* server_ = nullptr;
+  std::unique_ptr<HttpClient> client_;
+  int counter_ = 0;
+};
+
+TEST_P(ProtocolTest, DeviceLogin) {
+  const std::string device = unique("d");
+  EXPECT_EQ(post("/v1/login/device", {{"title", "HILO"}, {"device_id", device}, {"create", false}}),
+            "404 AccountNotFound");
+  EXPECT_EQ(post("/v1/login/device", {{"title", "NOPE"}, {"device_id", device}, {"create", true}}),
+            "400 InvalidTitle");
+  EXPECT_EQ(post("/v1/login/device", {{"title", "HILO"}, {"create", true}}), "400 InvalidRequest");
+  auto first = client_->post("/v1/login/device",
+                             {{"title", "HILO"}, {"device_id", device}, {"create", true}});
+  ASSERT_EQ(outcome(first), "200");
+  EXPECT_TRUE(first.json["created"].get<bool>());
+  EXPECT_TRUE(
+      std::regex_match(first.json["player_id"].get<std::string>(), std::regex("[0-9A-F]{16}")));
+  auto again = client_->post("/v1/login/device",
+                             {{"title", "HILO"}, {"device_id", device}, {"create", false}});
+  EXPECT_FALSE(again.json["created"].get<bool>());
+  EXPECT_EQ(again.json["player_id"], first.json["player_id"]);
+}
+
+TEST_P(ProtocolTest, RegisterAndEmailLogin) {
+  const std::string email = unique("Mixed.Case") + "@Example.com";
+  const json reg = {{"title", "HILO"},
+                    {"display_name", "Ann"},
+                    {"email", email},
+                    {"password", "secret1"},
+                    {"require_both_username_and_email", false}};
+  auto made = client_->post("/v1/register", reg);
+  ASSERT_EQ(outcome(made), "200");
+  EXPECT_EQ(post("/v1/register", reg), "409 EmailAddressNotAvailable");
+  json lower = reg;
+  lower["email"] = [&] {
+    std::string s = email;
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  }();
+  EXPECT_EQ(post("/v1/register", lower), "409 EmailAddressNotAvailable");
+  EXPECT_EQ(post("/v1/login/email", {{"title", "HILO"}, {"email", email}, {"password", "nope!!"}}),
+            "401 InvalidCredentials");
+  EXPECT_EQ(post("/v1/login/email", {{"title", "HILO"},
+                                     {"email", "x" + lower["email"].get<std::string>()},
+                                     {"password", "secret1"}}),
+            "404 AccountNotFound");
+  EXPECT_EQ(post("/v1/login/email", {{"title", "NOPE"}, {"email", email}, {"password", "secret1"}}),
+            "400 InvalidTitle");
+  auto login = client_->post(
+      "/v1/login/email", {{"title", "HILO"}, {"email", lower["email"]}, {"password", "secret1"}});
+  ASSERT_EQ(outcome(login), "200");
+  EXPECT_EQ(login.json["player_id"], made.json["player_id"]);
+  auto info =
+      client_->post("/v1/player-info",
+                    {{"player_id", made.json["player_id"]}, {"profile", true}, {"account", true}},
+                    login.json["session"]);
+  EXPECT_EQ(info.json["account"]["email"], lower["email"]);
+  EXPECT_EQ(info.json["profile"]["display_name"], "Ann");
+}
+
+TEST_P(ProtocolTest, PlayerInfoAndInventory) {
+  const Player p = player();
+  auto all = client_->post(
+      "/v1/player-info",
+      {{"player_id", p.id}, {"profile", true}, {"account", true}, {"currencies", true}}, p.token);
+  ASSERT_EQ(outcome(all), "200");
+  EXPECT_EQ(all.json["profile"]["player_id"], p.id);
+  EXPECT_TRUE(std::regex_match(all.json["account"]["created"].get<std::string>(),
+                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
+  EXPECT_EQ(all.json["currencies"].size(), 8u);
+  EXPECT_EQ(all.json["currencies"]["ST"], 10);
+  auto some =
+      client_->post("/v1/player-info", {{"player_id", p.id}, {"currencies", true}}, p.token);
+  EXPECT_FALSE(some.json.contains("profile"));
+  EXPECT_FALSE(some.json.contains("account"));
+  auto inv = client_->post("/v1/inventory", json::object(), p.token);
+  ASSERT_EQ(outcome(inv), "200");
+  for (const char* code : {"CO", "ST", "CP", "RP", "SO", "AO", "NU", "CT"})
+    EXPECT_TRUE(inv.json["currencies"].contains(code)) << code;
+}
+
+TEST_P(ProtocolTest, ATokenIsNeededAndReachesOnlyItsOwnPlayer) {
+  const Player a = player();
+  const Player b = player();
+  const json add = {{"code", "CO"}, {"amount", 5}};
+  EXPECT_EQ(post("/v1/currency/add", add), "401 NotAuthenticated");
+  EXPECT_EQ(post("/v1/currency/add", add, "0000"), "401 NotAuthenticated");
+  EXPECT_EQ(post("/v1/currency/add", add, std::string(64, 'a')), "401 NotAuthenticated");
+  EXPECT_EQ(outcome(client_->request("POST", "/v1/inventory", "{}", "", "application/json")),
+            "401 NotAuthenticated");
+  EXPECT_EQ(post("/v1/inventory", json::object()), "401 NotAuthenticated");
+  EXPECT_EQ(post("/v1/purchase", {{"item_id", "x"}, {"price", 1}, {"currency", "CO"}}),
+            "401 NotAuthenticated");
+  EXPECT_EQ(post("/v1/player-info", {{"player_id", a.id}, {"currencies", true}}),
+            "401 NotAuthenticated");
+  EXPECT_EQ(post("/v1/player-info", {{"player_id", b.id}, {"currencies", true}}, a.token),
+            "403 Forbidden");
+  EXPECT_EQ(post("/v1/currency/add", add, a.token), "200");
+  auto bInv = client_->post("/v1/inventory", json::object(), b.token);
+  EXPECT_EQ(bInv.json["currencies"]["CO"], 0);
+  auto aInv = client_->post("/v1/inventory", json::object(), a.token);
+  EXPECT_EQ(aInv.json["currencies"]["CO"], 5);
+}
+
+TEST_P(ProtocolTest, AddAndSubtract) {
+  const Player p = player();
+  auto add = client_->post("/v1/currency/add", {{"code", "CO"}, {"amount", 30}}, p.token);
+  ASSERT_EQ(outcome(add), "200");
+  EXPECT_EQ(add.json, (json{{"code", "CO"}, {"balance", 30}}));
+  auto sub = client_->post("/v1/currency/subtract", {{"code", "ST"}, {"amount", 1}}, p.token);
+  EXPECT_EQ(sub.json, (json{{"code", "ST"}, {"balance", 9}}));
+  EXPECT_EQ(post("/v1/currency/add", {{"code", "ZZ"}, {"amount", 1}}, p.token),
+            "400 CurrencyNotFound");
+  EXPECT_EQ(post("/v1/currency/subtract", {{"code", "ZZ"}, {"amount", 1}}, p.token),
+            "400 CurrencyNotFound");
+  EXPECT_EQ(post("/v1/currency/add", {{"code", "CO"}, {"amount", 2147483647}}, p.token),
+            "409 BalanceOutOfRange");
+  EXPECT_EQ(post("/v1/currency/add", {{"code", "CO"}, {"amount", 2147483617}}, p.token), "200");
+  EXPECT_EQ(post("/v1/currency/add", {{"code", "CO"}, {"amount", 1}}, p.token),
+            "409 BalanceOutOfRange");
+  EXPECT_EQ(post("/v1/currency/subtract", {{"code", "CO"}, {"amount", 2147483647}}, p.token),
+            "200");
+}
+
+TEST_P(ProtocolTest, Purchase) {
+  const Player p = player();
+  const std::string item = "5 USD For Tier 3 Countries";
+  const json buy = {{"item_id", item}, {"price", 19000}, {"currency", "CO"}};
+  EXPECT_EQ(post("/v1/purchase", buy, p.token), "409 InsufficientFunds");
+  ASSERT_EQ(post("/v1/currency/add", {{"code", "CO"}, {"amount", 20000}}, p.token), "200");
+  EXPECT_EQ(post("/v1/purchase", {{"item_id", "6 USD"}, {"price", 1}, {"currency", "CO"}}, p.token),
+            "404 ItemNotFound");
+  EXPECT_EQ(
+      post("/v1/purchase", {{"item_id", item}, {"price", 18999}, {"currency", "CO"}}, p.token),
+      "409 WrongPrice");
+  EXPECT_EQ(
+      post("/v1/purchase", {{"item_id", item}, {"price", 19000}, {"currency", "ST"}}, p.token),
+      "409 WrongPrice");
+  EXPECT_EQ(
+      post("/v1/purchase", {{"item_id", item}, {"price", 19000}, {"currency", "QQ"}}, p.token),
+      "400 CurrencyNotFound");
+  auto ok = client_->post("/v1/purchase", buy, p.token);
+  ASSERT_EQ(outcome(ok), "200");
+  EXPECT_EQ(ok.json["item_id"], item);
+  EXPECT_EQ(ok.json["price"], 19000);
+  EXPECT_EQ(ok.json["currency"], "CO");
+  EXPECT_EQ(ok.json["balance"], 1000);
+  EXPECT_EQ(ok.json["purchase_id"].get<std::string>().size(), 16u);
+  EXPECT_EQ(post("/v1/purchase", buy, p.token), "409 InsufficientFunds");
+}
+
+TEST_P(ProtocolTest, PayoutForms) {
+  const Player p = player();
+  auto form = [&](const std::string& path, const std::string& body) {
+    return outcome(client_->request("POST", path, body, "", "application/x-www-form-urlencoded"));
+  };
+  EXPECT_EQ(form("/PaypalPayout.php", "email=a%40b.co"), "400 InvalidRequest");
+  EXPECT_EQ(form("/PaypalPayout.php", "player_id=FFFFFFFFFFFFFFFF"), "404 AccountNotFound");
+  EXPECT_EQ(form("/PaypalPayout.php", "player_id=" + p.id), "409 NoPurchaseToPayOut");
+  EXPECT_EQ(form("/PaypalPayout.php", "player_id=" + p.id + "&x=%ZZ"), "400 InvalidRequest");
+  ASSERT_EQ(post("/v1/currency/add", {{"code", "CO"}, {"amount", 4000}}, p.token), "200");
+  ASSERT_EQ(post("/v1/purchase",
+                 {{"item_id", "1 USD For Tier 1 Countries"}, {"price", 2000}, {"currency", "CO"}},
+                 p.token),
+            "200");
+  EXPECT_EQ(form("/PaypalPayout.php", "player_id=" + p.id + "&email=a%40b.co&name=A+B"), "200");
+  EXPECT_EQ(form("/PaytmPayout.php", "player_id=" + p.id), "409 NoPurchaseToPayOut");
+  ASSERT_EQ(post("/v1/purchase",
+                 {{"item_id", "1 USD For Tier 1 Countries"}, {"price", 2000}, {"currency", "CO"}},
+                 p.token),
+            "200");
+  EXPECT_EQ(form("/PaytmPayout.php", "player_id=" + p.id + "&upi=x"), "200");
+  auto listed = admin("/admin/v1/payouts", {{"status", "pending"}});
+  bool seen = false;
+  for (const auto& row : listed.json["payouts"])
+    if (row["player_id"] == p.id && row["provider"] == "paypal") {
+      seen = true;
+      EXPECT_EQ(row["fields"]["email"], "a@b.co");
+      EXPECT_EQ(row["fields"]["name"], "A B");
+      EXPECT_EQ(outcome(admin("/admin/v1/payouts/mark",
+                              {{"payout_id", row["payout_id"]}, {"status", "paid"}})),
+                "200");
+    }
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(outcome(admin("/admin/v1/payouts/mark", {{"payout_id", 99999999}, {"status", "paid"}})),
+            "404 NotFound");
+}
+
+TEST_P(ProtocolTest, OtherEndpoints) {
+  auto time = client_->get("/v1/time");
+  ASSERT_EQ(outcome(time), "200");
+  EXPECT_TRUE(std::regex_match(time.json["time"].get<std::string>(),
+                               std::regex(R"(20\d\d-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
+  auto probe = client_->get("/probe");
+  EXPECT_EQ(probe.status, 200);
+  EXPECT_GE(probe.body.size(), 100000u);
+  auto geo = client_->get("/geo");
+  EXPECT_EQ(geo.json, (json{{"country", "India"}, {"countryCode", "IN"}}));
+  auto health = client_->get("/healthz");
+  EXPECT_EQ(health.json, (json{{"ok", true}}));
+  EXPECT_EQ(outcome(client_->get("/nope")), "404 NotFound");
+  EXPECT_EQ(outcome(client_->get("/v1/currency/add")), "404 NotFound");
+  EXPECT_EQ(outcome(client_->request("POST", "/v1/inventory", std::string(64 * 1024 + 1, ' '))),
+            "413 PayloadTooLarge");
+  EXPECT_EQ(outcome(client_->get("/healthz")), "200");
+}
+
+TEST_P(ProtocolTest, TitleSettings) {
+  const Player p = player();
+  EXPECT_EQ(outcome(client_->get("/v1/title-settings")), "401 NotAuthenticated");
+  const std::string key = unique("flag");
+  ASSERT_EQ(outcome(admin("/admin/v1/title-settings",
+                          {{"title", "HILO"}, {"key", key}, {"value", "on"}})),
+            "200");
+  EXPECT_EQ(outcome(admin("/admin/v1/title-settings",
+                          {{"title", "NOPE"}, {"key", key}, {"value", "on"}})),
+            "400 InvalidTitle");
+  auto settings = client_->get("/v1/title-settings", p.token);
+  EXPECT_EQ(settings.json["settings"][key], "on");
+}
+
+TEST_P(ProtocolTest, AdminEndpoints) {
+  const Player p = player();
+  EXPECT_EQ(outcome(client_->get("/admin/v1/players")), "401 NotAuthenticated");
+  EXPECT_EQ(outcome(client_->get("/admin/v1/players", "wrong-token-wrong-token")),
+            "401 NotAuthenticated");
+  EXPECT_EQ(outcome(client_->get("/admin/v1/players", p.token)), "401 NotAuthenticated");
+  auto players = client_->get("/admin/v1/players", kTestAdminToken);
+  ASSERT_EQ(outcome(players), "200");
+  bool listed = false;
+  for (const auto& row : players.json["players"]) listed = listed || row["player_id"] == p.id;
+  EXPECT_TRUE(listed);
+  auto granted = admin("/admin/v1/grant", {{"player_id", p.id}, {"code", "CO"}, {"balance", 777}});
+  EXPECT_EQ(granted.json, (json{{"code", "CO"}, {"balance", 777}}));
+  EXPECT_EQ(outcome(admin("/admin/v1/grant",
+                          {{"player_id", p.id}, {"code", "CO"}, {"balance", 2147483648LL}})),
+            "409 BalanceOutOfRange");
+  EXPECT_EQ(outcome(admin("/admin/v1/grant",
+                          {{"player_id", "FFFFFFFFFFFFFFFF"}, {"code", "CO"}, {"balance", 1}})),
+            "404 AccountNotFound");
+  auto balances = admin("/admin/v1/balances", {{"player_id", p.id}});
+  EXPECT_EQ(balances.json["currencies"]["CO"], 777);
+  auto ledger = admin("/admin/v1/ledger", {{"player_id", p.id}});
+  ASSERT_FALSE(ledger.json["ledger"].empty());
+  EXPECT_EQ(ledger.json["ledger"].back()["reason"], "admin_grant");
+  EXPECT_EQ(ledger.json["ledger"].back()["delta"], 777);
+  auto inv = client_->post("/v1/inventory", json::object(), p.token);
+  EXPECT_EQ(inv.json["currencies"]["CO"], 777);
+}
+
+TEST_P(ProtocolTest, AdminCommandLineWorksOnTheSameStorage) {
+  const Player p = player();
+  const std::string command = std::string(HILO_SERVER_BINARY) + " admin --db '" + server_->db() +
+                              "' set-balance " + p.id + " RP 55 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  auto inv = client_->post("/v1/inventory", json::object(), p.token);
+  EXPECT_EQ(inv.json["currencies"]["RP"], 55);
+  std::FILE* out =
+      popen((std::string(HILO_SERVER_BINARY) + " admin --db '" + server_->db() + "' ledger " + p.id)
+                .c_str(),
+            "r");
+  ASSERT_NE(out, nullptr);
+  std::string text;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
+  EXPECT_EQ(pclose(out), 0);
+  auto rows = json::parse(text, nullptr, false);
+  ASSERT_TRUE(rows.is_array()) << text;
+  EXPECT_EQ(rows.back()["reason"], "admin_grant");
+  EXPECT_EQ(rows.back()["balance"], 55);
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, ProtocolTest, ::testing::ValuesIn(kServerKinds),
+                         [](const ::testing::TestParamInfo<std::string>& kind) {
+                           return kind.param;
+                         });
+
+}  // namespace
+}  // namespace hilo::server::test
