@@ -1,5 +1,15 @@
 #!/usr/bin/env bash
-# Until the desktop client exists: a seeded headless session of the game scene, printed as it happens.
+# Starts the desktop client (./hilo play [SEED] [hilo options]). With no display it says how to
+# get one and plays a seeded headless session instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-exec ./build/release/src/hilo-sim --demo "${1:-7}"
+seed=()
+if [[ "${1:-}" =~ ^[0-9]+$ ]]; then
+  seed=(--seed "$1")
+  shift
+fi
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec ./build/release/src/hilo "${seed[@]}" "$@"
+fi
+echo "hilo: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); run it in a virtual one with 'xvfb-run -a ./hilo play'. Playing a headless session instead." >&2
+exec ./build/release/src/hilo-sim --demo "${seed[1]:-7}"

@@ -1,0 +1,306 @@
+#include "app/App.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_sdl.h>
+#include <imgui_impl_sdlrenderer.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <numeric>
+
+#include "app/Png.h"
+
+namespace hilo::app {
+
+namespace {
+
+constexpr const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// Glyphs are rasterised once this large and scaled down to the window, so text stays crisp.
+constexpr float kFontPixels = 64;
+
+ImFont* loadFont(const char* path) {
+  auto& io = ImGui::GetIO();
+  if (std::ifstream(path).good()) return io.Fonts->AddFontFromFileTTF(path, kFontPixels);
+  ImFontConfig config;
+  config.SizePixels = kFontPixels;
+  return io.Fonts->AddFontDefault(&config);
+}
+
+double wallSeconds() {
+  return static_cast<double>(SDL_GetPerformanceCounter()) /
+         static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+long statusKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(field) + ":";
+  while (std::getline(in, line))
+    if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
+  return -1;
+}
+
+}  // namespace
+
+double App::now() {
+  return wallSeconds();
+}
+
+App::App(engine::Engine& engine, WindowOptions options)
+    : engine_(engine), options_(std::move(options)) {}
+
+App::~App() {
+  if (imgui_) {
+    ImGui_ImplSDLRenderer_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+  }
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+bool App::open(std::string& error) {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+    error = std::string("cannot start SDL video: ") + SDL_GetError();
+    return false;
+  }
+  window_ = SDL_CreateWindow("HiLo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
+                             options_.height, SDL_WINDOW_RESIZABLE);
+  if (!window_) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, 270, 480);
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) {
+    error = std::string("cannot create a renderer: ") + SDL_GetError();
+    return false;
+  }
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGui::GetIO().IniFilename = nullptr;
+  Fonts fonts;
+  fonts.bold = loadFont(kBoldFont);
+  fonts.regular = loadFont(kRegularFont);
+  ImGui_ImplSDL2_InitForSDLRenderer(window_);
+  ImGui_ImplSDLRenderer_Init(renderer_);
+  imgui_ = true;
+  view_ = std::make_unique<SceneView>(fonts);
+
+  if (options_.sound) {
+    std::string why;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+      why = SDL_GetError();
+    else
+      sound_.open(why);
+    if (!sound_.isOpen()) std::cerr << "hilo: no audio device (" << why << "), running silent\n";
+  }
+  return true;
+}
+
+int App::run() {
+  const double target = 1.0 / std::max(1, engine_.targetFrameRate);
+  double last = wallSeconds() - target;
+  while (running_) {
+    const double frameStart = wallSeconds();
+    const double dt = std::min(frameStart - last, 0.1);
+    last = frameStart;
+    if (!runScript()) {
+      status_ = 3;
+      break;
+    }
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+    if (!running_) break;
+    if (minimised_) {
+      // Paused: no game time passes while the window is minimised.
+      SDL_WaitEventTimeout(nullptr, 100);
+      last = wallSeconds();
+      continue;
+    }
+    engine_.frame(dt);
+    if (engine_.quitRequested()) break;
+    drawFrame();
+    const double work = wallSeconds() - frameStart;
+    if (options_.stats) workMs_.push_back(work * 1000);
+    if (work < target) SDL_Delay(static_cast<Uint32>((target - work) * 1000));
+  }
+  if (options_.stats) printStats();
+  return status_;
+}
+
+void App::handle(const SDL_Event& e) {
+  ImGui_ImplSDL2_ProcessEvent(&e);
+  const auto& io = ImGui::GetIO();
+  switch (e.type) {
+    case SDL_QUIT:
+      running_ = false;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          running_ = false;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          engine_.setFocus(true);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          engine_.setFocus(false);
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          if (!minimised_) engine_.setPaused(true);
+          minimised_ = true;
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+          if (minimised_) engine_.setPaused(false);
+          minimised_ = false;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN:
+      // Escape is the device's back key, unless it is cancelling an edit.
+      if (e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat && !io.WantTextInput)
+        engine_.pressBack();
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button == SDL_BUTTON_LEFT && !io.WantCaptureMouse)
+        view_->pointerDown(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button == SDL_BUTTON_LEFT)
+        view_->pointerUp(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+      break;
+    default:
+      break;
+  }
+}
+
+bool App::runScript() {
+  auto& steps = options_.script;
+  while (nextStep_ < steps.size()) {
+    const Step& s = steps[nextStep_];
+    const double now = engine_.time();
+    if (stepStarted_ < 0) stepStarted_ = now;
+    auto fail = [&](const std::string& why) {
+      std::cerr << "hilo: script line " << s.line << ": " << why << "\n";
+      return false;
+    };
+    switch (s.kind) {
+      case Step::Kind::Wait:
+        if (now + 1e-6 < stepStarted_ + s.seconds) return true;
+        break;
+      case Step::Kind::WaitFor:
+        if (!view_->rectOf(s.arg)) {
+          if (now > stepStarted_ + s.seconds) return fail(s.arg + " was not drawn in time");
+          return true;
+        }
+        break;
+      case Step::Kind::Click: {
+        const auto r = view_->rectOf(s.arg);
+        if (!r) return fail(s.arg + " is not drawn");
+        const ImVec2 c = r->centre();
+        const Uint32 id = SDL_GetWindowID(window_);
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.windowID = id;
+        motion.motion.x = static_cast<Sint32>(c.x);
+        motion.motion.y = static_cast<Sint32>(c.y);
+        SDL_PushEvent(&motion);
+        for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+          SDL_Event press{};
+          press.type = type;
+          press.button.windowID = id;
+          press.button.button = SDL_BUTTON_LEFT;
+          press.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+          press.button.clicks = 1;
+          press.button.x = static_cast<Sint32>(c.x);
+          press.button.y = static_cast<Sint32>(c.y);
+          SDL_PushEvent(&press);
+        }
+        break;
+      }
+      case Step::Kind::Key: {
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.windowID = SDL_GetWindowID(window_);
+        key.key.state = SDL_PRESSED;
+        key.key.keysym.sym = SDLK_ESCAPE;
+        key.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+        SDL_PushEvent(&key);
+        key.type = SDL_KEYUP;
+        key.key.state = SDL_RELEASED;
+        SDL_PushEvent(&key);
+        break;
+      }
+      case Step::Kind::Screenshot:
+        // The picture is of this frame: later steps wait for the next one.
+        screenshots_.push_back(s.arg);
+        ++nextStep_;
+        stepStarted_ = -1;
+        return true;
+      case Step::Kind::Quit:
+        // The screenshots asked for are taken first.
+        if (!screenshots_.empty()) return true;
+        running_ = false;
+        break;
+    }
+    ++nextStep_;
+    stepStarted_ = -1;
+  }
+  return true;
+}
+
+void App::drawFrame() {
+  ImGui_ImplSDLRenderer_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  view_->draw(engine_, static_cast<float>(w), static_cast<float>(h), now());
+  ImGui::Render();
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+  for (const auto& path : screenshots_)
+    if (!saveScreenshot(path)) std::cerr << "hilo: cannot save screenshot " << path << "\n";
+  screenshots_.clear();
+  SDL_RenderPresent(renderer_);
+}
+
+bool App::saveScreenshot(const std::string& path) {
+  RgbImage image;
+  if (SDL_GetRendererOutputSize(renderer_, &image.width, &image.height) != 0) return false;
+  image.pixels.resize(static_cast<std::size_t>(image.width) * image.height * 3);
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, image.pixels.data(),
+                           image.width * 3) != 0)
+    return false;
+  return writePng(path, image);
+}
+
+void App::printStats() const {
+  if (workMs_.empty()) return;
+  std::vector<double> sorted = workMs_;
+  std::sort(sorted.begin(), sorted.end());
+  auto at = [&](double q) {
+    return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * sorted.size()))];
+  };
+  const double mean = std::accumulate(sorted.begin(), sorted.end(), 0.0) / sorted.size();
+  std::printf("frames %zu work-ms mean %.2f p50 %.2f p95 %.2f max %.2f rss-kb %ld peak-kb %ld\n",
+              sorted.size(), mean, at(0.5), at(0.95), sorted.back(), statusKb("VmRSS"),
+              statusKb("VmHWM"));
+  std::fflush(stdout);
+}
+
+}  // namespace hilo::app

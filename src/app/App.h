@@ -1,0 +1,68 @@
+// The desktop window: SDL2 and Dear ImGui over the SDL renderer (no GPU needed, so it also runs
+// under Xvfb). One loop: input events into the engine, one engine frame, one drawn frame.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/SceneView.h"
+#include "app/Script.h"
+#include "app/Sound.h"
+#include "engine/Engine.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace hilo::app {
+
+struct WindowOptions {
+  int width = 540, height = 960;
+  bool sound = true;
+  bool stats = false;  // print frame times and memory at exit
+  std::vector<Step> script;
+};
+
+class App {
+ public:
+  App(engine::Engine& engine, WindowOptions options);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Opens the window; false with a message when SDL cannot.
+  bool open(std::string& error);
+  // Runs until the game quits or the window closes; the exit status (a failed script step: 3).
+  int run();
+
+  // Wall-clock seconds, the time base of toasts and the shake.
+  static double now();
+  Sound& sound() { return sound_; }
+  SceneView& view() { return *view_; }
+
+ private:
+  void handle(const SDL_Event& e);
+  // Runs due script steps; false when the script failed.
+  bool runScript();
+  void drawFrame();
+  bool saveScreenshot(const std::string& path);
+  void printStats() const;
+
+  engine::Engine& engine_;
+  WindowOptions options_;
+  Sound sound_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  bool imgui_ = false;
+  std::unique_ptr<SceneView> view_;
+  bool running_ = true;
+  bool minimised_ = false;
+  std::size_t nextStep_ = 0;
+  double stepStarted_ = -1;               // game time the current wait began
+  std::vector<std::string> screenshots_;  // due after the next drawn frame
+  int status_ = 0;
+  std::vector<double> workMs_;
+};
+
+}  // namespace hilo::app

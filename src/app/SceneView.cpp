@@ -1,0 +1,410 @@
+#include "app/SceneView.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "engine/Widgets.h"
+
+namespace hilo::app {
+
+namespace {
+
+// One palette: deep indigo night, a felt-green table, gold for what the player presses.
+constexpr ImU32 kBackTop = IM_COL32(34, 40, 86, 255);
+constexpr ImU32 kBackBottom = IM_COL32(14, 17, 44, 255);
+constexpr ImU32 kLetterbox = IM_COL32(8, 9, 22, 255);
+constexpr ImU32 kPanel = IM_COL32(42, 49, 104, 240);
+constexpr ImU32 kPanelEdge = IM_COL32(92, 104, 190, 255);
+constexpr ImU32 kBar = IM_COL32(30, 36, 80, 225);
+constexpr ImU32 kDim = IM_COL32(5, 6, 18, 120);
+constexpr ImU32 kGold = IM_COL32(255, 197, 61, 255);
+constexpr ImU32 kGoldLight = IM_COL32(255, 216, 120, 255);
+constexpr ImU32 kGoldDark = IM_COL32(196, 134, 22, 255);
+constexpr ImU32 kInk = IM_COL32(30, 26, 52, 255);
+constexpr ImU32 kSecondary = IM_COL32(66, 78, 160, 255);
+constexpr ImU32 kSecondaryLight = IM_COL32(86, 100, 190, 255);
+constexpr ImU32 kSecondaryDark = IM_COL32(40, 48, 110, 255);
+constexpr ImU32 kGrey = IM_COL32(96, 100, 128, 255);
+constexpr ImU32 kGreyDark = IM_COL32(64, 67, 90, 255);
+constexpr ImU32 kGreyText = IM_COL32(170, 174, 196, 255);
+constexpr ImU32 kWhite = IM_COL32(246, 246, 252, 255);
+constexpr ImU32 kCaption = IM_COL32(168, 178, 228, 255);
+constexpr ImU32 kWin = IM_COL32(38, 180, 110, 245);
+constexpr ImU32 kGuard = IM_COL32(58, 62, 92, 240);
+constexpr ImU32 kToast = IM_COL32(16, 18, 40, 230);
+constexpr std::array<ImU32, 6> kConfetti{
+    IM_COL32(255, 197, 61, 255),  IM_COL32(255, 92, 120, 255),  IM_COL32(80, 200, 255, 255),
+    IM_COL32(120, 230, 140, 255), IM_COL32(200, 120, 255, 255), IM_COL32(255, 255, 255, 255)};
+
+constexpr double kToastSeconds = 2.5;
+constexpr double kConfettiSeconds = 2.4;
+
+bool hasRect(const engine::Layout& l) {
+  return l.w > 0 && l.h > 0;
+}
+
+bool blocksPointer(const std::string& style) {
+  return style == "page" || style == "dialog" || style == "bar" || style == "guard" ||
+         style == "win" || style == "badge";
+}
+
+ImU32 tint(ImU32 base, const engine::Colour& c) {
+  ImVec4 v = ImGui::ColorConvertU32ToFloat4(base);
+  return ImGui::ColorConvertFloat4ToU32({v.x * c.r, v.y * c.g, v.z * c.b, v.w * c.a});
+}
+
+// Deterministic per-piece randomness for confetti: the same piece moves the same way each frame.
+float hash01(std::uint32_t n) {
+  n = (n ^ 61u) ^ (n >> 16);
+  n *= 9u;
+  n ^= n >> 4;
+  n *= 0x27d4eb2du;
+  n ^= n >> 15;
+  return static_cast<float>(n & 0xffffffu) / 16777216.0f;
+}
+
+// Words greedily into lines no wider than `width`.
+std::vector<std::string> wrap(ImFont* font, float size, std::string_view text, float width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string word(text.substr(at, end - at));
+    const std::string candidate = line.empty() ? word : line + " " + word;
+    if (!line.empty() && font->CalcTextSizeA(size, 1e9f, 0, candidate.c_str()).x > width) {
+      lines.push_back(line);
+      line = word;
+    } else {
+      line = candidate;
+    }
+    at = end + 1;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+void SceneView::toast(std::string text, double now) {
+  toasts_.push_back({std::move(text), now + kToastSeconds});
+}
+
+void SceneView::shake(int milliseconds, double now) {
+  shakeFrom_ = now;
+  // Shorter than this would not be seen.
+  shakeUntil_ = now + std::max(milliseconds, 300) / 1000.0;
+}
+
+std::optional<Rect> SceneView::rectOf(std::string_view name) const {
+  for (auto it = drawn_.rbegin(); it != drawn_.rend(); ++it)
+    if (it->object && it->object->name() == name) return it->rect;
+  return std::nullopt;
+}
+
+const SceneView::Drawn* SceneView::hit(float x, float y) const {
+  for (auto it = drawn_.rbegin(); it != drawn_.rend(); ++it) {
+    if (!it->rect.contains(x, y)) continue;
+    if (it->button || it->blocks) return &*it;
+  }
+  return nullptr;
+}
+
+void SceneView::pointerDown(float x, float y) {
+  const Drawn* d = hit(x, y);
+  pressed_ = d && d->button && d->button->interactable ? d->button : nullptr;
+}
+
+void SceneView::pointerUp(float x, float y) {
+  engine::Button* pressed = pressed_;
+  pressed_ = nullptr;
+  const Drawn* d = hit(x, y);
+  if (!pressed || !d || d->button != pressed) return;
+  if (pressed->interactable && pressed->object().activeInHierarchy()) pressed->click();
+}
+
+void SceneView::text(ImFont* font, float size, const Rect& r, ImU32 colour, std::string_view str,
+                     float vAlign) {
+  if (str.empty() || size < 1) return;
+  const float width = r.w * 0.92f;
+  std::vector<std::string> lines = wrap(font, size, str, width);
+  // Shrink until the lines fit both ways.
+  for (int i = 0; i < 8; ++i) {
+    float widest = 0;
+    for (const auto& l : lines)
+      widest = std::max(widest, font->CalcTextSizeA(size, 1e9f, 0, l.c_str()).x);
+    const float height = static_cast<float>(lines.size()) * size * 1.12f;
+    if (widest <= width && height <= r.h) break;
+    size *= 0.88f;
+    lines = wrap(font, size, str, width);
+  }
+  const float lineH = size * 1.12f;
+  float y = r.y + (r.h - lineH * static_cast<float>(lines.size())) * vAlign + (lineH - size) / 2;
+  for (const auto& l : lines) {
+    const float w = font->CalcTextSizeA(size, 1e9f, 0, l.c_str()).x;
+    dl_->AddText(font, size, {r.x + (r.w - w) / 2, y}, colour, l.c_str());
+    y += lineH;
+  }
+}
+
+void SceneView::draw(engine::Engine& engine, float windowW, float windowH, double now) {
+  dl_ = ImGui::GetBackgroundDrawList();
+  drawn_.clear();
+  const ImVec2 mouse = ImGui::GetIO().MousePos;
+  pointerX_ = mouse.x;
+  pointerY_ = mouse.y;
+  map_.fit(windowW, windowH);
+  if (now < shakeUntil_) {
+    const double t = now - shakeFrom_;
+    const double fade = 1 - t / (shakeUntil_ - shakeFrom_);
+    map_.ox += map_.size(static_cast<float>(18 * fade * std::sin(t * 2 * 3.14159 * 26)));
+    map_.oy += map_.size(static_cast<float>(7 * fade * std::cos(t * 2 * 3.14159 * 19)));
+  }
+  dl_->AddRectFilled({0, 0}, {windowW, windowH}, kLetterbox);
+  const Rect canvas = map_.rect({0, 0, kCanvasWidth, kCanvasHeight});
+  dl_->AddRectFilledMultiColor(canvas.min(), canvas.max(), kBackTop, kBackTop, kBackBottom,
+                               kBackBottom);
+  auto* scene = engine.scene();
+  if (!scene) return;
+  dieView_.draw(dl_, map_, *scene);
+  dl_->PushClipRect(canvas.min(), canvas.max(), true);
+  for (const auto& o : scene->objects())
+    if (!o->parent() && !o->destroyed()) drawTree(*o, {}, false);
+  // Dialogs go over everything else, in the order they were met.
+  drawingDialogs_ = true;
+  for (std::size_t i = 0; i < dialogs_.size(); ++i) {
+    const Deferred d = dialogs_[i];
+    drawTree(*d.object, d.parentCanvas, d.hasParentRect);
+  }
+  drawingDialogs_ = false;
+  dialogs_.clear();
+  drawConfetti(engine);
+  drawToasts(now);
+  dl_->PopClipRect();
+  std::erase_if(toasts_, [now](const Toast& t) { return t.until <= now; });
+}
+
+void SceneView::drawTree(engine::GameObject& o, const Rect& parentCanvas, bool hasParentRect) {
+  if (!o.activeSelf() || o.destroyed()) return;
+  if (o.layout.style == "dialog" && !drawingDialogs_) {
+    dialogs_.push_back({&o, parentCanvas, hasParentRect});
+    return;
+  }
+  const bool has = hasRect(o.layout);
+  Rect r{o.layout.x, o.layout.y, o.layout.w, o.layout.h};
+  if (has && hasParentRect) {
+    r.x += parentCanvas.x;
+    r.y += parentCanvas.y;
+  }
+  if (has) drawObject(o, r);
+  for (auto* child : o.children()) drawTree(*child, r, has);
+}
+
+void SceneView::drawObject(engine::GameObject& o, const Rect& canvasRect) {
+  const Rect r = map_.rect(canvasRect);
+  const auto& style = o.layout.style;
+  if (style == "dialog") {
+    // A dialog dims the game behind it and takes every press outside its panel.
+    const Rect all = map_.rect({0, 0, kCanvasWidth, kCanvasHeight});
+    dl_->AddRectFilled(all.min(), all.max(), kDim);
+    drawn_.push_back({&o, all, nullptr, true});
+  }
+  auto* button = o.get<engine::Button>();
+  drawn_.push_back({&o, r, button, blocksPointer(style)});
+  if (button) return drawButton(o, *button, r);
+  if (auto* field = o.get<engine::InputField>()) return drawInput(*field, r);
+  if (auto* image = o.get<engine::Image>()) return drawImage(o, *image, r);
+  if (auto* t = o.get<engine::Text>()) {
+    const bool caption = style == "caption";
+    const float size =
+        map_.size(std::min(canvasRect.h * (caption ? 0.7f : 0.74f), caption ? 34.0f : 66.0f));
+    text(caption ? fonts_.regular : fonts_.bold, size, r, caption ? kCaption : kWhite, t->text);
+    return;
+  }
+  drawPanel(o, r);
+}
+
+void SceneView::drawPanel(const engine::GameObject& o, const Rect& r) {
+  const auto& style = o.layout.style;
+  const auto& label = o.layout.label;
+  const float round = map_.size(36);
+  if (style == "canvas") {
+    text(fonts_.bold, map_.size(120), {r.x, r.y + map_.size(160), r.w, map_.size(180)}, kGold,
+         label);
+    return;
+  }
+  if (style == "group") return;
+  if (style == "bar") {
+    dl_->AddRectFilled(r.min(), r.max(), kBar, round);
+    return;
+  }
+  if (style == "win") {
+    dl_->AddRectFilled({r.x, r.y + map_.size(8)}, {r.x + r.w, r.y + r.h + map_.size(8)},
+                       IM_COL32(10, 90, 50, 255), map_.size(48));
+    dl_->AddRectFilled(r.min(), r.max(), kWin, map_.size(48));
+    text(fonts_.bold, map_.size(64), r, kWhite, label);
+    return;
+  }
+  if (style == "guard") {
+    dl_->AddRectFilled(r.min(), r.max(), kGuard, round);
+    text(fonts_.bold, map_.size(60), r, kGreyText, label);
+    return;
+  }
+  if (style == "badge") {
+    dl_->AddRectFilled(r.min(), r.max(), kGold, map_.size(60));
+    text(fonts_.bold, map_.size(60), r, kInk, label);
+    return;
+  }
+  // "page" and "dialog": a panel with its label as the title when it holds widgets.
+  dl_->AddRectFilled(r.min(), r.max(), kPanel, round);
+  dl_->AddRect(r.min(), r.max(), kPanelEdge, round, 0, std::max(1.0f, map_.size(4)));
+  bool holdsWidgets = false;
+  for (auto* child : o.children())
+    if (child->activeSelf() && hasRect(child->layout)) holdsWidgets = true;
+  if (holdsWidgets)
+    text(fonts_.bold, map_.size(62),
+         {r.x, r.y + map_.size(30), r.w, std::min(r.h * 0.3f, map_.size(170))}, kWhite, label);
+  else
+    text(fonts_.bold, map_.size(62), r, kWhite, label);
+}
+
+void SceneView::drawButton(engine::GameObject& o, engine::Button& b, const Rect& r) {
+  std::string label = o.layout.label;
+  if (label.empty()) {
+    for (auto* child : o.children())
+      if (auto* t = child->get<engine::Text>(); t && child->activeSelf() && !hasRect(child->layout))
+        label = t->text;
+  }
+  const bool secondary = o.layout.style == "secondary";
+  const bool hover = b.interactable && r.contains(pointerX_, pointerY_);
+  const bool down = b.interactable && pressed_ == &b && hover;
+  ImU32 face = secondary ? (hover ? kSecondaryLight : kSecondary) : (hover ? kGoldLight : kGold);
+  ImU32 edge = secondary ? kSecondaryDark : kGoldDark;
+  ImU32 ink = secondary ? kWhite : kInk;
+  if (!b.interactable) {
+    face = kGrey;
+    edge = kGreyDark;
+    ink = kGreyText;
+  }
+  const float round = std::min(r.h * 0.35f, map_.size(44));
+  const float lift = map_.size(down ? 2 : 9);
+  const Rect top{r.x, r.y + map_.size(9) - lift, r.w, r.h - map_.size(9)};
+  dl_->AddRectFilled({r.x, r.y + map_.size(9)}, r.max(), edge, round);
+  dl_->AddRectFilled(top.min(), top.max(), face, round);
+  const float size = map_.size(std::min(o.layout.h * 0.42f, 88.0f));
+  text(fonts_.bold, size, top, ink, label);
+}
+
+void SceneView::drawInput(engine::InputField& field, const Rect& r) {
+  const float round = map_.size(20);
+  dl_->AddRectFilled(r.min(), r.max(), field.interactable ? kWhite : kGreyText, round);
+  auto& buffer = editing_[&field];
+  const std::string id = "##input" + std::to_string(reinterpret_cast<std::uintptr_t>(&field));
+  ImGui::SetNextWindowPos(r.min());
+  ImGui::SetNextWindowSize({r.w, r.h});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {map_.size(20), 0});
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
+  ImGui::PushStyleColor(ImGuiCol_Text, kInk);
+  ImGui::Begin(id.c_str(), nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+  ImGui::PushFont(fonts_.regular);
+  ImGui::SetWindowFontScale(r.h * 0.5f / fonts_.regular->FontSize);
+  ImGui::SetCursorPosY((r.h - ImGui::GetFrameHeight()) / 2);
+  ImGui::SetNextItemWidth(-1);
+  std::array<char, 256> text{};
+  const std::string& shown = ImGui::IsWindowFocused() ? buffer : field.text;
+  std::strncpy(text.data(), shown.c_str(), text.size() - 1);
+  ImGuiInputTextFlags flags = 0;
+  if (field.password) flags |= ImGuiInputTextFlags_Password;
+  if (!field.interactable) flags |= ImGuiInputTextFlags_ReadOnly;
+  ImGui::InputTextWithHint("##text", field.placeholder.c_str(), text.data(), text.size(), flags);
+  buffer = text.data();
+  if (ImGui::IsItemDeactivatedAfterEdit()) field.type(buffer);
+  ImGui::PopFont();
+  ImGui::End();
+  ImGui::PopStyleColor(2);
+  ImGui::PopStyleVar();
+}
+
+void SceneView::drawImage(const engine::GameObject& o, const engine::Image& image, const Rect& r) {
+  const auto& style = o.layout.style;
+  if (style == "dot") {
+    const float radius = std::min(r.w, r.h) / 2;
+    dl_->AddCircleFilled(r.centre(), radius, tint(kGold, image.colour), 32);
+    dl_->AddCircle(r.centre(), radius, kWhite, 32, std::max(1.0f, map_.size(4)));
+    return;
+  }
+  if (style == "spinner") {
+    const float radius = std::min(r.w, r.h) * 0.4f;
+    const float a = static_cast<float>(ImGui::GetTime() * 6);
+    dl_->PathArcTo(r.centre(), radius, a, a + 4.5f, 24);
+    dl_->PathStroke(tint(kWhite, image.colour), 0, std::max(2.0f, map_.size(10)));
+    return;
+  }
+  if (style == "badge") {
+    dl_->AddRectFilled(r.min(), r.max(), tint(kGold, image.colour), map_.size(60));
+    text(fonts_.bold, map_.size(58), r, kInk, o.layout.label);
+    return;
+  }
+  const float fill = std::clamp(image.fillAmount, 0.0f, 1.0f);
+  dl_->AddRectFilled(r.min(), r.max(), IM_COL32(20, 24, 56, 200), map_.size(12));
+  if (fill > 0)
+    dl_->AddRectFilled(r.min(), {r.x + r.w * fill, r.y + r.h}, tint(kWhite, image.colour),
+                       map_.size(12));
+  text(fonts_.bold, map_.size(std::min(o.layout.h * 0.5f, 56.0f)), r, kInk, o.layout.label);
+}
+
+void SceneView::drawConfetti(const engine::Engine& engine) {
+  const auto* scene = engine.scene();
+  for (const auto& o : scene->objects()) {
+    const auto* ps = o->get<engine::ParticleSystem>();
+    if (!ps || ps->playedAt < 0 || o->destroyed() || !o->activeInHierarchy()) continue;
+    const float age = static_cast<float>(engine.time() - ps->playedAt);
+    if (age < 0 || age > kConfettiSeconds) continue;
+    const ImVec2 origin = map_.point(540, 640);
+    const float fade = std::clamp((static_cast<float>(kConfettiSeconds) - age) / 0.6f, 0.0f, 1.0f);
+    for (std::uint32_t i = 0; i < 140; ++i) {
+      const float angle = -3.14159f * (0.08f + 0.84f * hash01(i * 3 + 1));
+      const float speed = 700 + 1100 * hash01(i * 3 + 2);
+      const float drag = 1.0f / (1.0f + age * 1.2f);
+      const float x = std::cos(angle) * speed * age * drag;
+      const float y = std::sin(angle) * speed * age * drag + 0.5f * 1500 * age * age;
+      const float spin = age * (4 + 8 * hash01(i * 7 + 5)) + hash01(i);
+      const ImVec2 c{origin.x + map_.size(x), origin.y + map_.size(y)};
+      const float w = map_.size(16), h = map_.size(8) * std::abs(std::cos(spin * 1.7f)) + 1;
+      const float cs = std::cos(spin), sn = std::sin(spin);
+      auto corner = [&](float dx, float dy) {
+        return ImVec2{c.x + dx * cs - dy * sn, c.y + dx * sn + dy * cs};
+      };
+      ImU32 colour = kConfetti[i % kConfetti.size()];
+      colour = (colour & 0x00ffffffu) | (static_cast<ImU32>(fade * 255) << IM_COL32_A_SHIFT);
+      dl_->AddQuadFilled(corner(-w, -h), corner(w, -h), corner(w, h), corner(-w, h), colour);
+    }
+  }
+}
+
+void SceneView::drawToasts(double now) {
+  float y = 1780;
+  for (auto it = toasts_.rbegin(); it != toasts_.rend(); ++it) {
+    if (it->until <= now) continue;
+    const float alpha = static_cast<float>(std::clamp((it->until - now) / 0.4, 0.0, 1.0));
+    const float size = map_.size(40);
+    const float w =
+        std::min(fonts_.regular->CalcTextSizeA(size, 1e9f, 0, it->text.c_str()).x + map_.size(80),
+                 map_.size(1000));
+    const Rect r{map_.point(540, y).x - w / 2, map_.point(0, y).y, w, map_.size(90)};
+    const ImU32 back =
+        (kToast & 0x00ffffffu) | (static_cast<ImU32>(alpha * 230) << IM_COL32_A_SHIFT);
+    const ImU32 ink =
+        (kWhite & 0x00ffffffu) | (static_cast<ImU32>(alpha * 255) << IM_COL32_A_SHIFT);
+    dl_->AddRectFilled(r.min(), r.max(), back, map_.size(45));
+    text(fonts_.regular, size, r, ink, it->text);
+    y -= 110;
+  }
+}
+
+}  // namespace hilo::app

@@ -1,0 +1,84 @@
+// Draws the current scene from its content's layout: pages by style, texts, buttons, input
+// fields, images, the 3D table and die, confetti, toasts and the vibration shake. It remembers
+// where each object went, so that pointer input reaches what the player sees.
+#pragma once
+
+#include <imgui.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/Canvas.h"
+#include "app/DieView.h"
+#include "engine/Engine.h"
+
+namespace hilo::app {
+
+struct Fonts {
+  ImFont* bold = nullptr;
+  ImFont* regular = nullptr;
+};
+
+class SceneView {
+ public:
+  explicit SceneView(Fonts fonts) : fonts_(fonts) {}
+
+  // Draws one frame; `now` is wall-clock seconds (toasts and the shake run on it).
+  void draw(engine::Engine& engine, float windowW, float windowH, double now);
+
+  // Pointer input in window pixels; a button clicks when it is pressed and released on it.
+  void pointerDown(float x, float y);
+  void pointerUp(float x, float y);
+
+  // The window rectangle where the named object was drawn last frame.
+  std::optional<Rect> rectOf(std::string_view name) const;
+
+  void toast(std::string text, double now);
+  void shake(int milliseconds, double now);
+
+ private:
+  struct Drawn {
+    engine::GameObject* object;
+    Rect rect;  // window pixels
+    engine::Button* button;
+    bool blocks;  // a panel that keeps pointer input from what lies under it
+  };
+  void drawTree(engine::GameObject& o, const Rect& parentCanvas, bool hasParentRect);
+  void drawObject(engine::GameObject& o, const Rect& canvasRect);
+  void drawPanel(const engine::GameObject& o, const Rect& r);
+  void drawButton(engine::GameObject& o, engine::Button& b, const Rect& r);
+  void drawInput(engine::InputField& field, const Rect& r);
+  void drawImage(const engine::GameObject& o, const engine::Image& image, const Rect& r);
+  void drawConfetti(const engine::Engine& engine);
+  void drawToasts(double now);
+  void text(ImFont* font, float size, const Rect& r, ImU32 colour, std::string_view text,
+            float vAlign = 0.5f);
+  const Drawn* hit(float x, float y) const;
+
+  Fonts fonts_;
+  DieView dieView_;
+  CanvasMap map_;
+  ImDrawList* dl_ = nullptr;
+  std::vector<Drawn> drawn_;
+  struct Deferred {
+    engine::GameObject* object;
+    Rect parentCanvas;
+    bool hasParentRect;
+  };
+  std::vector<Deferred> dialogs_;
+  bool drawingDialogs_ = false;
+  engine::Button* pressed_ = nullptr;
+  float pointerX_ = -1, pointerY_ = -1;
+  std::map<const engine::InputField*, std::string> editing_;
+  struct Toast {
+    std::string text;
+    double until;
+  };
+  std::vector<Toast> toasts_;
+  double shakeFrom_ = 0, shakeUntil_ = 0;
+};
+
+}  // namespace hilo::app

@@ -1,0 +1,63 @@
+#include "app/Script.h"
+
+#include <sstream>
+
+#include "engine/FieldTable.h"
+
+namespace hilo::app {
+
+bool parseScript(const std::string& text, std::vector<Step>& steps, std::string& error) {
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    std::istringstream words(line);
+    std::string verb;
+    if (!(words >> verb) || verb[0] == '#') continue;
+    Step s;
+    s.line = number;
+    std::string arg, extra;
+    words >> arg >> extra;
+    auto fail = [&](const std::string& why) {
+      error = "script line " + std::to_string(number) + ": " + why;
+      return false;
+    };
+    if (verb == "wait") {
+      const auto v = engine::parseNumber(arg);
+      if (!v || *v < 0) return fail("wait needs seconds");
+      s.kind = Step::Kind::Wait;
+      s.seconds = *v;
+    } else if (verb == "waitfor") {
+      if (arg.empty()) return fail("waitfor needs an object name");
+      s.kind = Step::Kind::WaitFor;
+      s.arg = arg;
+      s.seconds = 10;
+      if (!extra.empty()) {
+        const auto v = engine::parseNumber(extra);
+        if (!v || *v <= 0) return fail("waitfor timeout must be seconds");
+        s.seconds = *v;
+      }
+    } else if (verb == "click") {
+      if (arg.empty()) return fail("click needs an object name");
+      s.kind = Step::Kind::Click;
+      s.arg = arg;
+    } else if (verb == "key") {
+      if (arg != "escape") return fail("the only key is escape");
+      s.kind = Step::Kind::Key;
+      s.arg = arg;
+    } else if (verb == "screenshot") {
+      if (arg.empty()) return fail("screenshot needs a file");
+      s.kind = Step::Kind::Screenshot;
+      s.arg = arg;
+    } else if (verb == "quit") {
+      s.kind = Step::Kind::Quit;
+    } else {
+      return fail("unknown step " + verb);
+    }
+    steps.push_back(std::move(s));
+  }
+  return true;
+}
+
+}  // namespace hilo::app

@@ -1,0 +1,28 @@
+// Scripted input for tests and benchmarks, one step a line:
+//   wait S               let S seconds of game time pass
+//   waitfor NAME [S]     until the object NAME is drawn (fails after S game seconds, default 10)
+//   click NAME           press and release the pointer at the centre of NAME's drawn rectangle
+//   key escape           the back key
+//   screenshot PATH      save the next drawn frame as a PNG
+//   quit                 close the window
+// Blank lines and lines starting with # are skipped. Clicks and keys go through the window's
+// event queue, the same path as the player's own input.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace hilo::app {
+
+struct Step {
+  enum class Kind { Wait, WaitFor, Click, Key, Screenshot, Quit };
+  Kind kind = Kind::Wait;
+  std::string arg;
+  double seconds = 0;
+  int line = 0;
+};
+
+// False with a message naming the line when a step cannot be read.
+bool parseScript(const std::string& text, std::vector<Step>& steps, std::string& error);
+
+}  // namespace hilo::app

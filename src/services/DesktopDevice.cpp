@@ -1,0 +1,103 @@
+#include "services/DesktopDevice.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/Log.h"
+
+namespace hilo::services {
+
+namespace {
+
+std::string percentEncode(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.' || c == '~';
+    if (plain) {
+      out += ch;
+      continue;
+    }
+    out += '%';
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  }
+  return out;
+}
+
+}  // namespace
+
+DesktopDevice::DesktopDevice(std::string deviceId, platform::Log* log)
+    : deviceId_(std::move(deviceId)), log_(log) {}
+
+bool DesktopDevice::isInstalled(std::string_view package) const {
+  return std::find(installed_.begin(), installed_.end(), package) != installed_.end();
+}
+
+void DesktopDevice::toast(std::string_view text) {
+  if (onToast) onToast(text);
+}
+
+void DesktopDevice::vibrate(int milliseconds) {
+  if (onVibrate) onVibrate(milliseconds);
+}
+
+std::string DesktopDevice::storeUrl(std::string_view package) {
+  return "https://store.hilo.game/app/" + percentEncode(package);
+}
+
+std::string DesktopDevice::mailUrl(std::string_view address, std::string_view subject,
+                                   std::string_view body) {
+  return "mailto:" + std::string(address) + "?subject=" + percentEncode(subject) +
+         "&body=" + percentEncode(body);
+}
+
+void DesktopDevice::openUrl(std::string_view url) {
+  open(std::string(url));
+}
+
+void DesktopDevice::openStore(std::string_view package) {
+  open(storeUrl(package));
+}
+
+void DesktopDevice::composeMail(std::string_view address, std::string_view subject,
+                                std::string_view body) {
+  open(mailUrl(address, subject, body));
+}
+
+void DesktopDevice::openSettings(std::string_view action) {
+  // A desktop has no system settings page to jump to; the request is only noted.
+  if (log_) log_->info("settings page requested: " + std::string(action));
+}
+
+void DesktopDevice::openAppSettings(std::string_view package) {
+  if (log_) log_->info("app settings requested: " + std::string(package));
+}
+
+void DesktopDevice::open(const std::string& target) {
+  if (log_) log_->info("opening " + target);
+  if (opener) {
+    opener(target);
+    return;
+  }
+  // Double fork: xdg-open outlives nothing of ours and leaves no zombie behind.
+  const pid_t child = fork();
+  if (child < 0) {
+    if (log_) log_->warning("cannot start xdg-open");
+    return;
+  }
+  if (child == 0) {
+    if (fork() == 0) {
+      execlp("xdg-open", "xdg-open", target.c_str(), static_cast<char*>(nullptr));
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+}
+
+}  // namespace hilo::services
