@@ -1,0 +1,91 @@
+// hilo in a virtual display: wait for the bets, press Hi through the window's input path, wait
+// for the judgement; every step's screenshot must show a drawn scene and the store must hold the
+// round.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "app/Png.h"
+#include "services/SqliteStore.h"
+#include "shared/StoreKeys.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Distinct colours of a picture: a blank or cleared frame has one or two.
+std::size_t colours(const hilo::app::RgbImage& image) {
+  std::set<std::uint32_t> seen;
+  for (std::size_t i = 0; i + 2 < image.pixels.size(); i += 3)
+    seen.insert(std::uint32_t{image.pixels[i]} << 16 | std::uint32_t{image.pixels[i + 1]} << 8 |
+                image.pixels[i + 2]);
+  return seen.size();
+}
+
+std::size_t differingPixels(const hilo::app::RgbImage& a, const hilo::app::RgbImage& b) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i + 2 < a.pixels.size() && i + 2 < b.pixels.size(); i += 3)
+    if (a.pixels[i] != b.pixels[i] || a.pixels[i + 1] != b.pixels[i + 1] ||
+        a.pixels[i + 2] != b.pixels[i + 2])
+      ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(Play, PressHiThroughTheWindowAndTheRoundIsJudgedAndStored) {
+  const char* xvfb = std::getenv("XVFB_RUN");
+  if (!xvfb || !*xvfb) GTEST_SKIP() << "xvfb-run not found";
+  std::string dirTemplate = (fs::temp_directory_path() / "hilo-e2e-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dirTemplate.data()), nullptr);
+  const fs::path dir = dirTemplate;
+  const std::string shots[] = {(dir / "1-game.png").string(), (dir / "2-throw.png").string(),
+                               (dir / "3-judged.png").string()};
+  {
+    std::ofstream script(dir / "steps.txt");
+    script << "waitfor Play_Button_Hi 20\n"
+           << "wait 0.3\n"
+           << "screenshot " << shots[0] << "\n"
+           << "click Play_Button_Hi\n"
+           << "wait 0.4\n"
+           << "screenshot " << shots[1]
+           << "\n"
+           // The round is judged 2.7 s after the press.
+           << "wait 2.6\n"
+           << "screenshot " << shots[2] << "\n"
+           << "quit\n";
+  }
+  const std::string command = std::string("LSAN_OPTIONS=suppressions=") + HILO_LSAN_SUPP + " " +
+                              xvfb + " -a -s '-screen 0 1024x1024x24' " + HILO_BIN +
+                              " --mute --seed 5 --width 540 --height 960 --data-dir " +
+                              dir.string() + " --script " + (dir / "steps.txt").string() + " > " +
+                              (dir / "out.txt").string() + " 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream out(dir / "out.txt");
+  const std::string output((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(status, 0) << output;
+
+  hilo::app::RgbImage images[3];
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(hilo::app::readPng(shots[i], images[i])) << shots[i] << "\n" << output;
+    EXPECT_EQ(images[i].width, 540);
+    EXPECT_EQ(images[i].height, 960);
+    // Panels, text, the table and the die's shading give hundreds of colours.
+    EXPECT_GT(colours(images[i]), 200u) << shots[i];
+  }
+  // The press hid the bets and threw a new die: the frames differ well beyond noise.
+  EXPECT_GT(differingPixels(images[0], images[1]), 5000u);
+
+  hilo::services::SqliteStore store((dir / "store.sqlite").string());
+  EXPECT_EQ(store.getInt(hilo::keys::kTotalPlayedCount, -1), 1);
+  EXPECT_EQ(
+      store.getInt(hilo::keys::kTotalWinCount, 0) + store.getInt(hilo::keys::kTotalLoseCount, 0),
+      1);
+  fs::remove_all(dir);
+}
