@@ -122,20 +122,26 @@ void HttpBackend::getInventory(platform::LifetimeToken owner,
                                     std::move(failure)));
 }
 
+void HttpBackend::change(const char* path, platform::LifetimeToken owner, std::string code,
+                         int amount, platform::OnSuccess<platform::CurrencyResult> success,
+                         platform::OnFailure failure) {
+  send("POST", path, dump({{"code", code}, {"amount", amount}}),
+       answerTo<platform::CurrencyResult>(std::move(owner), answers::currency, std::move(success),
+                                          std::move(failure)));
+}
+
 void HttpBackend::addCurrency(platform::LifetimeToken owner, std::string code, int amount,
                               platform::OnSuccess<platform::CurrencyResult> success,
                               platform::OnFailure failure) {
-  send("POST", "/v1/currency/add", dump({{"code", code}, {"amount", amount}}),
-       answerTo<platform::CurrencyResult>(std::move(owner), answers::currency, std::move(success),
-                                          std::move(failure)));
+  change("/v1/currency/add", std::move(owner), std::move(code), amount, std::move(success),
+         std::move(failure));
 }
 
 void HttpBackend::subtractCurrency(platform::LifetimeToken owner, std::string code, int amount,
                                    platform::OnSuccess<platform::CurrencyResult> success,
                                    platform::OnFailure failure) {
-  send("POST", "/v1/currency/subtract", dump({{"code", code}, {"amount", amount}}),
-       answerTo<platform::CurrencyResult>(std::move(owner), answers::currency, std::move(success),
-                                          std::move(failure)));
+  change("/v1/currency/subtract", std::move(owner), std::move(code), amount, std::move(success),
+         std::move(failure));
 }
 
 void HttpBackend::purchaseItem(platform::LifetimeToken owner, std::string itemId, int price,

@@ -56,6 +56,8 @@ class HttpBackend : public platform::Backend {
             std::function<void(const HttpResponse&)> onAnswer);
   void login(platform::LifetimeToken owner, const char* path, std::string body,
              platform::OnSuccess<platform::LoginResult> success, platform::OnFailure failure);
+  void change(const char* path, platform::LifetimeToken owner, std::string code, int amount,
+              platform::OnSuccess<platform::CurrencyResult> success, platform::OnFailure failure);
 
   HttpBackendSettings settings_;
   // Shared with answers in flight, so a login answer that outlives this client is harmless.

@@ -49,7 +49,8 @@ MemoryBackend::MemoryBackend(const SimClock& clock, EventLog& events)
 
 template <class T, class Run>
 void MemoryBackend::call(BackendOp op, std::vector<std::string> args, platform::LifetimeToken owner,
-                         Run run, platform::OnSuccess<T> success, platform::OnFailure failure) {
+                         Run run, platform::OnSuccess<T> success, platform::OnFailure failure,
+                         std::function<void()> arrived) {
   events_.add("call", joined(op, args, secretArgument(op)));
   const bool failing = control.record(op, std::move(args));
   std::optional<T> value;
@@ -65,8 +66,9 @@ void MemoryBackend::call(BackendOp op, std::vector<std::string> args, platform::
   }
   auto deliver = [this, op, owner = std::move(owner), value = std::move(value),
                   error = std::move(error), success = std::move(success),
-                  failure = std::move(failure)] {
+                  failure = std::move(failure), arrived = std::move(arrived)] {
     events_.add("answer", std::string(backendOpName(op)) + " " + (value ? "ok" : error.code));
+    if (arrived) arrived();
     if (owner.expired()) return;
     if (value && success) success(*value);
     if (!value && failure) failure(error);
@@ -79,14 +81,19 @@ void MemoryBackend::login(BackendOp op, std::vector<std::string> args,
                           platform::LifetimeToken owner, Run run,
                           platform::OnSuccess<platform::LoginResult> success,
                           platform::OnFailure failure) {
-  auto opened = [this, run]() -> server::Result<platform::LoginResult> {
+  auto session = std::make_shared<std::string>();
+  auto opened = [run, session]() -> server::Result<platform::LoginResult> {
     server::Result<server::LoginAnswer> r = run();
     if (!r) return r.error();
-    session_ = r->session;  // the client's session is the latest login's
+    *session = r->session;
     return loginResult(*r);
   };
+  // As over HTTP, the client learns the session with the answer, whoever awaits it.
+  auto learn = [this, session] {
+    if (!session->empty()) session_ = *session;
+  };
   call<platform::LoginResult>(op, std::move(args), std::move(owner), opened, std::move(success),
-                              std::move(failure));
+                              std::move(failure), learn);
 }
 
 void MemoryBackend::loginWithDeviceId(platform::LifetimeToken owner, std::string deviceId,
@@ -160,28 +167,31 @@ void MemoryBackend::getInventory(platform::LifetimeToken owner,
                            std::move(failure));
 }
 
-void MemoryBackend::addCurrency(platform::LifetimeToken owner, std::string code, int amount,
-                                platform::OnSuccess<platform::CurrencyResult> success,
-                                platform::OnFailure failure) {
-  auto run = [this, code, amount]() -> server::Result<platform::CurrencyResult> {
-    auto r = rules_.addCurrency(session_, code, amount);
+void MemoryBackend::change(BackendOp op, platform::LifetimeToken owner, std::string code,
+                           int amount, platform::OnSuccess<platform::CurrencyResult> success,
+                           platform::OnFailure failure) {
+  auto run = [this, op, code, amount]() -> server::Result<platform::CurrencyResult> {
+    auto r = op == BackendOp::addCurrency ? rules_.addCurrency(session_, code, amount)
+                                          : rules_.subtractCurrency(session_, code, amount);
     if (!r) return r.error();
     return platform::CurrencyResult{r->code, r->balance};
   };
-  call<platform::CurrencyResult>(BackendOp::addCurrency, {code, std::to_string(amount)},
-                                 std::move(owner), run, std::move(success), std::move(failure));
+  call<platform::CurrencyResult>(op, {code, std::to_string(amount)}, std::move(owner), run,
+                                 std::move(success), std::move(failure));
+}
+
+void MemoryBackend::addCurrency(platform::LifetimeToken owner, std::string code, int amount,
+                                platform::OnSuccess<platform::CurrencyResult> success,
+                                platform::OnFailure failure) {
+  change(BackendOp::addCurrency, std::move(owner), std::move(code), amount, std::move(success),
+         std::move(failure));
 }
 
 void MemoryBackend::subtractCurrency(platform::LifetimeToken owner, std::string code, int amount,
                                      platform::OnSuccess<platform::CurrencyResult> success,
                                      platform::OnFailure failure) {
-  auto run = [this, code, amount]() -> server::Result<platform::CurrencyResult> {
-    auto r = rules_.subtractCurrency(session_, code, amount);
-    if (!r) return r.error();
-    return platform::CurrencyResult{r->code, r->balance};
-  };
-  call<platform::CurrencyResult>(BackendOp::subtractCurrency, {code, std::to_string(amount)},
-                                 std::move(owner), run, std::move(success), std::move(failure));
+  change(BackendOp::subtractCurrency, std::move(owner), std::move(code), amount, std::move(success),
+         std::move(failure));
 }
 
 void MemoryBackend::purchaseItem(platform::LifetimeToken owner, std::string itemId, int price,

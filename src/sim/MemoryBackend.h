@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -82,10 +83,15 @@ class MemoryBackend : public platform::Backend {
     const SimClock& clock_;
   };
 
-  // Runs one call under the faults and queues its answer.
+  // Runs one call under the faults and queues its answer; `arrived` runs when the answer
+  // arrives, even for a caller that is gone.
   template <class T, class Run>
   void call(BackendOp op, std::vector<std::string> args, platform::LifetimeToken owner, Run run,
-            platform::OnSuccess<T> success, platform::OnFailure failure);
+            platform::OnSuccess<T> success, platform::OnFailure failure,
+            std::function<void()> arrived = {});
+  // addCurrency or subtractCurrency.
+  void change(BackendOp op, platform::LifetimeToken owner, std::string code, int amount,
+              platform::OnSuccess<platform::CurrencyResult> success, platform::OnFailure failure);
   template <class Run>
   void login(BackendOp op, std::vector<std::string> args, platform::LifetimeToken owner, Run run,
              platform::OnSuccess<platform::LoginResult> success, platform::OnFailure failure);

@@ -133,7 +133,10 @@ class CaseRun {
       if (!x) return usage("store float KEY X");
       app_.store.setFloat(arg(2), static_cast<float>(*x));
     } else if (arg(1) == "text") {
-      app_.store.setText(arg(2), arg(3));
+      std::string text = arg(3);
+      if (!quoted_[3])
+        if (auto error = resolvePlayers(app_, text)) return *error;
+      app_.store.setText(arg(2), text);
     } else {
       return usage("store int|float|text KEY VALUE");
     }

@@ -1,0 +1,109 @@
+// The libcurl HTTP client: form encoding, and GETs and posts against a real hilo-server.
+#include <gtest/gtest.h>
+
+#include "services/CurlHttp.h"
+#include "services/JsonReader.h"
+#include "support/MainQueue.h"
+#include "support/ServerProcess.h"
+
+namespace hilo::services {
+namespace {
+
+TEST(CurlHttp, FormsEncodeEveryReservedByte) {
+  struct Case {
+    platform::FormFields fields;
+    const char* encoded;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{{"a", "1"}}, "a=1"},
+      {{{"name", "Ann Lee"}, {"mail", "ann+x@b.org"}}, "name=Ann%20Lee&mail=ann%2Bx%40b.org"},
+      {{{"k&=", "v&=?/#%"}}, "k%26%3D=v%26%3D%3F%2F%23%25"},
+      {{{"unreserved", "AZaz09-._~"}}, "unreserved=AZaz09-._~"},
+      {{{"utf8", "\xc3\xa9"}, {"empty", ""}}, "utf8=%C3%A9&empty="},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoded);
+    EXPECT_EQ(encodeForm(c.fields), c.encoded);
+  }
+}
+
+class CurlHttpServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (test::ServerProcess::binary().empty()) GTEST_SKIP() << "hilo-server is not built";
+    server_ = std::make_unique<test::ServerProcess>();
+    ASSERT_FALSE(server_->baseUrl().empty()) << "hilo-server did not start";
+    http_ = std::make_unique<CurlHttp>(queue_.poster());
+  }
+
+  platform::HttpGetResult get(const std::string& url) {
+    std::optional<platform::HttpGetResult> out;
+    platform::Lifetime life;
+    http_->get(life.token(), url, [&](const platform::HttpGetResult& r) { out = r; });
+    EXPECT_TRUE(queue_.runUntil([&] { return out.has_value(); }));
+    return out.value_or(platform::HttpGetResult{});
+  }
+
+  platform::HttpPostResult post(const std::string& url, platform::FormFields fields) {
+    std::optional<platform::HttpPostResult> out;
+    platform::Lifetime life;
+    http_->postForm(life.token(), url, std::move(fields),
+                    [&](const platform::HttpPostResult& r) { out = r; });
+    EXPECT_TRUE(queue_.runUntil([&] { return out.has_value(); }));
+    return out.value_or(platform::HttpPostResult{});
+  }
+
+  test::MainQueue queue_;
+  std::unique_ptr<test::ServerProcess> server_;
+  std::unique_ptr<CurlHttp> http_;
+};
+
+TEST_F(CurlHttpServer, GetsGiveBodyBytesAndErrors) {
+  auto probe = get(server_->baseUrl() + "/probe");
+  EXPECT_TRUE(probe.ok);
+  EXPECT_GE(probe.bytes, 100000u);
+  EXPECT_EQ(probe.body.size(), probe.bytes);
+
+  auto geo = get(server_->baseUrl() + "/geo");
+  ASSERT_TRUE(geo.ok);
+  auto object = JsonReader().parseObject(geo.body);
+  ASSERT_TRUE(object);
+  EXPECT_TRUE(object->text("countryCode"));
+
+  auto missing = get(server_->baseUrl() + "/no-such-page");
+  EXPECT_FALSE(missing.ok);
+  EXPECT_TRUE(missing.body.empty());
+  EXPECT_NE(missing.error.find("404"), std::string::npos);
+
+  auto refused = get("http://127.0.0.1:1/probe");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_FALSE(refused.error.empty());
+  EXPECT_EQ(refused.bytes, 0u);
+
+  auto notHttp = get("file:///etc/passwd");
+  EXPECT_FALSE(notHttp.ok);
+  EXPECT_TRUE(notHttp.body.empty());
+}
+
+TEST_F(CurlHttpServer, APostTheEndpointRefusesFails) {
+  // No purchase is left to pay out for an unknown player.
+  auto r = post(server_->baseUrl() + "/PaypalPayout.php", {{"PlayfabId", "0123456789ABCDEF"}});
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("HTTP status 4"), std::string::npos);
+}
+
+TEST_F(CurlHttpServer, AnAnswerToADestroyedCallerIsDropped) {
+  bool called = false;
+  {
+    platform::Lifetime life;
+    http_->get(life.token(), server_->baseUrl() + "/healthz",
+               [&](const platform::HttpGetResult&) { called = true; });
+  }
+  auto later = get(server_->baseUrl() + "/healthz");  // answers come in order
+  EXPECT_TRUE(later.ok);
+  EXPECT_FALSE(called);
+}
+
+}  // namespace
+}  // namespace hilo::services

@@ -1,0 +1,72 @@
+#include "support/ServerProcess.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace hilo::test {
+
+std::string ServerProcess::binary() {
+#ifdef HILO_SERVER_BINARY
+  if (std::filesystem::exists(HILO_SERVER_BINARY)) return HILO_SERVER_BINARY;
+#endif
+  return {};
+}
+
+ServerProcess::ServerProcess() {
+  char pattern[] = "/tmp/hilo-unit-server-XXXXXX";
+  if (!mkdtemp(pattern)) return;
+  dir_ = pattern;
+  const std::string config = dir_ + "/config.json";
+  const std::string portFile = dir_ + "/port";
+  std::ofstream(config) << R"({"password_cost": "minimum", "log_level": "warn"})";
+  std::vector<std::string> args = {binary(),      "--config",          config,
+                                   "--db",        dir_ + "/db.sqlite", "--listen",
+                                   "127.0.0.1:0", "--port-file",       portFile};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    pid_ = -1;
+    return;
+  }
+  // A bound on waiting, not a measurement: a server that never listens fails the test.
+  for (int i = 0; i < 1000; ++i) {
+    std::ifstream in(portFile);
+    int port = 0;
+    if (in >> port && port > 0) {
+      baseUrl_ = "http://127.0.0.1:" + std::to_string(port);
+      return;
+    }
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+ServerProcess::~ServerProcess() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  if (!dir_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+}
+
+}  // namespace hilo::test

@@ -1,0 +1,28 @@
+// A hilo-server child process on a free loopback port with its own temporary SQLite file.
+#pragma once
+
+#include <sys/types.h>
+#include <string>
+
+namespace hilo::test {
+
+class ServerProcess {
+ public:
+  // The built server binary, or empty when this build has none.
+  static std::string binary();
+
+  // Starts the server and waits until it listens; baseUrl() is empty when it did not start.
+  ServerProcess();
+  ~ServerProcess();
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  const std::string& baseUrl() const { return baseUrl_; }
+
+ private:
+  std::string dir_;
+  std::string baseUrl_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace hilo::test
