@@ -20,15 +20,32 @@ Result<std::string> Sessions::open(const AccountRecord& account) {
   return token;
 }
 
+namespace {
+
+constexpr std::size_t kCacheLimit = 100000;
+
+}  // namespace
+
 Result<SessionRecord> Sessions::resolve(std::string_view token) {
   if (token.empty()) return fail(ErrorCode::NotAuthenticated, "no session token");
-  auto found = storage_.findSession(hashToken(token));
-  if (!found) return found.error();
-  if (!found->has_value()) return fail(ErrorCode::NotAuthenticated, "unknown session token");
-  const SessionRecord& session = **found;
-  if (session.expires != 0 && clock_.now() >= session.expires)
+  const std::string hash = hashToken(token);
+  std::optional<SessionRecord> session;
+  {
+    std::lock_guard lock(cacheMutex_);
+    if (auto it = cache_.find(hash); it != cache_.end()) session = it->second;
+  }
+  if (!session) {
+    auto found = storage_.findSession(hash);
+    if (!found) return found.error();
+    if (!found->has_value()) return fail(ErrorCode::NotAuthenticated, "unknown session token");
+    session = **found;
+    std::lock_guard lock(cacheMutex_);
+    if (cache_.size() >= kCacheLimit) cache_.clear();
+    cache_.emplace(hash, *session);
+  }
+  if (session->expires != 0 && clock_.now() >= session->expires)
     return fail(ErrorCode::NotAuthenticated, "the session has expired");
-  return session;
+  return *std::move(session);
 }
 
 }  // namespace hilo::server

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "server/domain/clock.h"
 #include "server/storage/storage.h"
@@ -24,6 +26,10 @@ class Sessions {
   Storage& storage_;
   const Clock& clock_;
   std::int64_t ttlSeconds_;
+  // Sessions never change once stored, so a found one can be kept: this saves a
+  // storage read on every call. Bounded; emptied when full.
+  std::mutex cacheMutex_;
+  std::unordered_map<std::string, SessionRecord> cache_;
 };
 
 }  // namespace hilo::server

@@ -1,0 +1,164 @@
+// /v1/currency/add through a real hilo-server at 1, 16 and 64 keep-alive connections,
+// on SQLite and PostgreSQL, next to the storage's own limit: the same transaction
+// (balance update and ledger row) in a tight loop straight on the store.
+// Without HILO_TEST_PG_URL it re-runs itself under scripts/pg-test.sh to get a
+// PostgreSQL of its own (durable settings: fsync on).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "server/storage/open_storage.h"
+#include "server/storage/postgres_connection.h"
+#include "tests/server/support/http_client.h"
+#include "tests/server/support/server_process.h"
+
+using namespace hilo::server;
+using namespace hilo::server::test;
+using Steady = std::chrono::steady_clock;
+
+namespace {
+
+std::string pgUrl() {
+  const char* url = std::getenv("HILO_TEST_PG_URL");
+  return url == nullptr ? "" : url;
+}
+
+void resetPg(const std::string& url) {
+  PgConnection c(url);
+  c.exec("DROP SCHEMA IF EXISTS public CASCADE");
+  c.exec("CREATE SCHEMA public");
+}
+
+// A fresh store location per kind.
+std::string freshDb(const std::string& kind, TempDir& dir) {
+  if (kind == "sqlite") {
+    static int n = 0;
+    return dir.file("bench" + std::to_string(++n) + ".db");
+  }
+  resetPg(pgUrl());
+  return pgUrl();
+}
+
+void report(benchmark::State& state, std::vector<double>& latenciesUs, double seconds) {
+  std::sort(latenciesUs.begin(), latenciesUs.end());
+  const auto at = [&](double q) {
+    return latenciesUs[std::min(
+        latenciesUs.size() - 1,
+        static_cast<std::size_t>(q * static_cast<double>(latenciesUs.size())))];
+  };
+  state.SetIterationTime(seconds);
+  state.counters["ops_per_s"] = static_cast<double>(latenciesUs.size()) / seconds;
+  state.counters["p50_us"] = at(0.50);
+  state.counters["p99_us"] = at(0.99);
+}
+
+void httpAdd(benchmark::State& state, const std::string& kind) {
+  const int connections = static_cast<int>(state.range(0));
+  const int perConnection = std::max(200, 4000 / connections);
+  TempDir dir;
+  ServerProcess server(freshDb(kind, dir), R"({"log_level": "warn", "password_cost": "minimum",
+    "logins_per_minute": 0})");
+  std::vector<std::string> tokens;
+  {
+    HttpClient setup(server.port());
+    for (int i = 0; i < connections; ++i) {
+      auto r = setup.post("/v1/login/device",
+                          {{"title", "HILO"}, {"device_id", "bench"}, {"create", true}});
+      tokens.push_back(r.json["session"].get<std::string>());
+    }
+  }
+  for (auto _ : state) {
+    std::vector<std::vector<double>> perThread(static_cast<std::size_t>(connections));
+    std::vector<std::thread> threads;
+    const auto start = Steady::now();
+    for (int c = 0; c < connections; ++c)
+      threads.emplace_back([&, c] {
+        HttpClient client(server.port(), false);
+        auto& mine = perThread[static_cast<std::size_t>(c)];
+        mine.reserve(static_cast<std::size_t>(perConnection));
+        for (int i = 0; i < perConnection; ++i) {
+          const auto t0 = Steady::now();
+          auto r = client.post("/v1/currency/add", {{"code", "CO"}, {"amount", 1}},
+                               tokens[static_cast<std::size_t>(c)]);
+          if (r.status != 200) std::abort();
+          mine.push_back(std::chrono::duration<double, std::micro>(Steady::now() - t0).count());
+        }
+      });
+    for (auto& t : threads) t.join();
+    const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
+    std::vector<double> all;
+    for (auto& v : perThread) all.insert(all.end(), v.begin(), v.end());
+    report(state, all, seconds);
+  }
+}
+
+// The server's add transaction straight on the store, `threads` callers on one row.
+void storageAdd(benchmark::State& state, const std::string& kind) {
+  const int threadsN = static_cast<int>(state.range(0));
+  const int perThread = std::max(500, 6000 / threadsN);
+  TempDir dir;
+  StorageOptions options;
+  options.connections = static_cast<std::size_t>(threadsN) + 1;
+  auto storage = openStorage(freshDb(kind, dir), options);
+  AccountRecord a{"00000000000000BB", "HILO", "bench", "", "", "", 0};
+  if (!storage->deviceAccount(a, {{"CO", 0}}, true).ok()) std::abort();
+  for (auto _ : state) {
+    std::vector<std::vector<double>> lat(static_cast<std::size_t>(threadsN));
+    std::vector<std::thread> threads;
+    const auto start = Steady::now();
+    for (int t = 0; t < threadsN; ++t)
+      threads.emplace_back([&, t] {
+        auto& mine = lat[static_cast<std::size_t>(t)];
+        for (int i = 0; i < perThread; ++i) {
+          const auto t0 = Steady::now();
+          if (!storage->applyDelta(a.playerId, "CO", 1, reason::kAdd, 0).ok()) std::abort();
+          mine.push_back(std::chrono::duration<double, std::micro>(Steady::now() - t0).count());
+        }
+      });
+    for (auto& t : threads) t.join();
+    const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
+    std::vector<double> all;
+    for (auto& v : lat) all.insert(all.end(), v.begin(), v.end());
+    report(state, all, seconds);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (pgUrl().empty() && std::getenv("HILO_BENCH_NO_PG") == nullptr) {
+    // Run again with a private PostgreSQL; if that is impossible, run on SQLite only.
+    setenv("HILO_BENCH_NO_PG", "1", 1);
+    std::vector<char*> args = {const_cast<char*>(HILO_PG_WRAPPER)};
+    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+    args.push_back(nullptr);
+    execv(HILO_PG_WRAPPER, args.data());
+  }
+  std::vector<std::string> kinds = {"sqlite"};
+  if (!pgUrl().empty()) kinds.push_back("postgres");
+  for (const auto& kind : kinds) {
+    benchmark::RegisterBenchmark(("storage_add/" + kind).c_str(), storageAdd, kind)
+        ->Arg(1)
+        ->Arg(16)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("http_add/" + kind).c_str(), httpAdd, kind)
+        ->Arg(1)
+        ->Arg(16)
+        ->Arg(64)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
