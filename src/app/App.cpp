@@ -111,7 +111,8 @@ int App::run() {
   double last = wallSeconds() - target;
   while (running_) {
     const double frameStart = wallSeconds();
-    const double dt = std::min(frameStart - last, 0.1);
+    // A fixed step makes a seeded run repeat itself exactly (screenshots, benchmarks).
+    const double dt = options_.fixedStep ? target : std::min(frameStart - last, 0.1);
     last = frameStart;
     if (!runScript()) {
       status_ = 3;
@@ -130,7 +131,10 @@ int App::run() {
     if (engine_.quitRequested()) break;
     drawFrame();
     const double work = wallSeconds() - frameStart;
-    if (options_.stats) workMs_.push_back(work * 1000);
+    if (options_.stats) {
+      workMs_.push_back(work * 1000);
+      if (dieMoving()) tumblingMs_.push_back(work * 1000);
+    }
     if (work < target) SDL_Delay(static_cast<Uint32>((target - work) * 1000));
   }
   if (options_.stats) printStats();
@@ -209,6 +213,7 @@ bool App::runScript() {
         break;
       case Step::Kind::Click: {
         const auto r = view_->rectOf(s.arg);
+        if (!r && s.optional) break;
         if (!r) return fail(s.arg + " is not drawn");
         const ImVec2 c = r->centre();
         const Uint32 id = SDL_GetWindowID(window_);
@@ -289,17 +294,30 @@ bool App::saveScreenshot(const std::string& path) {
   return writePng(path, image);
 }
 
+bool App::dieMoving() const {
+  const auto* scene = engine_.scene();
+  const auto* die = scene ? scene->findWithTag("Cube") : nullptr;
+  const auto* body = die ? die->get<engine::RigidBody>() : nullptr;
+  if (!body || !body->body()) return false;
+  return body->velocity().length() > 0.05f || body->angularVelocity().length() > 0.05f;
+}
+
 void App::printStats() const {
-  if (workMs_.empty()) return;
-  std::vector<double> sorted = workMs_;
-  std::sort(sorted.begin(), sorted.end());
-  auto at = [&](double q) {
-    return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * sorted.size()))];
+  // Work is a frame's time from its start to the present, without the wait for the next one.
+  auto line = [](const char* what, std::vector<double> ms) {
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    auto at = [&](double q) {
+      return ms[std::min(ms.size() - 1,
+                         static_cast<std::size_t>(q * static_cast<double>(ms.size())))];
+    };
+    const double mean = std::accumulate(ms.begin(), ms.end(), 0.0) / static_cast<double>(ms.size());
+    std::printf("%s frames %zu work-ms mean %.2f p50 %.2f p95 %.2f max %.2f\n", what, ms.size(),
+                mean, at(0.5), at(0.95), ms.back());
   };
-  const double mean = std::accumulate(sorted.begin(), sorted.end(), 0.0) / sorted.size();
-  std::printf("frames %zu work-ms mean %.2f p50 %.2f p95 %.2f max %.2f rss-kb %ld peak-kb %ld\n",
-              sorted.size(), mean, at(0.5), at(0.95), sorted.back(), statusKb("VmRSS"),
-              statusKb("VmHWM"));
+  line("all", workMs_);
+  line("tumbling", tumblingMs_);
+  std::printf("memory rss-kb %ld peak-kb %ld\n", statusKb("VmRSS"), statusKb("VmHWM"));
   std::fflush(stdout);
 }
 

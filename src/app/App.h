@@ -20,7 +20,8 @@ namespace hilo::app {
 struct WindowOptions {
   int width = 540, height = 960;
   bool sound = true;
-  bool stats = false;  // print frame times and memory at exit
+  bool stats = false;      // print frame times and memory at exit
+  bool fixedStep = false;  // every frame advances game time by one target frame
   std::vector<Step> script;
 };
 
@@ -48,6 +49,7 @@ class App {
   void drawFrame();
   bool saveScreenshot(const std::string& path);
   void printStats() const;
+  bool dieMoving() const;
 
   engine::Engine& engine_;
   WindowOptions options_;
@@ -62,7 +64,7 @@ class App {
   double stepStarted_ = -1;               // game time the current wait began
   std::vector<std::string> screenshots_;  // due after the next drawn frame
   int status_ = 0;
-  std::vector<double> workMs_;
+  std::vector<double> workMs_, tumblingMs_;
 };
 
 }  // namespace hilo::app

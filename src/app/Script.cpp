@@ -38,10 +38,11 @@ bool parseScript(const std::string& text, std::vector<Step>& steps, std::string&
         if (!v || *v <= 0) return fail("waitfor timeout must be seconds");
         s.seconds = *v;
       }
-    } else if (verb == "click") {
-      if (arg.empty()) return fail("click needs an object name");
+    } else if (verb == "click" || verb == "clickif") {
+      if (arg.empty()) return fail(verb + " needs an object name");
       s.kind = Step::Kind::Click;
       s.arg = arg;
+      s.optional = verb == "clickif";
     } else if (verb == "key") {
       if (arg != "escape") return fail("the only key is escape");
       s.kind = Step::Kind::Key;

@@ -2,6 +2,7 @@
 //   wait S               let S seconds of game time pass
 //   waitfor NAME [S]     until the object NAME is drawn (fails after S game seconds, default 10)
 //   click NAME           press and release the pointer at the centre of NAME's drawn rectangle
+//   clickif NAME         the same when NAME is drawn, nothing otherwise
 //   key escape           the back key
 //   screenshot PATH      save the next drawn frame as a PNG
 //   quit                 close the window
@@ -19,6 +20,7 @@ struct Step {
   Kind kind = Kind::Wait;
   std::string arg;
   double seconds = 0;
+  bool optional = false;  // clickif: no failure when the object is not drawn
   int line = 0;
 };
 

@@ -75,6 +75,8 @@ int main(int argc, char** argv) {
   cli.add_option("--height", window.height, "Window height in pixels");
   cli.add_flag("--mute", mute, "No sound");
   cli.add_flag("--stats", window.stats, "Print frame times and memory at exit");
+  cli.add_flag("--fixed-step", window.fixedStep,
+               "Advance game time by one target frame each frame (repeatable seeded runs)");
   CLI11_PARSE(cli, argc, argv);
   window.sound = !mute;
 
