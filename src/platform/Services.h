@@ -11,6 +11,7 @@ class Device;
 class Http;
 class Json;
 class Backend;
+class Ads;
 
 struct Services {
   Store* store = nullptr;
@@ -20,6 +21,7 @@ struct Services {
   Http* http = nullptr;
   Json* json = nullptr;
   Backend* backend = nullptr;
+  Ads* ads = nullptr;
 };
 
 }  // namespace hilo::platform
