@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "services/CurlHttp.h"
+#include "services/HttpBackend.h"
 #include "services/JsonReader.h"
 #include "support/MainQueue.h"
 #include "support/ServerProcess.h"
@@ -91,6 +92,56 @@ TEST_F(CurlHttpServer, APostTheEndpointRefusesFails) {
   auto r = post(server_->baseUrl() + "/PaypalPayout.php", {{"PlayfabId", "0123456789ABCDEF"}});
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.error.find("HTTP status 4"), std::string::npos);
+}
+
+TEST_F(CurlHttpServer, APayoutPostIsTakenOncePerPurchase) {
+  HttpBackend backend(queue_.poster(), {server_->baseUrl(), "HILO"});
+  platform::Lifetime life;
+  std::string player;
+  int steps = 0;
+  auto fail = [](const platform::BackendError& e) { ADD_FAILURE() << e.code << ": " << e.message; };
+  backend.loginWithDeviceId(
+      life.token(), "payout-device", true,
+      [&](const platform::LoginResult& r) {
+        player = r.playerId;
+        ++steps;
+      },
+      fail);
+  // Later calls carry the session once the login's answer is in.
+  ASSERT_TRUE(queue_.runUntil([&] { return steps == 1; }));
+  backend.addCurrency(
+      life.token(), "CO", 2000, [&](const platform::CurrencyResult&) { ++steps; }, fail);
+  backend.purchaseItem(
+      life.token(), "1 USD For Tier 1 Countries", 2000, "CO",
+      [&](const platform::PurchaseResult&) { ++steps; }, fail);
+  ASSERT_TRUE(queue_.runUntil([&] { return steps == 3; }));
+
+  const platform::FormFields form = {{"player_id", player}, {"email", "ann@example.org"}};
+  EXPECT_TRUE(post(server_->baseUrl() + "/PaypalPayout.php", form).ok);
+  EXPECT_FALSE(post(server_->baseUrl() + "/PaypalPayout.php", form).ok);
+}
+
+TEST_F(CurlHttpServer, AnswersPastTheLimitFail) {
+  CurlWorker worker(queue_.poster());
+  struct Case {
+    std::size_t limit;
+    bool transferred;
+  };
+  const Case cases[] = {{1000, false}, {1 << 20, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    HttpRequest request;
+    request.url = server_->baseUrl() + "/probe";
+    request.maxBytes = c.limit;
+    std::optional<HttpResponse> out;
+    worker.submit(request, [&](const HttpResponse& r) { out = r; });
+    ASSERT_TRUE(queue_.runUntil([&] { return out.has_value(); }));
+    EXPECT_EQ(out->transferred, c.transferred);
+    EXPECT_LE(out->body.size(), c.limit);
+    if (!c.transferred) {
+      EXPECT_NE(out->error.find("longer than 1000 bytes"), std::string::npos);
+    }
+  }
 }
 
 TEST_F(CurlHttpServer, AnAnswerToADestroyedCallerIsDropped) {
