@@ -160,8 +160,8 @@ void DieView::drawDie(ImDrawList* dl, const CanvasMap& map, const engine::GameOb
 
   // A soft shadow on the table top, smaller and darker the lower the die is.
   const float height = std::max(0.0f, pose.position.y + 13.0f);
-  const float radius = 1.5f + 0.04f * height;
-  const float alpha = 0.45f / (1 + 0.12f * height);
+  const float radius = 1.4f + 0.05f * height;
+  const float alpha = 0.5f / (1 + 0.3f * height);
   std::array<Vec3, 20> ring{};
   for (std::size_t i = 0; i < ring.size(); ++i) {
     const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(ring.size());

@@ -365,7 +365,8 @@ void SceneView::drawConfetti(const engine::Engine& engine) {
     if (!ps || ps->playedAt < 0 || o->destroyed() || !o->activeInHierarchy()) continue;
     const float age = static_cast<float>(engine.time() - ps->playedAt);
     if (age < 0 || age > kConfettiSeconds) continue;
-    const ImVec2 origin = map_.point(540, 640);
+    // Bursts from above the table, where the die lands.
+    const ImVec2 origin = map_.point(540, 900);
     const float fade = std::clamp((static_cast<float>(kConfettiSeconds) - age) / 0.6f, 0.0f, 1.0f);
     for (std::uint32_t i = 0; i < 140; ++i) {
       const float angle = -3.14159f * (0.08f + 0.84f * hash01(i * 3 + 1));
