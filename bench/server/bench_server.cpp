@@ -58,6 +58,32 @@ void report(benchmark::State& state, std::vector<double>& latenciesUs, double se
   state.counters["p99_us"] = at(0.99);
 }
 
+// Runs op(thread) `perThread` times on each of `threads` threads at once and reports
+// the rate and the latency percentiles of the calls.
+template <typename Op>
+void measure(benchmark::State& state, int threads, int perThread, Op&& op) {
+  for (auto _ : state) {
+    std::vector<std::vector<double>> lat(static_cast<std::size_t>(threads));
+    std::vector<std::thread> pool;
+    const auto start = Steady::now();
+    for (int t = 0; t < threads; ++t)
+      pool.emplace_back([&, t] {
+        auto& mine = lat[static_cast<std::size_t>(t)];
+        mine.reserve(static_cast<std::size_t>(perThread));
+        for (int i = 0; i < perThread; ++i) {
+          const auto t0 = Steady::now();
+          op(t);
+          mine.push_back(std::chrono::duration<double, std::micro>(Steady::now() - t0).count());
+        }
+      });
+    for (auto& t : pool) t.join();
+    const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
+    std::vector<double> all;
+    for (auto& v : lat) all.insert(all.end(), v.begin(), v.end());
+    report(state, all, seconds);
+  }
+}
+
 void httpAdd(benchmark::State& state, const std::string& kind) {
   const int connections = static_cast<int>(state.range(0));
   const int perConnection = std::max(200, 4000 / connections);
@@ -73,29 +99,14 @@ void httpAdd(benchmark::State& state, const std::string& kind) {
       tokens.push_back(r.json["session"].get<std::string>());
     }
   }
-  for (auto _ : state) {
-    std::vector<std::vector<double>> perThread(static_cast<std::size_t>(connections));
-    std::vector<std::thread> threads;
-    const auto start = Steady::now();
-    for (int c = 0; c < connections; ++c)
-      threads.emplace_back([&, c] {
-        HttpClient client(server.port(), false);
-        auto& mine = perThread[static_cast<std::size_t>(c)];
-        mine.reserve(static_cast<std::size_t>(perConnection));
-        for (int i = 0; i < perConnection; ++i) {
-          const auto t0 = Steady::now();
-          auto r = client.post("/v1/currency/add", {{"code", "CO"}, {"amount", 1}},
-                               tokens[static_cast<std::size_t>(c)]);
-          if (r.status != 200) std::abort();
-          mine.push_back(std::chrono::duration<double, std::micro>(Steady::now() - t0).count());
-        }
-      });
-    for (auto& t : threads) t.join();
-    const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
-    std::vector<double> all;
-    for (auto& v : perThread) all.insert(all.end(), v.begin(), v.end());
-    report(state, all, seconds);
-  }
+  std::vector<std::unique_ptr<HttpClient>> clients;
+  for (int c = 0; c < connections; ++c)
+    clients.push_back(std::make_unique<HttpClient>(server.port(), false));
+  measure(state, connections, perConnection, [&](int c) {
+    const auto i = static_cast<std::size_t>(c);
+    auto r = clients[i]->post("/v1/currency/add", {{"code", "CO"}, {"amount", 1}}, tokens[i]);
+    if (r.status != 200) std::abort();
+  });
 }
 
 // The server's add transaction straight on the store, `threads` callers on one row.
@@ -108,25 +119,9 @@ void storageAdd(benchmark::State& state, const std::string& kind) {
   auto storage = openStorage(freshDb(kind, dir), options);
   AccountRecord a{"00000000000000BB", "HILO", "bench", "", "", "", 0};
   if (!storage->deviceAccount(a, {{"CO", 0}}, true).ok()) std::abort();
-  for (auto _ : state) {
-    std::vector<std::vector<double>> lat(static_cast<std::size_t>(threadsN));
-    std::vector<std::thread> threads;
-    const auto start = Steady::now();
-    for (int t = 0; t < threadsN; ++t)
-      threads.emplace_back([&, t] {
-        auto& mine = lat[static_cast<std::size_t>(t)];
-        for (int i = 0; i < perThread; ++i) {
-          const auto t0 = Steady::now();
-          if (!storage->applyDelta(a.playerId, "CO", 1, reason::kAdd, 0).ok()) std::abort();
-          mine.push_back(std::chrono::duration<double, std::micro>(Steady::now() - t0).count());
-        }
-      });
-    for (auto& t : threads) t.join();
-    const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
-    std::vector<double> all;
-    for (auto& v : lat) all.insert(all.end(), v.begin(), v.end());
-    report(state, all, seconds);
-  }
+  measure(state, threadsN, perThread, [&](int) {
+    if (!storage->applyDelta(a.playerId, "CO", 1, reason::kAdd, 0).ok()) std::abort();
+  });
 }
 
 }  // namespace
