@@ -7,6 +7,7 @@
 #include "sim/BackendVerbs.h"
 #include "sim/Runner.h"
 #include "sim/SimApp.h"
+#include "support/MainQueue.h"
 
 namespace hilo::sim {
 namespace {
@@ -77,6 +78,27 @@ TEST(BackendVerbs, StartingInASceneLogsTheDeviceInAndNamesItsPlayer) {
       "expect store Other @player:a@example.org\nstore text Literal \"@player\"\n"
       "expect store Literal \"@player\"\n");
   EXPECT_EQ(v.rfind("PASS", 0), 0u) << v;
+}
+
+TEST(BackendVerbs, TheBackendClockIsSetAndMovesWithTheApp) {
+  SimApp app;
+  test::MainQueue queue;
+  app.backend.post = queue.poster();
+  std::vector<std::string> line = {"backend", "time", "2026-06-01T08:30:00Z"};
+  std::vector<bool> quoted(line.size(), false);
+  ASSERT_FALSE(backendCommand(app, Words{line, quoted}));
+  platform::Lifetime life;
+  auto now = [&] {
+    std::optional<platform::TimePoint> t;
+    app.backend.getServerTime(
+        life.token(), [&](const platform::TimePoint& v) { t = v; },
+        [](const platform::BackendError&) {});
+    queue.drain();
+    return std::chrono::duration_cast<std::chrono::seconds>(t.value().time_since_epoch()).count();
+  };
+  EXPECT_EQ(now(), 1780302600);
+  app.passTime(90.5);  // whole seconds only
+  EXPECT_EQ(now(), 1780302690);
 }
 
 // Posts can only come from the game; these drive the scripted HTTP directly.
