@@ -1,0 +1,134 @@
+// The front end without a window: ImGui draws into memory, pointer presses go through
+// SceneView's routing as the window's events do, and the settings file reaches the controllers.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/SceneView.h"
+#include "app/Settings.h"
+#include "engine/Engine.h"
+#include "engine/Widgets.h"
+#include "platform/Services.h"
+#include "scenes/Scenes.h"
+
+namespace {
+
+using hilo::engine::GameObject;
+
+class FrontEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ImGui::CreateContext();
+    auto& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = {540, 960};
+    io.DeltaTime = 1.0f / 60;
+    fonts_.bold = fonts_.regular = io.Fonts->AddFontDefault();
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    view_ = std::make_unique<hilo::app::SceneView>(fonts_);
+    hilo::scenes::registerScenes(engine_);
+    engine_.onSceneBuilt = [this](hilo::engine::Scene& s) {
+      errors_ = settings_.apply(s.behaviours());
+    };
+  }
+  void TearDown() override { ImGui::DestroyContext(); }
+
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      engine_.frame(1.0 / 60);
+      ImGui::NewFrame();
+      view_->draw(engine_, 540, 960, engine_.time());
+      ImGui::Render();
+    }
+  }
+  void tap(const std::string& name) {
+    const auto r = view_->rectOf(name);
+    ASSERT_TRUE(r) << name << " is not drawn";
+    const ImVec2 c = r->centre();
+    view_->pointerDown(c.x, c.y);
+    view_->pointerUp(c.x, c.y);
+  }
+  GameObject& object(const std::string& name) { return *engine_.scene()->findByName(name); }
+
+  hilo::platform::Services services_;
+  hilo::engine::Engine engine_{&services_};
+  hilo::app::Fonts fonts_;
+  std::unique_ptr<hilo::app::SceneView> view_;
+  hilo::app::Settings settings_;
+  std::vector<std::string> errors_;
+};
+
+TEST_F(FrontEnd, PressesReachOnlyWhatThePlayerSeesAndMayPress) {
+  engine_.loadSceneNow("GameScene");
+  engine_.runStarts();
+  frames(130);  // the bets show 2 s after the start
+  GameObject& bets = object("PlayButton_Enable_Disable");
+  ASSERT_TRUE(bets.activeInHierarchy());
+
+  // A dialog takes the press meant for the bet under it.
+  GameObject& popup = object("Round_Lose_Popup_Board");
+  popup.setActive(true);
+  frames(1);
+  tap("Play_Button_Hi");
+  frames(1);
+  EXPECT_TRUE(bets.activeInHierarchy());
+  tap("CloseRoundLosePopupBoard_Button");
+  frames(1);
+  EXPECT_FALSE(popup.activeInHierarchy());
+
+  // A button that is not interactable is drawn but does nothing.
+  auto* hi = object("Play_Button_Hi").get<hilo::engine::Button>();
+  hi->interactable = false;
+  frames(1);
+  tap("Play_Button_Hi");
+  frames(1);
+  EXPECT_TRUE(bets.activeInHierarchy());
+
+  // Pressed and released on it: the round starts and the bets hide until the throw is read.
+  hi->interactable = true;
+  frames(1);
+  tap("Play_Button_Hi");
+  frames(1);
+  EXPECT_FALSE(bets.activeInHierarchy());
+  EXPECT_FALSE(view_->rectOf("Play_Button_Hi"));
+
+  // A press that leaves the button before the release is no click.
+  frames(170);
+  ASSERT_TRUE(bets.activeInHierarchy());
+  const auto r = view_->rectOf("Play_Button_Lo");
+  ASSERT_TRUE(r);
+  view_->pointerDown(r->centre().x, r->centre().y);
+  view_->pointerUp(r->x - 40, r->centre().y);
+  frames(1);
+  EXPECT_TRUE(bets.activeInHierarchy());
+}
+
+TEST_F(FrontEnd, SettingsFileOverridesConfiguredValuesAndNamesUnknownFields) {
+  const auto file = std::filesystem::temp_directory_path() / "hilo-settings-test.json";
+  std::ofstream(file) << R"({"DiceController.DiceDotCount": 4, "DiceController.noSuchField": "x",
+                            "DiceController.totalWinCount": "many"})";
+  std::string error;
+  ASSERT_TRUE(settings_.load(file.string(), error)) << error;
+  engine_.loadSceneNow("GameScene");
+  auto* dc = engine_.scene()->findByName("DiceController");
+  ASSERT_NE(dc, nullptr);
+  hilo::engine::Behaviour* controller = nullptr;
+  for (auto* b : engine_.scene()->behaviours())
+    if (std::string(b->typeName()) == "DiceController") controller = b;
+  ASSERT_NE(controller, nullptr);
+  EXPECT_EQ(controller->fields().field("DiceDotCount")->get(), "4");
+  EXPECT_EQ(errors_, (std::vector<std::string>{
+                         "settings: DiceController has no field noSuchField",
+                         "settings: DiceController.totalWinCount cannot hold \"many\""}));
+
+  std::ofstream(file) << R"({"NoDot": 1})";
+  EXPECT_FALSE(settings_.load(file.string(), error));
+  EXPECT_NE(error.find("Controller.field"), std::string::npos) << error;
+  std::filesystem::remove(file);
+}
+
+}  // namespace
