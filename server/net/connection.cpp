@@ -4,6 +4,7 @@
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
 
 namespace hilo::server {
 
@@ -71,9 +72,25 @@ void Connection::read() {
   parser_->body_limit(kBodyLimit);
   parser_->header_limit(16 * 1024);
   stream_.expires_after(idleTimeout_);
-  http::async_read(
+  http::async_read_header(
       stream_, buffer_, *parser_,
-      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
+}
+
+void Connection::onHeader(beast::error_code ec) {
+  if (ec) return onRead(ec);
+  auto readBody = [self = shared_from_this()] {
+    http::async_read(self->stream_, self->buffer_, *self->parser_,
+                     [self](beast::error_code e, std::size_t) { self->onRead(e); });
+  };
+  // libcurl and others wait for this before sending a larger body.
+  if (!beast::iequals(parser_->get()[http::field::expect], "100-continue")) return readBody();
+  static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+  net::async_write(stream_, net::buffer(kContinue),
+                   [self = shared_from_this(), readBody](beast::error_code e, std::size_t) {
+                     if (e) return self->close();
+                     readBody();
+                   });
 }
 
 void Connection::onRead(beast::error_code ec) {

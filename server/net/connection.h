@@ -44,6 +44,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
  private:
   void read();
+  void onHeader(boost::beast::error_code ec);
   void onRead(boost::beast::error_code ec);
   void respond(HttpResponse response, bool keepAlive);
   void onWrite(bool keepAlive, boost::beast::error_code ec);

@@ -240,6 +240,12 @@ TEST_P(ProtocolTest, OtherEndpoints) {
   EXPECT_EQ(outcome(client_->request("POST", "/v1/inventory", std::string(64 * 1024 + 1, ' '))),
             "413 PayloadTooLarge");
   EXPECT_EQ(outcome(client_->get("/healthz")), "200");
+  // A client that asks first is told to go on before it sends the body.
+  EXPECT_EQ(client_
+                ->raw("POST /v1/inventory HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
+                      "Content-Length: 2\r\n\r\n")
+                .status,
+            100);
 }
 
 TEST_P(ProtocolTest, TitleSettings) {
