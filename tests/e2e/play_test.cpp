@@ -1,6 +1,6 @@
 // hilo in a virtual display: wait for the bets, press Hi through the window's input path, wait
-// for the judgement; every step's screenshot must show a drawn scene and the store must hold the
-// round.
+// for the judgement; every step's screenshot must show a drawn scene, the round's sounds must
+// reach the audio output and the store must hold the round.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -61,10 +61,13 @@ TEST(Play, PressHiThroughTheWindowAndTheRoundIsJudgedAndStored) {
            << "screenshot " << shots[2] << "\n"
            << "quit\n";
   }
-  const std::string command = std::string("LSAN_OPTIONS=suppressions=") + HILO_LSAN_SUPP + " " +
+  // SDL's disk audio driver writes the mixed output (mono float samples) to a file.
+  const fs::path audio = dir / "audio.raw";
+  const std::string command = std::string("LSAN_OPTIONS=suppressions=") + HILO_LSAN_SUPP +
+                              " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + audio.string() + " " +
                               xvfb + " -a -s '-screen 0 1024x1024x24' " + HILO_BIN +
-                              " --mute --seed 5 --width 540 --height 960 --data-dir " +
-                              dir.string() + " --script " + (dir / "steps.txt").string() + " > " +
+                              " --seed 5 --width 540 --height 960 --data-dir " + dir.string() +
+                              " --script " + (dir / "steps.txt").string() + " > " +
                               (dir / "out.txt").string() + " 2>&1";
   const int status = std::system(command.c_str());
   std::ifstream out(dir / "out.txt");
@@ -81,6 +84,13 @@ TEST(Play, PressHiThroughTheWindowAndTheRoundIsJudgedAndStored) {
   }
   // The press hid the bets and threw a new die: the frames differ well beyond noise.
   EXPECT_GT(differingPixels(images[0], images[1]), 5000u);
+
+  // The throw's knocks and the judgement's clip were mixed into the output.
+  std::ifstream samples(audio, std::ios::binary);
+  std::size_t loud = 0;
+  for (float v = 0; samples.read(reinterpret_cast<char*>(&v), sizeof v);)
+    if (v > 0.01f || v < -0.01f) ++loud;
+  EXPECT_GT(loud, 2000u) << "no sound reached the audio device";
 
   hilo::services::SqliteStore store((dir / "store.sqlite").string());
   EXPECT_EQ(store.getInt(hilo::keys::kTotalPlayedCount, -1), 1);
