@@ -107,6 +107,38 @@ TEST_F(FrontEnd, PressesReachOnlyWhatThePlayerSeesAndMayPress) {
   EXPECT_TRUE(bets.activeInHierarchy());
 }
 
+TEST_F(FrontEnd, TypingInAFieldEndsTheEditWhenThePlayerClicksElsewhere) {
+  hilo::engine::InputField* field = nullptr;
+  int ended = 0;
+  engine_.registerScene("Form", [&](hilo::engine::Scene& s) {
+    GameObject& o = s.create("Email_InputField");
+    o.layout = {140, 800, 800, 120, "", "input"};
+    field = &o.add<hilo::engine::InputField>();
+    field->placeholder = "email";
+    field->onEndEdit.push_back({nullptr, "ended", [&] { ++ended; }});
+  });
+  engine_.loadSceneNow("Form");
+  frames(1);
+  const auto r = view_->rectOf("Email_InputField");
+  ASSERT_TRUE(r);
+  auto& io = ImGui::GetIO();
+  auto mouse = [&](ImVec2 at, bool down) {
+    io.MousePos = at;
+    io.MouseDown[0] = down;
+    frames(1);
+  };
+  mouse(r->centre(), true);
+  mouse(r->centre(), false);
+  for (const char c : std::string("ann@hilo.game")) io.AddInputCharacter(static_cast<unsigned>(c));
+  frames(1);
+  EXPECT_EQ(ended, 0);
+  EXPECT_EQ(field->text, "");
+  mouse({10, 10}, true);
+  mouse({10, 10}, false);
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(field->text, "ann@hilo.game");
+}
+
 TEST_F(FrontEnd, SettingsFileOverridesConfiguredValuesAndNamesUnknownFields) {
   const auto file = std::filesystem::temp_directory_path() / "hilo-settings-test.json";
   std::ofstream(file) << R"({"DiceController.DiceDotCount": 4, "DiceController.noSuchField": "x",
