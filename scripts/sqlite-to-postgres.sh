@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Copies a hilo-server SQLite database into an empty PostgreSQL database, keeping every id,
+# then checks row counts and that each balance equals the sum of its ledger.
+#   scripts/sqlite-to-postgres.sh SQLITE_FILE POSTGRES_URL
+# Stop the server on the SQLite file first. HILO_SERVER names the hilo-server binary
+# (default: hilo-server on PATH); it creates the tables in PostgreSQL.
+set -euo pipefail
+[ $# -eq 2 ] || { echo "usage: $0 SQLITE_FILE POSTGRES_URL" >&2; exit 2; }
+db=$1 url=$2
+server=${HILO_SERVER:-hilo-server}
+for tool in sqlite3 psql; do
+  command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 2; }
+done
+[ -f "$db" ] || { echo "no such file: $db" >&2; exit 2; }
+
+"$server" admin --db "$url" players >/dev/null
+existing=$(psql "$url" -XAtqc "SELECT count(*) FROM accounts")
+[ "$existing" = 0 ] || { echo "the PostgreSQL database already has accounts" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+tables=(accounts sessions balances ledger purchases payouts title_settings)
+for t in "${tables[@]}"; do
+  # Accounts in creation order: PostgreSQL numbers them anew in that order.
+  order=""
+  [ "$t" = accounts ] && order="ORDER BY rowid"
+  sqlite3 -bail -header -csv "$db" "SELECT * FROM $t $order" >"$work/$t.csv"
+done
+
+# NULL (a device id or e-mail an account lacks) leaves SQLite as an empty field and comes back
+# as NULL; columns holding empty texts are named in FORCE_NOT_NULL.
+(
+  cd "$work"
+  psql "$url" -X -q -v ON_ERROR_STOP=1 --single-transaction <<'SQL'
+\copy accounts(player_id,title,device_id,email,password_hash,display_name,created) FROM 'accounts.csv' WITH (FORMAT csv, HEADER, FORCE_NOT_NULL (password_hash, display_name))
+\copy sessions FROM 'sessions.csv' WITH (FORMAT csv, HEADER)
+\copy balances FROM 'balances.csv' WITH (FORMAT csv, HEADER)
+\copy ledger FROM 'ledger.csv' WITH (FORMAT csv, HEADER, FORCE_NOT_NULL (reason, ref))
+\copy purchases(seq,purchase_id,player_id,item_id,price,currency,time) FROM 'purchases.csv' WITH (FORMAT csv, HEADER)
+\copy payouts FROM 'payouts.csv' WITH (FORMAT csv, HEADER, FORCE_NOT_NULL (fields, status))
+\copy title_settings FROM 'title_settings.csv' WITH (FORMAT csv, HEADER, FORCE_NOT_NULL (value))
+SELECT setval(pg_get_serial_sequence('ledger', 'id'), (SELECT coalesce(max(id), 0) + 1 FROM ledger), false);
+SELECT setval(pg_get_serial_sequence('purchases', 'seq'), (SELECT coalesce(max(seq), 0) + 1 FROM purchases), false);
+SELECT setval(pg_get_serial_sequence('payouts', 'id'), (SELECT coalesce(max(id), 0) + 1 FROM payouts), false);
+SQL
+) >/dev/null
+
+for t in "${tables[@]}"; do
+  from=$(sqlite3 "$db" "SELECT count(*) FROM $t")
+  to=$(psql "$url" -XAtqc "SELECT count(*) FROM $t")
+  [ "$from" = "$to" ] || { echo "$t: $from rows in SQLite, $to in PostgreSQL" >&2; exit 1; }
+done
+mismatched=$(psql "$url" -XAtqc "SELECT count(*) FROM balances b LEFT JOIN
+  (SELECT player_id, code, sum(delta) AS s FROM ledger GROUP BY 1, 2) l USING (player_id, code)
+  WHERE b.balance <> coalesce(l.s, 0)")
+[ "$mismatched" = 0 ] || { echo "$mismatched balances differ from their ledger" >&2; exit 1; }
+echo "copied: $(for t in "${tables[@]}"; do printf '%s=%s ' "$t" "$(psql "$url" -XAtqc "SELECT count(*) FROM $t")"; done)"
