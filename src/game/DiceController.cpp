@@ -7,8 +7,11 @@
 #include "game/DiceColorChangeHandlerScript.h"
 #include "game/DiceVisibilityScript.h"
 #include "game/InstantHelpScript.h"
+#include "game/PendingVideoFlags.h"
 #include "home/ClickyGameScript.h"
+#include "platform/Ads.h"
 #include "platform/Backend.h"
+#include "platform/Clock.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
@@ -20,6 +23,7 @@
 #include "rewards/VideoOffers2Script.h"
 #include "shared/Currency.h"
 #include "shared/StoreKeys.h"
+#include "shared/TimeOfDay.h"
 
 namespace hilo::game {
 
@@ -97,7 +101,7 @@ void DiceController::start() {
     VantoroAppPackageId = store->getText(keys::kAppPackageId);
   }
   isPlayAdsButtonClicked = false;
-  TakeLossTimeReference();
+  GetInitialSystemTimeInSecondsForShowingInterstitialAdsWhenUserLooseTheRound();
   RetrieveUserGamePointsDataFromPlayDatabaseOnStart();
   startTask("PlayButtonsShowingWaitOnStart", PlayButtonsShowingWaitOnStart());
   startTask("PreviousDiceDotCountFunction", PreviousDiceDotCountFunction());
@@ -250,6 +254,136 @@ void DiceController::onCollisionEnter(const engine::Contact&) {
       &DiceController::dice_Drop_Sound_5, &DiceController::dice_Drop_Sound_6};
   const int n = engine().random().range(1, 7);
   playOnce(this->*kDrops[static_cast<size_t>(n - 1)]);
+}
+
+// ---- ads ----
+
+void DiceController::onEnable() {
+  if (auto* ads = engine().services()->ads) ads->subscribe(*this);
+}
+
+void DiceController::onDisable() {
+  if (auto* ads = engine().services()->ads) ads->unsubscribe(*this);
+}
+
+void DiceController::LoadAds() {
+  auto* ads = engine().services()->ads;
+  if (!ads) return;
+  ads->requestBanner();
+  ads->loadInterstitial(platform::kPlacementInterstitial);
+  ads->loadVideo(platform::kPlacementInterstitial);
+  ads->loadVideo(platform::kPlacementVideoInterstitial);
+  ads->loadRewardedVideo(platform::kPlacementRewarded);
+}
+
+void DiceController::PlayAdsButton() {
+  claimPendingVideo(scene(), VideoFeature::Stamina);
+  if (auto* ads = engine().services()->ads) ads->showRewardedVideo(platform::kPlacementRewarded);
+}
+
+double DiceController::timeOfDay() const {
+  auto* clock = engine().services()->clock;
+  if (!clock) return 0;
+  return shared::timeOfDaySeconds(shared::localDateTimeText(clock->localNow())).value_or(0);
+}
+
+void DiceController::GetInitialSystemTimeInSecondsForShowingInterstitialAdsWhenUserLooseTheRound() {
+  initialSystemTimeInSecondsForShowingInterstitialAdsWhenUserLooseTheRound = timeOfDay();
+}
+
+void DiceController::InterstitialAdShowing() {
+  systemTimeInSecondsForShowingInterstitialAdsWhenUserLooseTheRound = timeOfDay();
+  // A time of day, not a date: the reference is not moved by showing, only by a closed video.
+  if (systemTimeInSecondsForShowingInterstitialAdsWhenUserLooseTheRound <
+      initialSystemTimeInSecondsForShowingInterstitialAdsWhenUserLooseTheRound + 30)
+    return;
+  if (auto* ads = engine().services()->ads) ads->showVideo(platform::kPlacementVideoInterstitial);
+}
+
+void DiceController::ShowInterstitialAdsOnTransition() {
+  auto* store = engine().services()->store;
+  if (!store) return;
+  showInterstitialAdsOnTransitionCount = store->getInt(keys::kTransitionAdCount);
+  if (showInterstitialAdsOnTransitionCount < 5) {
+    store->setInt(keys::kTransitionAdCount, showInterstitialAdsOnTransitionCount + 1);
+    return;
+  }
+  store->setInt(keys::kTransitionAdCount, 0);
+  if (auto* ads = engine().services()->ads) ads->showVideo(platform::kPlacementInterstitial);
+}
+
+bool DiceController::bonusVideoPending() const {
+  auto* bonus = bonusPageScript;
+  return bonus && bonus->isBonusRewardedVideoAdButtonClicked;
+}
+
+void DiceController::OnAdAvailable(const platform::AdEvent& e) {
+  auto* ads = engine().services()->ads;
+  if (e.adType == platform::kAdBanner && ads && ads->isBannerReady()) ads->showBanner();
+}
+
+void DiceController::OnAdNotAvailable(const platform::AdEvent& e) {
+  if (e.adType != platform::kAdRewarded || e.placement != platform::kPlacementRewarded) return;
+  if (auto* device = engine().services()->device)
+    device->toast("Sorry, No videos available now.\nPlease try again later");
+}
+
+void DiceController::OnAdWillDisplay(const platform::AdEvent& e) {
+  if (e.adType == platform::kAdRewarded && e.placement == platform::kPlacementRewarded &&
+      bonusVideoPending())
+    bonusPageScript->isPlayerWatchingBonusRewardedVideoAd = true;
+}
+
+void DiceController::OnAdClicked(const platform::AdEvent& e) {
+  if (e.adType == platform::kAdRewarded && e.placement == platform::kPlacementRewarded &&
+      bonusVideoPending())
+    bonusPageScript->isPlayerClickedBonusRewardedVideoAd = true;
+}
+
+void DiceController::OnAdClosed(const platform::AdEvent& e) {
+  if (e.adType == platform::kAdVideo && e.placement == platform::kPlacementVideoInterstitial)
+    GetInitialSystemTimeInSecondsForShowingInterstitialAdsWhenUserLooseTheRound();
+}
+
+void DiceController::OnRewardVideoValidated(const platform::AdEvent&, bool valid) {
+  auto clearFlags = [this](bool clickyToo) {
+    isPlayAdsButtonClicked = false;
+    if (dailyCheckInScript) dailyCheckInScript->isDailyCheckInButtonClicked = false;
+    if (hourlyCheckInScript) hourlyCheckInScript->isHourlyCheckInButtonClicked = false;
+    if (videoOffers1Script) videoOffers1Script->isVideoOffers1ButtonClicked = false;
+    if (videoOffers2Script) videoOffers2Script->isVideoOffers2ButtonClicked = false;
+    if (clickyToo && clickyGameScript)
+      clickyGameScript->isWatchAdForStartClickyGameButtonClicked = false;
+  };
+  if (!valid) {
+    if (bonusVideoPending()) setShown(bonusPageScript->Failed_To_Complete_Bonus_Steps_Page, true);
+    if (isPlayAdsButtonClicked) setShown(Stamina_Reward_Failed_Page, true);
+    // The bonus page's and the clicky game's flags stay set.
+    clearFlags(false);
+    if (auto* visibility = scene().findObjectOfType<DiceVisibilityScript>())
+      visibility->DiceInvisible();
+    return;
+  }
+  if (isPlayAdsButtonClicked) GiveStaminaReward();
+  auto* store = engine().services()->store;
+  if (videoOffers1Script && videoOffers1Script->isVideoOffers1ButtonClicked) {
+    videoOffers1Script->IncrementCoinVirtualCurrency();
+    if (store) store->setText(keys::kVideoOffers1Timer, "Standby");
+    videoOffers1Script->startTask("CheckTime", videoOffers1Script->CheckTime());
+  }
+  if (videoOffers2Script && videoOffers2Script->isVideoOffers2ButtonClicked) {
+    videoOffers2Script->IncrementCoinVirtualCurrency();
+    if (store) store->setText(keys::kVideoOffers2Timer, "Standby");
+    videoOffers2Script->startTask("CheckTime", videoOffers2Script->CheckTime());
+  }
+  if (clickyGameScript && clickyGameScript->isWatchAdForStartClickyGameButtonClicked) {
+    setShown(clickyGameScript->Watch_Ad_For_Start_Clicky_Game_Page, false);
+    clickyGameScript->UserPermitedToPlayClickyGameFunction();
+    clickyGameScript
+        ->SaveNumberOfTimesUserIsAllowedToPlayClickyGameWithoutWatchingVideoAdsFunction();
+  }
+  // The bonus page's flag stays set: that page grants its own reward.
+  clearFlags(true);
 }
 
 // ---- balances ----
@@ -514,6 +648,11 @@ void DiceController::describe(engine::FieldTable& f) {
   f.add("isNewUserCount", isNewUserCount);
   f.add("ratingsPageCount", ratingsPageCount);
   f.add("isPlayAdsButtonClicked", isPlayAdsButtonClicked);
+  f.add("initialSystemTimeInSecondsForShowingInterstitialAdsWhenUserLooseTheRound",
+        initialSystemTimeInSecondsForShowingInterstitialAdsWhenUserLooseTheRound);
+  f.add("systemTimeInSecondsForShowingInterstitialAdsWhenUserLooseTheRound",
+        systemTimeInSecondsForShowingInterstitialAdsWhenUserLooseTheRound);
+  f.add("showInterstitialAdsOnTransitionCount", showInterstitialAdsOnTransitionCount);
   f.add("playerWinningCountForShowingRatingsPage", playerWinningCountForShowingRatingsPage);
   f.add("VantoroAppPackageId", VantoroAppPackageId);
   f.handler("HiButton", [this] { HiButton(); });
@@ -524,6 +663,8 @@ void DiceController::describe(engine::FieldTable& f) {
   f.handler("OpenStaminaRewardPageButton", [this] { OpenStaminaRewardPageButton(); });
   f.handler("CloseStaminaRewardPageButton", [this] { CloseStaminaRewardPageButton(); });
   f.handler("ClaimStaminaButton", [this] { ClaimStaminaButton(); });
+  f.handler("PlayAdsButton", [this] { PlayAdsButton(); });
+  f.handler("ShowInterstitialAdsOnTransition", [this] { ShowInterstitialAdsOnTransition(); });
   f.handler("CloseStaminaRewardFailedPageOkButton",
             [this] { CloseStaminaRewardFailedPageOkButton(); });
 }

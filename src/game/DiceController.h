@@ -4,6 +4,7 @@
 
 #include "engine/Behaviour.h"
 #include "engine/Scene.h"
+#include "platform/Ads.h"
 
 namespace hilo::game {
 
@@ -17,11 +18,13 @@ class ClickyGameScript;
 class InstantHelpScript;
 class DiceVisibilityScript;
 
-class DiceController : public engine::Behaviour {
+class DiceController : public engine::Behaviour, public platform::AdListener {
  public:
   HILO_BEHAVIOUR(DiceController)
 
   void awake() override;
+  void onEnable() override;
+  void onDisable() override;
   void start() override;
   void update() override;
   void onTriggerEnter(const engine::Contact& other) override;
@@ -51,6 +54,22 @@ class DiceController : public engine::Behaviour {
   void RetrieveUserGamePointsDataFromPlayDatabaseOnStart();
   // A completed stamina video: credits 5..15 stamina and opens the claim page.
   void GiveStaminaReward();
+
+  // Ads: preloading, the stamina video, the two interstitial rules and the ad events.
+  void LoadAds();
+  void PlayAdsButton();
+  void InterstitialAdShowing();
+  void ShowInterstitialAdsOnTransition();
+  void GetInitialSystemTimeInSecondsForShowingInterstitialAdsWhenUserLooseTheRound();
+  void OnAdConfigLoaded() override {}
+  void OnAdConfigFailToLoad() override {}
+  void OnRewardVideoValidated(const platform::AdEvent& e, bool valid) override;
+  void OnAdAvailable(const platform::AdEvent& e) override;
+  void OnAdNotAvailable(const platform::AdEvent& e) override;
+  void OnAdWillDisplay(const platform::AdEvent& e) override;
+  void OnAdDidDisplay(const platform::AdEvent&) override {}
+  void OnAdClicked(const platform::AdEvent& e) override;
+  void OnAdClosed(const platform::AdEvent& e) override;
 
   // The face value that a side marker's tag stands for; 0 for any other tag.
   static int faceForTag(std::string_view tag);
@@ -126,6 +145,9 @@ class DiceController : public engine::Behaviour {
   int ratingsPageCount = 0;
   DiceVisibilityScript* diceVisibilityScript = nullptr;
   bool isPlayAdsButtonClicked = false;
+  double initialSystemTimeInSecondsForShowingInterstitialAdsWhenUserLooseTheRound = 0;
+  double systemTimeInSecondsForShowingInterstitialAdsWhenUserLooseTheRound = 0;
+  int showInterstitialAdsOnTransitionCount = 0;
   int playerWinningCountForShowingRatingsPage = 0;
   std::string VantoroAppPackageId;
 
@@ -161,11 +183,11 @@ class DiceController : public engine::Behaviour {
   engine::Task IncrementClickyPointsTextShowingWait();
   engine::Task ClaimStaminaButtonfunctionWait();
 
-  // Calls into the ad and rating features; they do nothing until those features arrive.
+  double timeOfDay() const;
+  bool bonusVideoPending() const;
+
+  // Calls into the rating feature; they do nothing until it arrives.
   void CheckRatingsPage() {}
-  void InterstitialAdShowing() {}
-  void TakeLossTimeReference() {}
-  void LoadAds() {}
 };
 
 }  // namespace hilo::game

@@ -9,6 +9,16 @@ namespace hilo::game {
 class ClickyGameScript : public engine::Behaviour {
  public:
   HILO_BEHAVIOUR(ClickyGameScript)
+  bool isWatchAdForStartClickyGameButtonClicked = false;  // pending-video flag
+  engine::GameObject* Watch_Ad_For_Start_Clicky_Game_Page = nullptr;
+  void UserPermitedToPlayClickyGameFunction() {}
+  void SaveNumberOfTimesUserIsAllowedToPlayClickyGameWithoutWatchingVideoAdsFunction() {}
+
+ protected:
+  void describe(engine::FieldTable& f) override {
+    f.add("isWatchAdForStartClickyGameButtonClicked", isWatchAdForStartClickyGameButtonClicked);
+    f.add("Watch_Ad_For_Start_Clicky_Game_Page", Watch_Ad_For_Start_Clicky_Game_Page);
+  }
 };
 
 }  // namespace hilo::game

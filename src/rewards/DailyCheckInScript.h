@@ -9,6 +9,12 @@ namespace hilo::game {
 class DailyCheckInScript : public engine::Behaviour {
  public:
   HILO_BEHAVIOUR(DailyCheckInScript)
+  bool isDailyCheckInButtonClicked = false;  // pending-video flag; never set
+
+ protected:
+  void describe(engine::FieldTable& f) override {
+    f.add("isDailyCheckInButtonClicked", isDailyCheckInButtonClicked);
+  }
 };
 
 }  // namespace hilo::game

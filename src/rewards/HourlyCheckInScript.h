@@ -9,6 +9,12 @@ namespace hilo::game {
 class HourlyCheckInScript : public engine::Behaviour {
  public:
   HILO_BEHAVIOUR(HourlyCheckInScript)
+  bool isHourlyCheckInButtonClicked = false;  // pending-video flag
+
+ protected:
+  void describe(engine::FieldTable& f) override {
+    f.add("isHourlyCheckInButtonClicked", isHourlyCheckInButtonClicked);
+  }
 };
 
 }  // namespace hilo::game

@@ -9,6 +9,14 @@ namespace hilo::game {
 class VideoOffers1Script : public engine::Behaviour {
  public:
   HILO_BEHAVIOUR(VideoOffers1Script)
+  bool isVideoOffers1ButtonClicked = false;  // pending-video flag
+  void IncrementCoinVirtualCurrency() {}
+  engine::Task CheckTime() { co_return; }
+
+ protected:
+  void describe(engine::FieldTable& f) override {
+    f.add("isVideoOffers1ButtonClicked", isVideoOffers1ButtonClicked);
+  }
 };
 
 }  // namespace hilo::game

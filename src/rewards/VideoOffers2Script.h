@@ -9,6 +9,14 @@ namespace hilo::game {
 class VideoOffers2Script : public engine::Behaviour {
  public:
   HILO_BEHAVIOUR(VideoOffers2Script)
+  bool isVideoOffers2ButtonClicked = false;  // pending-video flag
+  void IncrementCoinVirtualCurrency() {}
+  engine::Task CheckTime() { co_return; }
+
+ protected:
+  void describe(engine::FieldTable& f) override {
+    f.add("isVideoOffers2ButtonClicked", isVideoOffers2ButtonClicked);
+  }
 };
 
 }  // namespace hilo::game

@@ -116,7 +116,7 @@ void buildFeaturePages(engine::Scene& s, GameObject* canvas, game::DiceControlle
   dc.Showing_Ads_Page = overlay("Showing_Ads_Page", "Showing an ad");
   dc.Stamina_Reward_Page = overlay("Stamina_Reward_Page", "Watch a video for hearts");
   dc.Play_Ads_Button = &button(s, dc.Stamina_Reward_Page, "Play_Ads_Button",
-                               {200, 640, 500, 140, "Watch"}, engine::Handler{});
+                               {200, 640, 500, 140, "Watch"}, dc.handler("PlayAdsButton"));
   button(s, dc.Stamina_Reward_Page, "CloseStaminaRewardPage_Button",
          {760, 20, 120, 100, "X", "secondary"}, dc.handler("CloseStaminaRewardPageButton"));
   button(s, canvas, "OpenStaminaRewardPage_Button", {40, 1740, 1000, 120, "Get more hearts"},

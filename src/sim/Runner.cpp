@@ -9,6 +9,7 @@
 
 #include "engine/Engine.h"
 #include "engine/FieldTable.h"
+#include "sim/AdVerbs.h"
 #include "sim/BackendVerbs.h"
 #include "sim/ExpectedValue.h"
 #include "sim/SimApp.h"
@@ -84,7 +85,7 @@ class CaseRun {
     if (verb == "clock") return clock();
     if (verb == "backend") return backendCommand(app_, words());
     if (verb == "http") return httpCommand(app_, words());
-    if (verb == "ad") return notYet(verb + " " + (argc() > 1 ? arg(1) : ""));
+    if (verb == "ad") return adCommand(app_, words());
     if (verb == "dice") return dice();
     if (verb == "start") return start();
     if (verb == "press") return press();
@@ -164,8 +165,10 @@ class CaseRun {
       app_.device.version = arg(2);
     else if (what == "package")
       app_.device.package = arg(2);
+    else if (what == "rooted" && (arg(2) == "yes" || arg(2) == "no"))
+      app_.device.rooted = arg(2) == "yes";  // added verb: `device rooted yes|no`
     else
-      return usage("device id|country|version|package T");
+      return usage("device id|country|version|package T | rooted yes|no");
     return {};
   }
 
@@ -429,7 +432,7 @@ class CaseRun {
     if (what == "calls") return expectCalls(app_, words());
     if (what == "last") return expectLast(app_, words());
     if (what == "posted") return expectPosted(app_, words(), cursors_["posted"]);
-    if (what == "ads") return notYet("expect " + what);
+    if (what == "ads") return expectAds(app_, words());
     if (auto r = needScene()) return r;
     if (what == "shown" || what == "hidden") return expectShown(what == "shown");
     if (what == "enabled" || what == "disabled") return expectEnabled(what == "enabled");

@@ -10,18 +10,21 @@ namespace hilo::sim {
 
 SimApp::SimApp() {
   services.store = &store;
+  services.credentials = &credentials;
   services.log = &log;
   services.clock = &clock;
   services.device = &device;
   services.http = &http;
   services.json = &json;
   services.backend = &backend;
+  services.ads = &ads;
   // Answers reach the current run's next frame; a new run drops those of the old one.
   auto post = [this](std::function<void()> work) {
     if (engine_) engine_->post(std::move(work));
   };
   backend.post = post;
   http.post = post;
+  ads.post = post;
   double t = 0;
   parseDateTime("2026-01-01T12:00:00", false, t);
   clock.utc = clock.local = t;

@@ -13,7 +13,9 @@
 #include "platform/Services.h"
 #include "services/JsonReader.h"
 #include "sim/MemoryBackend.h"
+#include "sim/MemoryCredentials.h"
 #include "sim/MemoryStore.h"
+#include "sim/SimAds.h"
 #include "sim/SimHttp.h"
 #include "sim/SimServices.h"
 
@@ -33,12 +35,14 @@ class SimApp {
 
   EventLog events;
   MemoryStore store;
+  MemoryCredentials credentials;
   SimLog log{events};
   SimClock clock;
   SimDevice device{events};
   SimOutput output{events};
   MemoryBackend backend{clock, events};
   SimHttp http{events};
+  SimAds ads{events};
   services::JsonReader json;
   platform::Services services;
 

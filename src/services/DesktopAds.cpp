@@ -1,0 +1,105 @@
+#include "services/DesktopAds.h"
+
+#include <algorithm>
+
+#include "platform/Device.h"
+
+namespace hilo::services {
+
+using platform::AdEvent;
+using platform::AdListener;
+
+DesktopAds::DesktopAds(DesktopAdSettings settings, platform::Device* device, unsigned seed)
+    : settings_(std::move(settings)), device_(device), random_(seed) {}
+
+void DesktopAds::subscribe(AdListener& l) {
+  if (std::find(listeners_.begin(), listeners_.end(), &l) == listeners_.end())
+    listeners_.push_back(&l);
+}
+
+void DesktopAds::unsubscribe(AdListener& l) {
+  std::erase(listeners_, &l);
+}
+
+void DesktopAds::emit(Event e) {
+  if (!post) return;
+  post([this, e = std::move(e)] {
+    const auto now = listeners_;
+    for (auto* l : now)
+      if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) e(*l);
+  });
+}
+
+bool DesktopAds::fills() {
+  return std::uniform_real_distribution<double>(0, 1)(random_) < settings_.fillRate;
+}
+
+void DesktopAds::initialiseAds() {
+  emit([](AdListener& l) { l.OnAdConfigLoaded(); });
+}
+
+void DesktopAds::requestBanner() {
+  bannerReady_ = fills();
+  emit([](AdListener& l) { l.OnAdAvailable({platform::kAdBanner, ""}); });
+}
+
+void DesktopAds::load(const char* type, std::string_view placement) {
+  const AdEvent e{type, std::string(placement)};
+  if (fills())
+    emit([e](AdListener& l) { l.OnAdAvailable(e); });
+  else
+    emit([e](AdListener& l) { l.OnAdNotAvailable(e); });
+}
+
+void DesktopAds::loadInterstitial(std::string_view p) {
+  load(platform::kAdInterstitial, p);
+}
+void DesktopAds::loadVideo(std::string_view p) {
+  load(platform::kAdVideo, p);
+}
+void DesktopAds::loadRewardedVideo(std::string_view p) {
+  load(platform::kAdRewarded, p);
+}
+void DesktopAds::showVideo(std::string_view p) {
+  show(platform::kAdVideo, p, false);
+}
+void DesktopAds::showRewardedVideo(std::string_view p) {
+  show(platform::kAdRewarded, p, true);
+}
+
+void DesktopAds::show(const char* type, std::string_view placement, bool rewarded) {
+  const AdEvent e{type, std::string(placement)};
+  // One ad at a time; a second request while one plays finds nothing.
+  if (showing_ || !fills()) {
+    emit([e](AdListener& l) { l.OnAdNotAvailable(e); });
+    return;
+  }
+  showing_ = Showing{e, rewarded, settings_.videoSeconds};
+  emit([e](AdListener& l) { l.OnAdWillDisplay(e); });
+  emit([e](AdListener& l) { l.OnAdDidDisplay(e); });
+}
+
+void DesktopAds::tick(double dt) {
+  if (showing_) showing_->remaining = std::max(0.0, showing_->remaining - dt);
+}
+
+void DesktopAds::close() {
+  if (!showing_) return;
+  const Showing ended = *showing_;
+  showing_.reset();
+  const AdEvent e = ended.event;
+  if (ended.rewarded) {
+    const bool valid = ended.remaining <= 0;
+    emit([e, valid](AdListener& l) { l.OnRewardVideoValidated(e, valid); });
+  }
+  emit([e](AdListener& l) { l.OnAdClosed(e); });
+}
+
+void DesktopAds::tap() {
+  if (!showing_) return;
+  const AdEvent e = showing_->event;
+  emit([e](AdListener& l) { l.OnAdClicked(e); });
+  if (device_) device_->openUrl(settings_.partnerUrl);
+}
+
+}  // namespace hilo::services

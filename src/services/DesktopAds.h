@@ -1,0 +1,79 @@
+// The ad network of the desktop build: ads are pages the front end draws over the game. A video
+// counts down; closing it before the end leaves a rewarded video unfinished; a tap on it is a
+// click and opens the partner's web address. Fill rate, video length and partner address are
+// settings.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/Ads.h"
+
+namespace hilo::platform {
+class Device;
+}
+
+namespace hilo::services {
+
+struct DesktopAdSettings {
+  double fillRate = 1.0;      // share of loads that find an ad, 0..1
+  double videoSeconds = 5.0;  // length of every video
+  std::string partnerUrl = "https://example.org/";
+};
+
+class DesktopAds : public platform::Ads {
+ public:
+  DesktopAds(DesktopAdSettings settings, platform::Device* device, unsigned seed = 1);
+
+  // Queues work for the main thread between frames (the engine's post).
+  std::function<void(std::function<void()>)> post;
+
+  // What the front end draws.
+  struct Showing {
+    platform::AdEvent event;
+    bool rewarded = false;
+    double remaining = 0;  // seconds left of the video
+  };
+  const std::optional<Showing>& showing() const { return showing_; }
+  bool bannerShown() const { return bannerShown_; }
+  // Runs the countdown of the ad on screen.
+  void tick(double dt);
+  // The close button: ends the ad; a rewarded video is valid only when it ran to the end.
+  void close();
+  // A tap on the ad: a click, and the partner's page opens.
+  void tap();
+
+  void subscribe(platform::AdListener& listener) override;
+  void unsubscribe(platform::AdListener& listener) override;
+  void initialiseAds() override;
+  void initialiseAdsWithConsent(const platform::AdConsent&) override {}
+  void requestBanner() override;
+  bool isBannerReady() const override { return bannerReady_; }
+  void showBanner() override { bannerShown_ = bannerReady_; }
+  void hideBanner() override { bannerShown_ = false; }
+  void loadInterstitial(std::string_view placement) override;
+  void loadVideo(std::string_view placement) override;
+  void showVideo(std::string_view placement) override;
+  void loadRewardedVideo(std::string_view placement) override;
+  void showRewardedVideo(std::string_view placement) override;
+
+ private:
+  using Event = std::function<void(platform::AdListener&)>;
+  void emit(Event e);
+  bool fills();
+  void load(const char* type, std::string_view placement);
+  void show(const char* type, std::string_view placement, bool rewarded);
+
+  DesktopAdSettings settings_;
+  platform::Device* device_;
+  std::mt19937 random_;
+  std::vector<platform::AdListener*> listeners_;
+  std::optional<Showing> showing_;
+  bool bannerReady_ = false;
+  bool bannerShown_ = false;
+};
+
+}  // namespace hilo::services
