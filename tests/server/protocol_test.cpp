@@ -313,6 +313,24 @@ TEST_P(ProtocolTest, AdminCommandLineWorksOnTheSameStorage) {
   EXPECT_EQ(rows.back()["balance"], 55);
 }
 
+// A server with tight login limits and no admin token.
+TEST(ProtocolLimits, LoginsAreRateLimitedAndAdminIsOffWithoutAToken) {
+  TempDir dir;
+  ServerProcess server(dir.file("limits.db"),
+                       testConfig(R"("logins_per_minute": 0.001, "login_burst": 2)"),
+                       {{"HILO_ADMIN_TOKEN", ""}});
+  HttpClient client(server.port());
+  const json login = {{"title", "HILO"}, {"device_id", "limited"}, {"create", true}};
+  EXPECT_EQ(outcome(client.post("/v1/login/device", login)), "200");
+  EXPECT_EQ(outcome(client.post("/v1/login/device", login)), "200");
+  EXPECT_EQ(outcome(client.post("/v1/login/device", login)), "429 RateLimited");
+  EXPECT_EQ(outcome(client.post("/v1/login/email",
+                                {{"title", "HILO"}, {"email", "a@b.co"}, {"password", "secret1"}})),
+            "429 RateLimited");
+  EXPECT_EQ(outcome(client.get("/admin/v1/players", kTestAdminToken)), "403 Forbidden");
+  EXPECT_EQ(outcome(client.get("/healthz")), "200");
+}
+
 INSTANTIATE_TEST_SUITE_P(Storage, ProtocolTest, ::testing::ValuesIn(kServerKinds),
                          [](const ::testing::TestParamInfo<std::string>& kind) {
                            return kind.param;
