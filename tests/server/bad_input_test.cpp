@@ -41,6 +41,13 @@ TEST_P(BadInputTest, MalformedJson) {
         "{\"code\":\"CO\",}", "{\"code\":\"CO\"} trailing", "\x01\x02"})
     EXPECT_EQ(send("/v1/currency/add", body), "400 InvalidRequest") << body;
   EXPECT_EQ(send("/v1/login/device", "{\"title\":\"HILO\""), "400 InvalidRequest");
+  // Deep nesting within the size limit must not exhaust the stack.
+  EXPECT_EQ(send("/v1/currency/add", std::string(30000, '[') + std::string(30000, ']')),
+            "400 InvalidRequest");
+  std::string nested;
+  for (int i = 0; i < 10000; ++i) nested += "{\"a\":";
+  nested += "1" + std::string(10000, '}');
+  EXPECT_EQ(send("/v1/currency/add", nested), "400 InvalidRequest");
   expectStillServing();
 }
 
