@@ -10,7 +10,6 @@ namespace hilo::sim {
 
 SimApp::SimApp() {
   services.store = &store;
-  services.credentials = &credentials;
   services.log = &log;
   services.clock = &clock;
   services.device = &device;

@@ -18,6 +18,8 @@ class ServerProcess {
   ServerProcess& operator=(const ServerProcess&) = delete;
 
   const std::string& baseUrl() const { return baseUrl_; }
+  // The server's SQLite file, for the operator's admin commands.
+  std::string dbPath() const { return dir_ + "/db.sqlite"; }
 
  private:
   std::string dir_;
