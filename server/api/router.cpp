@@ -35,7 +35,8 @@ std::string_view bearerToken(std::string_view authorization) {
 Router::Router(Backend& backend, RouterOptions options)
     : backend_(backend),
       options_(std::move(options)),
-      loginLimiter_(options_.loginsPerMinute, options_.loginBurst) {
+      loginLimiter_(options_.loginsPerMinute, options_.loginBurst),
+      sessionLimiter_(options_.callsPerMinute, options_.callBurst) {
   addGameRoutes(routes_, backend_);
   addAdminRoutes(adminRoutes_, backend_);
 }
@@ -69,6 +70,8 @@ HttpResponse Router::handle(const HttpRequest& request) {
   if (route == routes_.end()) return errorResponse(fail(ErrorCode::NotFound, "no such endpoint"));
   if (isLogin(path) && !loginLimiter_.allow(request.remoteAddress))
     return errorResponse(fail(ErrorCode::RateLimited, "too many logins from this address"));
+  if (!bearer.empty() && !sessionLimiter_.allow(std::string(bearer)))
+    return errorResponse(fail(ErrorCode::RateLimited, "too many calls of this session"));
   return route->second(request, bearer);
 }
 

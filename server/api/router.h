@@ -15,6 +15,9 @@ struct RouterOptions {
   // Per address, over the three logins together.
   double loginsPerMinute = 60;
   double loginBurst = 20;
+  // Per session, over every call that carries one; 0 (the default) switches it off.
+  double callsPerMinute = 0;
+  double callBurst = 100;
   // hashToken() of the admin token; empty: the admin endpoints refuse everyone.
   std::string adminTokenHash;
 };
@@ -33,6 +36,7 @@ class Router {
   Backend& backend_;
   RouterOptions options_;
   RateLimiter loginLimiter_;
+  RateLimiter sessionLimiter_;
   RouteTable routes_;
   RouteTable adminRoutes_;
 };

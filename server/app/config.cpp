@@ -78,6 +78,10 @@ Result<Done> applyJson(const json& j, ServerConfig& c) {
     if (j.contains("logins_per_minute"))
       c.router.loginsPerMinute = j["logins_per_minute"].get<double>();
     if (j.contains("login_burst")) c.router.loginBurst = j["login_burst"].get<double>();
+    if (j.contains("session_calls_per_minute"))
+      c.router.callsPerMinute = j["session_calls_per_minute"].get<double>();
+    if (j.contains("session_call_burst"))
+      c.router.callBurst = j["session_call_burst"].get<double>();
     if (j.contains("admin_token_hash"))
       c.router.adminTokenHash = j["admin_token_hash"].get<std::string>();
     if (j.contains("admin_token"))

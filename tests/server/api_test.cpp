@@ -111,6 +111,21 @@ TEST(Router, LoginsAreRateLimitedPerAddress) {
   EXPECT_EQ(outcomeOf(router.handle(other)), "200");
 }
 
+TEST(Router, SessionsMayBeRateLimited) {
+  MemoryStorage storage;
+  Rig rig(storage);
+  RouterOptions ro;
+  ro.callsPerMinute = 0.0001;
+  ro.callBurst = 2;
+  Router router(rig.backend, ro);
+  const auto token = rig.backend.loginWithDevice({"HILO", "d", true}).value().session;
+  const auto other = rig.backend.loginWithDevice({"HILO", "e", true}).value().session;
+  EXPECT_EQ(outcomeOf(router.handle(post("/v1/inventory", "{}", token))), "200");
+  EXPECT_EQ(outcomeOf(router.handle(post("/v1/inventory", "{}", token))), "200");
+  EXPECT_EQ(outcomeOf(router.handle(post("/v1/inventory", "{}", token))), "429 RateLimited");
+  EXPECT_EQ(outcomeOf(router.handle(post("/v1/inventory", "{}", other))), "200");
+}
+
 TEST(Router, AdminIsOffWithoutAToken) {
   MemoryStorage storage;
   Rig rig(storage);
