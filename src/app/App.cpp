@@ -19,15 +19,23 @@ namespace {
 
 constexpr const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-// Glyphs are rasterised once this large and scaled down to the window, so text stays crisp.
-constexpr float kFontPixels = 64;
+// Glyphs are rasterised at these sizes; text is drawn from the nearest one above its own size.
+constexpr float kFontPixels[] = {14, 20, 28, 40, 56, 80};
 
-ImFont* loadFont(const char* path) {
+std::vector<ImFont*> loadFamily(const char* path) {
   auto& io = ImGui::GetIO();
-  if (std::ifstream(path).good()) return io.Fonts->AddFontFromFileTTF(path, kFontPixels);
-  ImFontConfig config;
-  config.SizePixels = kFontPixels;
-  return io.Fonts->AddFontDefault(&config);
+  const bool present = std::ifstream(path).good();
+  std::vector<ImFont*> family;
+  for (const float px : kFontPixels) {
+    if (present) {
+      family.push_back(io.Fonts->AddFontFromFileTTF(path, px));
+      continue;
+    }
+    ImFontConfig config;
+    config.SizePixels = px;
+    family.push_back(io.Fonts->AddFontDefault(&config));
+  }
+  return family;
 }
 
 double wallSeconds() {
@@ -88,8 +96,8 @@ bool App::open(std::string& error) {
   ImGui::CreateContext();
   ImGui::GetIO().IniFilename = nullptr;
   Fonts fonts;
-  fonts.bold = loadFont(kBoldFont);
-  fonts.regular = loadFont(kRegularFont);
+  fonts.bold = loadFamily(kBoldFont);
+  fonts.regular = loadFamily(kRegularFont);
   ImGui_ImplSDL2_InitForSDLRenderer(window_);
   ImGui_ImplSDLRenderer_Init(renderer_);
   imgui_ = true;

@@ -126,10 +126,19 @@ void SceneView::pointerUp(float x, float y) {
   if (pressed->interactable && pressed->object().activeInHierarchy()) pressed->click();
 }
 
-void SceneView::text(ImFont* font, float size, const Rect& r, ImU32 colour, std::string_view str,
-                     float vAlign) {
+ImFont* SceneView::pick(const std::vector<ImFont*>& family, float pixels) {
+  for (auto* f : family)
+    if (f->FontSize >= pixels) return f;
+  return family.back();
+}
+
+void SceneView::text(const std::vector<ImFont*>& family, float size, const Rect& r, ImU32 colour,
+                     std::string_view str, float vAlign) {
   if (str.empty() || size < 1) return;
+  // Smaller than this cannot be read.
+  size = std::max(size, 12.0f);
   const float width = r.w * 0.92f;
+  ImFont* font = pick(family, size);
   std::vector<std::string> lines = wrap(font, size, str, width);
   // Shrink until the lines fit both ways.
   for (int i = 0; i < 8; ++i) {
@@ -139,6 +148,7 @@ void SceneView::text(ImFont* font, float size, const Rect& r, ImU32 colour, std:
     const float height = static_cast<float>(lines.size()) * size * 1.12f;
     if (widest <= width && height <= r.h) break;
     size *= 0.88f;
+    font = pick(family, size);
     lines = wrap(font, size, str, width);
   }
   const float lineH = size * 1.12f;
@@ -311,8 +321,9 @@ void SceneView::drawInput(engine::InputField& field, const Rect& r) {
   ImGui::Begin(id.c_str(), nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
                    ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
-  ImGui::PushFont(fonts_.regular);
-  ImGui::SetWindowFontScale(r.h * 0.5f / fonts_.regular->FontSize);
+  ImFont* font = pick(fonts_.regular, r.h * 0.5f);
+  ImGui::PushFont(font);
+  ImGui::SetWindowFontScale(r.h * 0.5f / font->FontSize);
   ImGui::SetCursorPosY((r.h - ImGui::GetFrameHeight()) / 2);
   ImGui::SetNextItemWidth(-1);
   std::array<char, 256> text{};
@@ -395,7 +406,8 @@ void SceneView::drawToasts(double now) {
     const float alpha = static_cast<float>(std::clamp((it->until - now) / 0.4, 0.0, 1.0));
     const float size = map_.size(40);
     const float w =
-        std::min(fonts_.regular->CalcTextSizeA(size, 1e9f, 0, it->text.c_str()).x + map_.size(80),
+        std::min(pick(fonts_.regular, size)->CalcTextSizeA(size, 1e9f, 0, it->text.c_str()).x +
+                     map_.size(80),
                  map_.size(1000));
     const Rect r{map_.point(540, y).x - w / 2, map_.point(0, y).y, w, map_.size(90)};
     const ImU32 back =

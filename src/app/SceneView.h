@@ -17,9 +17,10 @@
 
 namespace hilo::app {
 
+// Each family at several pixel sizes, smallest first: text is drawn from the nearest size at or
+// above what it needs, so that it stays crisp at any window size.
 struct Fonts {
-  ImFont* bold = nullptr;
-  ImFont* regular = nullptr;
+  std::vector<ImFont*> bold, regular;
 };
 
 class SceneView {
@@ -54,8 +55,9 @@ class SceneView {
   void drawImage(const engine::GameObject& o, const engine::Image& image, const Rect& r);
   void drawConfetti(const engine::Engine& engine);
   void drawToasts(double now);
-  void text(ImFont* font, float size, const Rect& r, ImU32 colour, std::string_view text,
-            float vAlign = 0.5f);
+  static ImFont* pick(const std::vector<ImFont*>& family, float pixels);
+  void text(const std::vector<ImFont*>& family, float size, const Rect& r, ImU32 colour,
+            std::string_view text, float vAlign = 0.5f);
   const Drawn* hit(float x, float y) const;
 
   Fonts fonts_;

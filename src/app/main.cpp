@@ -20,6 +20,15 @@
 
 namespace fs = std::filesystem;
 
+#if defined(__SANITIZE_ADDRESS__)
+// The window system, GL and audio libraries keep a few allocations until exit, on stacks the
+// sanitizer cannot unwind, so no suppression can name them; hilo's own code is leak-checked by
+// the front-end tests, which drive it without a window.
+extern "C" const char* __lsan_default_options() {
+  return "detect_leaks=0";
+}
+#endif
+
 namespace {
 
 fs::path defaultDataDir() {

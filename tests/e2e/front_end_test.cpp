@@ -25,7 +25,7 @@ class FrontEnd : public ::testing::Test {
     io.IniFilename = nullptr;
     io.DisplaySize = {540, 960};
     io.DeltaTime = 1.0f / 60;
-    fonts_.bold = fonts_.regular = io.Fonts->AddFontDefault();
+    fonts_.bold = fonts_.regular = {io.Fonts->AddFontDefault()};
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);

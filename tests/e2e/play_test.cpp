@@ -63,8 +63,7 @@ TEST(Play, PressHiThroughTheWindowAndTheRoundIsJudgedAndStored) {
   }
   // SDL's disk audio driver writes the mixed output (mono float samples) to a file.
   const fs::path audio = dir / "audio.raw";
-  const std::string command = std::string("LSAN_OPTIONS=suppressions=") + HILO_LSAN_SUPP +
-                              " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + audio.string() + " " +
+  const std::string command = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + audio.string() + " " +
                               xvfb + " -a -s '-screen 0 1024x1024x24' " + HILO_BIN +
                               " --seed 5 --width 540 --height 960 --data-dir " + dir.string() +
                               " --script " + (dir / "steps.txt").string() + " > " +
