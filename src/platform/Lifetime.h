@@ -3,7 +3,9 @@
 // controller that was destroyed meanwhile.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace hilo::platform {
@@ -19,18 +21,27 @@ class Lifetime {
   Lifetime& operator=(const Lifetime&) = delete;
 
   LifetimeToken token() const { return alive_; }
-  // Drops every answer still on its way to calls made so far.
-  void renew() { alive_ = std::make_shared<char>(); }
 
  private:
   std::shared_ptr<const void> alive_;
 };
 
-// Wraps a handler so that it runs only while `owner` is alive (checked when it is called).
+namespace detail {
+template <class F>
+struct IsFunction : std::false_type {};
+template <class S>
+struct IsFunction<std::function<S>> : std::true_type {};
+}  // namespace detail
+
+// Wraps a handler so that it runs only while `owner` is alive (checked when it is called); an
+// empty std::function is never called.
 template <class F>
 auto guarded(LifetimeToken owner, F handler) {
   return [owner = std::move(owner), handler = std::move(handler)](auto&&... args) {
-    if (!owner.expired() && handler) handler(std::forward<decltype(args)>(args)...);
+    if (owner.expired()) return;
+    if constexpr (detail::IsFunction<F>::value)
+      if (!handler) return;
+    handler(std::forward<decltype(args)>(args)...);
   };
 }
 
