@@ -27,13 +27,13 @@ std::vector<ImFont*> loadFamily(const char* path) {
   const bool present = std::ifstream(path).good();
   std::vector<ImFont*> family;
   for (const float px : kFontPixels) {
-    if (present) {
-      family.push_back(io.Fonts->AddFontFromFileTTF(path, px));
-      continue;
-    }
     ImFontConfig config;
+    // Text is drawn at its own size from the nearest larger face, so sub-pixel oversampling
+    // would only triple the atlas.
+    config.OversampleH = 1;
     config.SizePixels = px;
-    family.push_back(io.Fonts->AddFontDefault(&config));
+    family.push_back(present ? io.Fonts->AddFontFromFileTTF(path, px, &config)
+                             : io.Fonts->AddFontDefault(&config));
   }
   return family;
 }

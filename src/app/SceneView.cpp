@@ -241,6 +241,11 @@ void SceneView::drawPanel(const engine::GameObject& o, const Rect& r) {
   const auto& style = o.layout.style;
   const auto& label = o.layout.label;
   const float round = map_.size(36);
+  // A page inside a button is part of the button's face: only its label shows.
+  if (o.parent() && o.parent()->get<engine::Button>()) {
+    text(fonts_.bold, map_.size(std::min(o.layout.h * 0.42f, 88.0f)), r, kInk, label);
+    return;
+  }
   if (style == "canvas") {
     text(fonts_.bold, map_.size(120), {r.x, r.y + map_.size(160), r.w, map_.size(180)}, kGold,
          label);
@@ -274,19 +279,27 @@ void SceneView::drawPanel(const engine::GameObject& o, const Rect& r) {
   bool holdsWidgets = false;
   for (auto* child : o.children())
     if (child->activeSelf() && hasRect(child->layout)) holdsWidgets = true;
+  // The title keeps clear of a close button in the panel's corner.
   if (holdsWidgets)
-    text(fonts_.bold, map_.size(62),
-         {r.x, r.y + map_.size(30), r.w, std::min(r.h * 0.3f, map_.size(170))}, kWhite, label);
+    text(
+        fonts_.bold, map_.size(62),
+        {r.x + r.w * 0.12f, r.y + map_.size(30), r.w * 0.76f, std::min(r.h * 0.3f, map_.size(170))},
+        kWhite, label);
   else
     text(fonts_.bold, map_.size(62), r, kWhite, label);
 }
 
 void SceneView::drawButton(engine::GameObject& o, engine::Button& b, const Rect& r) {
+  // Children laid out on the button (a spinner, a text) are its face; otherwise the label shows,
+  // or the text of a child that has no place of its own.
   std::string label = o.layout.label;
-  if (label.empty()) {
-    for (auto* child : o.children())
-      if (auto* t = child->get<engine::Text>(); t && child->activeSelf() && !hasRect(child->layout))
-        label = t->text;
+  for (auto* child : o.children()) {
+    if (!child->activeSelf()) continue;
+    if (hasRect(child->layout)) {
+      label.clear();
+      break;
+    }
+    if (auto* t = child->get<engine::Text>(); t && o.layout.label.empty()) label = t->text;
   }
   const bool secondary = o.layout.style == "secondary";
   const bool hover = b.interactable && r.contains(pointerX_, pointerY_);
