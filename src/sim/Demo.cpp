@@ -11,10 +11,14 @@ int runDemo(std::uint64_t seed, int rounds, std::ostream& out) {
   SimApp app;
   app.seed = seed;
   app.events.trace = [&](const Event& e) {
-    if (e.kind != "sound" || e.text.rfind("dice_Drop", 0) != 0)
-      out << "    " << e.kind << ": " << e.text << "\n";
+    // Drop sounds and ad calls would drown the rounds.
+    if (e.kind == "ad" || (e.kind == "sound" && e.text.rfind("dice_Drop", 0) == 0)) return;
+    out << "    " << e.kind << ": " << e.text << "\n";
   };
-  app.start("GameScene");
+  if (auto why = app.startLoggedIn("GameScene"); !why.empty()) {
+    out << "cannot start the game scene: " << why << "\n";
+    return 1;
+  }
   out << "HiLo headless session, seed " << seed << "\n";
   app.wait(2.8);
   auto* dc = app.scene()->findObjectOfType<game::DiceController>();
@@ -30,7 +34,9 @@ int runDemo(std::uint64_t seed, int rounds, std::ostream& out) {
       dc->LoButton();
     app.wait(2.8);
     out << "  the die shows " << dc->DiceDotCount << " -> " << dc->totalWinCount << " won, "
-        << dc->totalLoseCount << " lost, " << dc->totalPlayedCount << " played\n";
+        << dc->totalLoseCount << " lost, " << dc->totalPlayedCount << " played; coins "
+        << (dc->coinCountText ? dc->coinCountText->text : "?") << ", hearts "
+        << (dc->staminaCountText ? dc->staminaCountText->text : "?") << "\n";
   }
   return 0;
 }
