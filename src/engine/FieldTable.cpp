@@ -99,6 +99,26 @@ void FieldTable::add(std::string name, std::string& v) {
   fields_.push_back(std::move(e));
 }
 
+void FieldTable::add(std::string name, std::vector<std::string>& v) {
+  auto e = entry(std::move(name), FieldEntry::Kind::Text);
+  e.get = [&v] {
+    std::string joined;
+    for (const auto& item : v) joined += (joined.empty() ? "" : ",") + item;
+    return joined;
+  };
+  e.set = [&v](std::string_view t) {
+    v.clear();
+    while (!t.empty()) {
+      const auto comma = t.find(',');
+      v.emplace_back(t.substr(0, comma));
+      if (comma == std::string_view::npos) break;
+      t.remove_prefix(comma + 1);
+    }
+    return true;
+  };
+  fields_.push_back(std::move(e));
+}
+
 void FieldTable::add(std::string name, GameObject*& v) {
   auto e = entry(std::move(name), FieldEntry::Kind::Reference);
   e.get = [&v] { return v ? v->name() : std::string(); };

@@ -33,6 +33,8 @@ class FieldTable {
   void add(std::string name, double& v);
   void add(std::string name, bool& v);
   void add(std::string name, std::string& v);
+  // A list of texts, read and set as its elements joined by commas.
+  void add(std::string name, std::vector<std::string>& v);
   void add(std::string name, GameObject*& v);
   void add(std::string name, AudioClip& v);
   void add(std::string name, const Prefab*& v);
