@@ -12,6 +12,7 @@
 #include <numeric>
 
 #include "app/Png.h"
+#include "services/DesktopAds.h"
 
 namespace hilo::app {
 
@@ -114,6 +115,11 @@ bool App::open(std::string& error) {
   return true;
 }
 
+void App::setAds(services::DesktopAds* ads) {
+  ads_ = ads;
+  if (view_) view_->setAds(ads);
+}
+
 int App::run() {
   const double target = 1.0 / std::max(1, engine_.targetFrameRate);
   double last = wallSeconds() - target;
@@ -136,6 +142,7 @@ int App::run() {
       continue;
     }
     engine_.frame(dt);
+    if (ads_) ads_->tick(dt);
     if (engine_.quitRequested()) break;
     drawFrame();
     const double work = wallSeconds() - frameStart;

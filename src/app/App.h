@@ -11,6 +11,10 @@
 #include "app/Sound.h"
 #include "engine/Engine.h"
 
+namespace hilo::services {
+class DesktopAds;
+}
+
 struct SDL_Window;
 struct SDL_Renderer;
 union SDL_Event;
@@ -40,6 +44,8 @@ class App {
   // Wall-clock seconds, the time base of toasts and the shake.
   static double now();
   Sound& sound() { return sound_; }
+  // Ads whose countdown runs on the window's clock and whose pages the view draws.
+  void setAds(services::DesktopAds* ads);
   SceneView& view() { return *view_; }
 
  private:
@@ -57,6 +63,7 @@ class App {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   bool imgui_ = false;
+  services::DesktopAds* ads_ = nullptr;
   std::unique_ptr<SceneView> view_;
   bool running_ = true;
   bool minimised_ = false;

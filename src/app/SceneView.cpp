@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/Widgets.h"
+#include "services/DesktopAds.h"
 
 namespace hilo::app {
 
@@ -101,14 +102,15 @@ void SceneView::shake(int milliseconds, double now) {
 
 std::optional<Rect> SceneView::rectOf(std::string_view name) const {
   for (auto it = drawn_.rbegin(); it != drawn_.rend(); ++it)
-    if (it->object && it->object->name() == name) return it->rect;
+    if ((it->object && it->object->name() == name) || (it->name && name == it->name))
+      return it->rect;
   return std::nullopt;
 }
 
 const SceneView::Drawn* SceneView::hit(float x, float y) const {
   for (auto it = drawn_.rbegin(); it != drawn_.rend(); ++it) {
     if (!it->rect.contains(x, y)) continue;
-    if (it->button || it->blocks) return &*it;
+    if (it->button || it->blocks || it->ad != AdTarget::None) return &*it;
   }
   return nullptr;
 }
@@ -116,12 +118,22 @@ const SceneView::Drawn* SceneView::hit(float x, float y) const {
 void SceneView::pointerDown(float x, float y) {
   const Drawn* d = hit(x, y);
   pressed_ = d && d->button && d->button->interactable ? d->button : nullptr;
+  pressedAd_ = d ? d->ad : AdTarget::None;
 }
 
 void SceneView::pointerUp(float x, float y) {
   engine::Button* pressed = pressed_;
+  const AdTarget pressedAd = pressedAd_;
   pressed_ = nullptr;
+  pressedAd_ = AdTarget::None;
   const Drawn* d = hit(x, y);
+  if (ads_ && pressedAd != AdTarget::None && d && d->ad == pressedAd) {
+    if (pressedAd == AdTarget::Close)
+      ads_->close();
+    else
+      ads_->tap();
+    return;
+  }
   if (!pressed || !d || d->button != pressed) return;
   if (pressed->interactable && pressed->object().activeInHierarchy()) pressed->click();
 }
@@ -192,6 +204,7 @@ void SceneView::draw(engine::Engine& engine, float windowW, float windowH, doubl
   drawingDialogs_ = false;
   dialogs_.clear();
   drawConfetti(engine);
+  drawAds();
   drawToasts(now);
   dl_->PopClipRect();
   std::erase_if(toasts_, [now](const Toast& t) { return t.until <= now; });
@@ -410,6 +423,54 @@ void SceneView::drawConfetti(const engine::Engine& engine) {
       dl_->AddQuadFilled(corner(-w, -h), corner(w, -h), corner(w, h), corner(-w, h), colour);
     }
   }
+}
+
+void SceneView::drawAds() {
+  if (!ads_) return;
+  if (ads_->bannerShown()) {
+    const Rect banner = map_.rect({0, 1860, kCanvasWidth, 60});
+    dl_->AddRectFilled(banner.min(), banner.max(), IM_COL32(240, 240, 246, 255));
+    text(fonts_.regular, map_.size(30), banner, IM_COL32(60, 64, 90, 255),
+         "Ad - HiLo partner offers");
+    drawn_.push_back({nullptr, banner, nullptr, false, AdTarget::Tap, "Ad_Banner"});
+  }
+  const auto& showing = ads_->showing();
+  if (!showing) return;
+  // The ad is a page over everything: the picture is the tap target, the corner button closes.
+  const Rect all = map_.rect({0, 0, kCanvasWidth, kCanvasHeight});
+  dl_->AddRectFilled(all.min(), all.max(), IM_COL32(6, 7, 16, 250));
+  const Rect picture = map_.rect({60, 360, 960, 1100});
+  const float t = static_cast<float>(ImGui::GetTime());
+  const auto shade = [t](float phase) {
+    return IM_COL32(static_cast<int>(120 + 100 * std::sin(t + phase)), 80,
+                    static_cast<int>(150 + 90 * std::cos(t * 0.7f + phase)), 255);
+  };
+  dl_->AddRectFilledMultiColor(picture.min(), picture.max(), shade(0), shade(1.5f), shade(3),
+                               shade(4.5f));
+  text(fonts_.bold, map_.size(96),
+       {picture.x, picture.y + picture.h * 0.25f, picture.w, map_.size(140)}, kWhite,
+       showing->event.adType == "Interstitial" ? "Sponsored" : "Video ad");
+  text(fonts_.regular, map_.size(44),
+       {picture.x, picture.y + picture.h * 0.5f, picture.w, map_.size(80)}, kWhite,
+       "Tap to visit our partner");
+  std::string status;
+  if (showing->rewarded)
+    status =
+        showing->remaining > 0
+            ? "Reward in " + std::to_string(static_cast<int>(std::ceil(showing->remaining))) + " s"
+            : "Reward earned - close the ad";
+  else if (showing->remaining > 0)
+    status = "Ends in " + std::to_string(static_cast<int>(std::ceil(showing->remaining))) + " s";
+  text(fonts_.bold, map_.size(48), map_.rect({60, 1500, 960, 90}), kGold, status);
+  drawn_.push_back({nullptr, all, nullptr, true, AdTarget::None, nullptr});
+  drawn_.push_back({nullptr, picture, nullptr, false, AdTarget::Tap, "Ad_Page"});
+  const Rect close = map_.rect({900, 200, 120, 120});
+  dl_->AddCircleFilled(close.centre(), close.w / 2, IM_COL32(255, 255, 255, 230), 32);
+  const float k = close.w * 0.22f;
+  const ImVec2 c = close.centre();
+  dl_->AddLine({c.x - k, c.y - k}, {c.x + k, c.y + k}, kInk, std::max(2.0f, map_.size(10)));
+  dl_->AddLine({c.x - k, c.y + k}, {c.x + k, c.y - k}, kInk, std::max(2.0f, map_.size(10)));
+  drawn_.push_back({nullptr, close, nullptr, false, AdTarget::Close, "Ad_Close"});
 }
 
 void SceneView::drawToasts(double now) {

@@ -15,6 +15,10 @@
 #include "app/DieView.h"
 #include "engine/Engine.h"
 
+namespace hilo::services {
+class DesktopAds;
+}
+
 namespace hilo::app {
 
 // Each family at several pixel sizes, smallest first: text is drawn from the nearest size at or
@@ -38,14 +42,19 @@ class SceneView {
   std::optional<Rect> rectOf(std::string_view name) const;
 
   void toast(std::string text, double now);
+  // The desktop ad network whose ads (full-screen pages, a banner) are drawn over the scene.
+  void setAds(services::DesktopAds* ads) { ads_ = ads; }
   void shake(int milliseconds, double now);
 
  private:
+  enum class AdTarget { None, Close, Tap };
   struct Drawn {
     engine::GameObject* object;
     Rect rect;  // window pixels
     engine::Button* button;
     bool blocks;  // a panel that keeps pointer input from what lies under it
+    AdTarget ad = AdTarget::None;
+    const char* name = nullptr;  // for what is not a scene object
   };
   void drawTree(engine::GameObject& o, const Rect& parentCanvas, bool hasParentRect);
   void drawObject(engine::GameObject& o, const Rect& canvasRect);
@@ -55,6 +64,7 @@ class SceneView {
   void drawImage(const engine::GameObject& o, const engine::Image& image, const Rect& r);
   void drawConfetti(const engine::Engine& engine);
   void drawToasts(double now);
+  void drawAds();
   static ImFont* pick(const std::vector<ImFont*>& family, float pixels);
   void text(const std::vector<ImFont*>& family, float size, const Rect& r, ImU32 colour,
             std::string_view text, float vAlign = 0.5f);
@@ -73,6 +83,8 @@ class SceneView {
   std::vector<Deferred> dialogs_;
   bool drawingDialogs_ = false;
   engine::Button* pressed_ = nullptr;
+  AdTarget pressedAd_ = AdTarget::None;
+  services::DesktopAds* ads_ = nullptr;
   float pointerX_ = -1, pointerY_ = -1;
   std::map<const engine::InputField*, std::string> editing_;
   struct Toast {

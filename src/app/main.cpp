@@ -13,6 +13,7 @@
 #include "app/Settings.h"
 #include "platform/Services.h"
 #include "scenes/Scenes.h"
+#include "services/DesktopAds.h"
 #include "services/DesktopDevice.h"
 #include "services/SqliteStore.h"
 #include "services/StderrLog.h"
@@ -132,6 +133,10 @@ int main(int argc, char** argv) {
   services.clock = &clock;
   services.device = &device;
 
+  hilo::services::DesktopAds ads(hilo::services::DesktopAdSettings{}, &device,
+                                 static_cast<unsigned>(seed >= 0 ? seed : std::random_device{}()));
+  services.ads = &ads;
+
   hilo::app::Sound* sound = nullptr;
   AppOutput output(sound);
   hilo::engine::Engine engine(&services, &output);
@@ -141,6 +146,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   engine.random().seed(seed >= 0 ? static_cast<std::uint64_t>(seed) : std::random_device{}());
+  ads.post = [&engine](std::function<void()> work) { engine.post(std::move(work)); };
 
   std::set<std::string> reported, seen;
   auto report = [&](const std::vector<std::string>& errors) {
@@ -167,6 +173,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   sound = &app.sound();
+  app.setAds(&ads);
   device.onToast = [&](std::string_view text) {
     app.view().toast(std::string(text), hilo::app::App::now());
   };
