@@ -449,7 +449,7 @@ void SceneView::drawAds() {
                                shade(4.5f));
   text(fonts_.bold, map_.size(96),
        {picture.x, picture.y + picture.h * 0.25f, picture.w, map_.size(140)}, kWhite,
-       showing->event.adType == "Interstitial" ? "Sponsored" : "Video ad");
+       showing->event.adType == platform::kAdInterstitial ? "Sponsored" : "Video ad");
   text(fonts_.regular, map_.size(44),
        {picture.x, picture.y + picture.h * 0.5f, picture.w, map_.size(80)}, kWhite,
        "Tap to visit our partner");

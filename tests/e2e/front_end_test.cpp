@@ -12,6 +12,8 @@
 #include "engine/Widgets.h"
 #include "platform/Services.h"
 #include "scenes/Scenes.h"
+#include "services/DesktopAds.h"
+#include "services/DesktopDevice.h"
 
 namespace {
 
@@ -137,6 +139,37 @@ TEST_F(FrontEnd, TypingInAFieldEndsTheEditWhenThePlayerClicksElsewhere) {
   mouse({10, 10}, false);
   EXPECT_EQ(ended, 1);
   EXPECT_EQ(field->text, "ann@hilo.game");
+}
+
+TEST_F(FrontEnd, AnAdPageTakesEveryPressAndOnlyItsCloseButtonEndsIt) {
+  hilo::services::DesktopDevice device("test-device", nullptr);
+  std::vector<std::string> opened;
+  device.opener = [&](const std::string& url) { opened.push_back(url); };
+  hilo::services::DesktopAds ads({}, &device);
+  ads.post = [this](std::function<void()> work) { engine_.post(std::move(work)); };
+  view_->setAds(&ads);
+  engine_.loadSceneNow("GameScene");
+  engine_.runStarts();
+  frames(130);
+  ads.showRewardedVideo("test");
+  frames(1);
+  ASSERT_TRUE(ads.showing());
+
+  // The bets lie under the ad page: a press there reaches neither them nor the ad.
+  tap("Play_Button_Hi");
+  frames(1);
+  EXPECT_TRUE(object("PlayButton_Enable_Disable").activeInHierarchy());
+  EXPECT_TRUE(opened.empty());
+  // A press on the picture is a click on the ad; the ad stays.
+  tap("Ad_Page");
+  frames(1);
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(ads.showing());
+
+  tap("Ad_Close");
+  frames(1);
+  EXPECT_FALSE(ads.showing());
+  EXPECT_FALSE(view_->rectOf("Ad_Page"));
 }
 
 TEST_F(FrontEnd, SettingsFileOverridesConfiguredValuesAndNamesUnknownFields) {
