@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
-pkgs=(build-essential cmake ninja-build pkg-config clang-format
+pkgs=(build-essential cmake ninja-build pkg-config clang-format curl
   libbullet-dev libsdl2-dev libimgui-dev libsqlite3-dev libpq-dev libcurl4-openssl-dev
   nlohmann-json3-dev libsodium-dev libboost-dev libspdlog-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
