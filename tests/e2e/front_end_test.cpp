@@ -109,6 +109,24 @@ TEST_F(FrontEnd, PressesReachOnlyWhatThePlayerSeesAndMayPress) {
   EXPECT_TRUE(bets.activeInHierarchy());
 }
 
+TEST_F(FrontEnd, VibrationShakesTheDrawnContentsBriefly) {
+  engine_.loadSceneNow("GameScene");
+  engine_.runStarts();
+  auto drawAt = [&](double now) {
+    ImGui::NewFrame();
+    view_->draw(engine_, 540, 960, now);
+    ImGui::Render();
+    return *view_->rectOf("Statistics_Bar");
+  };
+  const hilo::app::Rect still = drawAt(100);
+  view_->shake(40, 100);
+  const hilo::app::Rect shaken = drawAt(100.01);
+  EXPECT_NE(shaken.x, still.x);
+  EXPECT_EQ(shaken.w, still.w);
+  // Over after a short while, whatever the vibration's length.
+  EXPECT_EQ(drawAt(100.5).x, still.x);
+}
+
 TEST_F(FrontEnd, TypingInAFieldEndsTheEditWhenThePlayerClicksElsewhere) {
   hilo::engine::InputField* field = nullptr;
   int ended = 0;
