@@ -241,10 +241,18 @@ void SceneView::drawObject(engine::GameObject& o, const Rect& canvasRect) {
   if (auto* field = o.get<engine::InputField>()) return drawInput(*field, r);
   if (auto* image = o.get<engine::Image>()) return drawImage(o, *image, r);
   if (auto* t = o.get<engine::Text>()) {
-    const bool caption = style == "caption";
-    const float size =
-        map_.size(std::min(canvasRect.h * (caption ? 0.7f : 0.74f), caption ? 34.0f : 66.0f));
-    text(caption ? fonts_.regular : fonts_.bold, size, r, caption ? kCaption : kWhite, t->text);
+    // Text styles: share of the rectangle's height, largest size in canvas units, face, colour.
+    struct TextStyle {
+      float share, most;
+      bool bold;
+      ImU32 colour;
+    };
+    TextStyle ts{0.74f, 66, true, kWhite};
+    if (style == "caption") ts = {0.7f, 34, false, kCaption};
+    if (style == "balance") ts = {0.8f, 72, true, kGold};
+    if (style == "title") ts = {0.7f, 84, true, kWhite};
+    text(ts.bold ? fonts_.bold : fonts_.regular,
+         map_.size(std::min(canvasRect.h * ts.share, ts.most)), r, ts.colour, t->text);
     return;
   }
   drawPanel(o, r);
