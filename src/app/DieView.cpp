@@ -171,7 +171,23 @@ void DieView::drawDie(ImDrawList* dl, const CanvasMap& map, const engine::GameOb
   polygon(dl, map, ring.data(), static_cast<int>(ring.size()),
           IM_COL32(0, 0, 0, static_cast<int>(alpha * 255)));
 
-  drawBox(dl, map, {pose, {1, 1, 1}}, body, true);
+  // The body a shade darker, then each visible face inset on it: the edges read as rounded.
+  drawBox(dl, map, {pose, {1, 1, 1}}, {body.x * 0.8f, body.y * 0.8f, body.z * 0.8f, body.w}, false);
+  for (const auto& f : kFaces) {
+    const Vec3 n = pose.rotation.rotate(f.n);
+    const Vec3 c = pose.position + n * 1.002f;
+    if (!facesCamera(c, n)) continue;
+    const Vec3 u = pose.rotation.rotate(f.u) * 0.9f;
+    const Vec3 v = pose.rotation.rotate(f.v) * 0.9f;
+    std::array<Vec3, 8> face{};
+    // An octagon: the square with its corners cut.
+    const float k = 0.78f;
+    const float corners[8][2] = {{-k, -1}, {k, -1}, {1, -k}, {1, k},
+                                 {k, 1},   {-k, 1}, {-1, k}, {-1, -k}};
+    for (std::size_t i = 0; i < face.size(); ++i)
+      face[i] = c + u * corners[i][0] + v * corners[i][1];
+    polygon(dl, map, face.data(), static_cast<int>(face.size()), shaded(body, lambert(n)));
+  }
   for (const auto& f : kFaces) {
     const Vec3 n = pose.rotation.rotate(f.n);
     const Vec3 c = pose.position + n * 1.005f;
