@@ -1,6 +1,5 @@
-// hilo: the desktop client. Real services (SQLite store in the user's data dir,
-// system clocks, xdg-open), the game's scenes, and the SDL window that draws
-// and feeds them.
+// hilo: the desktop client. Real services (SQLite store in the user's data dir, system clocks,
+// xdg-open), the game's scenes, and the SDL window that draws and feeds them.
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "platform/Services.h"
 #include "scenes/Scenes.h"
 #include "services/DesktopAds.h"
+#include "services/DesktopCredentials.h"
 #include "services/DesktopDevice.h"
 #include "services/SqliteStore.h"
 #include "services/StderrLog.h"
@@ -23,53 +23,50 @@
 namespace fs = std::filesystem;
 
 #if defined(__SANITIZE_ADDRESS__)
-// The window system, GL and audio libraries keep a few allocations until exit,
-// on stacks the sanitizer cannot unwind, so no suppression can name them;
-// hilo's own code is leak-checked by the front-end tests, which drive it
-// without a window.
-extern "C" const char *__lsan_default_options() { return "detect_leaks=0"; }
+// The window system, GL and audio libraries keep a few allocations until exit, on stacks the
+// sanitizer cannot unwind, so no suppression can name them; hilo's own code is leak-checked by
+// the front-end tests, which drive it without a window.
+extern "C" const char* __lsan_default_options() {
+  return "detect_leaks=0";
+}
 #endif
 
 namespace {
 
 fs::path defaultDataDir() {
-  if (const char *xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-    return fs::path(xdg) / "hilo";
-  if (const char *home = std::getenv("HOME"); home && *home)
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "hilo";
+  if (const char* home = std::getenv("HOME"); home && *home)
     return fs::path(home) / ".local" / "share" / "hilo";
   return fs::current_path() / ".hilo";
 }
 
 // One id a data dir, made on first run: the device identity of this install.
-std::string deviceId(const fs::path &dir) {
+std::string deviceId(const fs::path& dir) {
   const fs::path file = dir / "device-id";
   std::string id;
-  if (std::ifstream in(file); in >> id && !id.empty())
-    return id;
+  if (std::ifstream in(file); in >> id && !id.empty()) return id;
   std::random_device rd;
   std::ostringstream out;
-  for (int i = 0; i < 4; ++i)
-    out << std::hex << rd();
+  for (int i = 0; i < 4; ++i) out << std::hex << rd();
   id = out.str();
   std::ofstream(file) << id << "\n";
   return id;
 }
 
 class AppOutput : public hilo::engine::Output {
-public:
-  explicit AppOutput(hilo::app::Sound *&sound) : sound_(sound) {}
+ public:
+  explicit AppOutput(hilo::app::Sound*& sound) : sound_(sound) {}
   void playSound(std::string_view clip) override {
-    if (sound_)
-      sound_->play(clip);
+    if (sound_) sound_->play(clip);
   }
 
-private:
-  hilo::app::Sound *&sound_;
+ private:
+  hilo::app::Sound*& sound_;
 };
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   CLI::App cli{"HiLo, the higher-or-lower dice game"};
   std::string server = "http://127.0.0.1:8670";
   std::string settingsFile, scriptFile, dataDir;
@@ -77,29 +74,20 @@ int main(int argc, char **argv) {
   std::int64_t seed = -1;
   hilo::app::WindowOptions window;
   bool mute = false;
-  cli.add_option("--server", server,
-                 "Game backend, probe and geolocation base URL");
-  cli.add_option("--settings", settingsFile,
-                 "JSON file of Controller.field values to override")
+  cli.add_option("--server", server, "Game backend, probe and geolocation base URL");
+  cli.add_option("--settings", settingsFile, "JSON file of Controller.field values to override")
       ->check(CLI::ExistingFile);
   cli.add_option("--scene", sceneName, "Scene to start in");
-  cli.add_option("--data-dir", dataDir,
-                 "Folder of the store (default: the user's data dir)");
+  cli.add_option("--data-dir", dataDir, "Folder of the store (default: the user's data dir)");
   cli.add_option("--seed", seed, "Seed of the game's random source");
-  cli.add_option("--script", scriptFile,
-                 "Scripted input steps (tests, benchmarks)")
+  cli.add_option("--script", scriptFile, "Scripted input steps (tests, benchmarks)")
       ->check(CLI::ExistingFile);
   cli.add_option("--width", window.width, "Window width in pixels");
   cli.add_option("--height", window.height, "Window height in pixels");
-  std::vector<std::string> installed;
-  cli.add_option("--installed", installed,
-                 "Package ids the device reports as installed")
-      ->delimiter(',');
   cli.add_flag("--mute", mute, "No sound");
   cli.add_flag("--stats", window.stats, "Print frame times and memory at exit");
   cli.add_flag("--fixed-step", window.fixedStep,
-               "Advance game time by one target frame each frame (repeatable "
-               "seeded runs)");
+               "Advance game time by one target frame each frame (repeatable seeded runs)");
   CLI11_PARSE(cli, argc, argv);
   window.sound = !mute;
 
@@ -133,27 +121,27 @@ int main(int argc, char **argv) {
   hilo::services::StderrLog log;
   std::unique_ptr<hilo::services::SqliteStore> store;
   try {
-    store = std::make_unique<hilo::services::SqliteStore>(
-        (dir / "store.sqlite").string());
-  } catch (const std::exception &e) {
+    store = std::make_unique<hilo::services::SqliteStore>((dir / "store.sqlite").string());
+  } catch (const std::exception& e) {
     std::cerr << "hilo: " << e.what() << "\n";
     return 1;
   }
   hilo::services::SystemClock clock;
   hilo::services::DesktopDevice device(deviceId(dir), &log);
-  device.setInstalledPackages(installed);
   hilo::platform::Services services;
   services.store = store.get();
   services.log = &log;
   services.clock = &clock;
   services.device = &device;
+  // The keyring when one answers, else a sealed file beside the store.
+  auto credentials = hilo::services::openDesktopCredentials(dir, &log);
+  services.credentials = credentials.get();
 
-  hilo::services::DesktopAds ads(
-      hilo::services::DesktopAdSettings{}, &device,
-      static_cast<unsigned>(seed >= 0 ? seed : std::random_device{}()));
+  hilo::services::DesktopAds ads(hilo::services::DesktopAdSettings{}, &device,
+                                 static_cast<unsigned>(seed >= 0 ? seed : std::random_device{}()));
   services.ads = &ads;
 
-  hilo::app::Sound *sound = nullptr;
+  hilo::app::Sound* sound = nullptr;
   AppOutput output(sound);
   hilo::engine::Engine engine(&services, &output);
   hilo::scenes::registerScenes(engine);
@@ -161,32 +149,24 @@ int main(int argc, char **argv) {
     std::cerr << "hilo: no scene named " << sceneName << "\n";
     return 2;
   }
-  engine.random().seed(seed >= 0 ? static_cast<std::uint64_t>(seed)
-                                 : std::random_device{}());
-  ads.post = [&engine](std::function<void()> work) {
-    engine.post(std::move(work));
-  };
+  engine.random().seed(seed >= 0 ? static_cast<std::uint64_t>(seed) : std::random_device{}());
+  ads.post = [&engine](std::function<void()> work) { engine.post(std::move(work)); };
 
   std::set<std::string> reported, seen;
-  auto report = [&](const std::vector<std::string> &errors) {
-    for (const auto &e : errors)
-      if (reported.insert(e).second)
-        log.warning(e);
+  auto report = [&](const std::vector<std::string>& errors) {
+    for (const auto& e : errors)
+      if (reported.insert(e).second) log.warning(e);
   };
-  engine.onSceneBuilt = [&](hilo::engine::Scene &s) {
-    for (auto *b : s.behaviours())
-      seen.insert(b->typeName());
+  engine.onSceneBuilt = [&](hilo::engine::Scene& s) {
+    for (auto* b : s.behaviours()) seen.insert(b->typeName());
     report(settings.apply(s.behaviours()));
   };
-  engine.onInstantiate = [&](hilo::engine::GameObject &root) {
-    // Templates built at run time take the settings too (the die's bounds,
-    // say).
-    std::vector<hilo::engine::Behaviour *> fresh;
-    for (auto *b : root.scene().behaviours())
-      if (&b->object() == &root || b->object().parent() == &root)
-        fresh.push_back(b);
-    for (auto *b : fresh)
-      seen.insert(b->typeName());
+  engine.onInstantiate = [&](hilo::engine::GameObject& root) {
+    // Templates built at run time take the settings too (the die's bounds, say).
+    std::vector<hilo::engine::Behaviour*> fresh;
+    for (auto* b : root.scene().behaviours())
+      if (&b->object() == &root || b->object().parent() == &root) fresh.push_back(b);
+    for (auto* b : fresh) seen.insert(b->typeName());
     report(settings.apply(fresh));
   };
 
@@ -201,20 +181,16 @@ int main(int argc, char **argv) {
   device.onToast = [&](std::string_view text) {
     app.view().toast(std::string(text), hilo::app::App::now());
   };
-  device.onVibrate = [&](int ms) {
-    app.view().shake(ms, hilo::app::App::now());
-  };
+  device.onVibrate = [&](int ms) { app.view().shake(ms, hilo::app::App::now()); };
   log.info("store " + (dir / "store.sqlite").string() + ", backend " + server);
 
   engine.loadSceneNow(sceneName);
   engine.runStarts();
   const int status = app.run();
-  for (const auto &e : settings.entries)
+  for (const auto& e : settings.entries)
     if (!seen.count(e.controller))
-      log.warning("settings: no scene that ran has a controller named " +
-                  e.controller);
-  // The scene unloads after the window is gone; its last hooks must not reach
-  // it.
+      log.warning("settings: no scene that ran has a controller named " + e.controller);
+  // The scene unloads after the window is gone; its last hooks must not reach it.
   sound = nullptr;
   device.onToast = nullptr;
   device.onVibrate = nullptr;

@@ -48,6 +48,9 @@ struct PurchaseResult {
   int balance = 0;  // of the currency, after the purchase
 };
 
+// The title's remote settings: key -> text, set by the operator without a release.
+using TitleSettings = std::map<std::string, std::string, std::less<>>;
+
 template <class T>
 using OnSuccess = std::function<void(const T&)>;
 using OnFailure = std::function<void(const BackendError&)>;
@@ -79,6 +82,9 @@ class Backend {
   // The backend's UTC clock, whole seconds.
   virtual void getServerTime(LifetimeToken owner, OnSuccess<TimePoint> success,
                              OnFailure failure) = 0;
+  // Every remote setting of the session's title (none set is an empty map).
+  virtual void getTitleSettings(LifetimeToken owner, OnSuccess<TitleSettings> success,
+                                OnFailure failure) = 0;
 };
 
 }  // namespace hilo::platform

@@ -12,6 +12,7 @@ class Http;
 class Json;
 class Backend;
 class Ads;
+class Credentials;
 
 struct Services {
   Store* store = nullptr;
@@ -22,6 +23,7 @@ struct Services {
   Json* json = nullptr;
   Backend* backend = nullptr;
   Ads* ads = nullptr;
+  Credentials* credentials = nullptr;
 };
 
 }  // namespace hilo::platform

@@ -12,6 +12,7 @@ void registerScenes(engine::Engine& engine);
 void buildStartScene(engine::Scene& scene);
 void buildHomeScene(engine::Scene& scene);
 void buildGameScene(engine::Scene& scene);
+void buildAuthenticationScene(engine::Scene& scene);
 
 // The die template of the game scene.
 const engine::Prefab& dicePrefab();

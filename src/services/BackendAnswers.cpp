@@ -126,6 +126,19 @@ std::optional<platform::TimePoint> serverTime(std::string_view body) {
   return parseUtc(*t);
 }
 
+std::optional<platform::TitleSettings> titleSettings(std::string_view body) {
+  const json o = parse(body);
+  if (o.is_null()) return std::nullopt;
+  auto it = o.find("settings");
+  if (it == o.end() || !it->is_object()) return std::nullopt;
+  platform::TitleSettings out;
+  for (const auto& [key, value] : it->items()) {
+    if (!value.is_string()) return std::nullopt;
+    out.emplace(key, value.get<std::string>());
+  }
+  return out;
+}
+
 platform::BackendError error(long status, std::string_view body) {
   const json o = parse(body);
   if (!o.is_null()) {

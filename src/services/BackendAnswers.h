@@ -21,6 +21,8 @@ std::optional<platform::Balances> inventory(std::string_view body);
 std::optional<platform::CurrencyResult> currency(std::string_view body);
 std::optional<platform::PurchaseResult> purchase(std::string_view body);
 std::optional<platform::TimePoint> serverTime(std::string_view body);
+// {"settings": {key: text, ...}}; a member that is not a text makes the whole answer unreadable.
+std::optional<platform::TitleSettings> titleSettings(std::string_view body);
 
 // The error of a failed answer: its {"error", "message"}, or "InvalidAnswer" naming the status
 // when the body is not such an object.

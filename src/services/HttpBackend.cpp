@@ -162,4 +162,12 @@ void HttpBackend::getServerTime(platform::LifetimeToken owner,
                                      std::move(failure)));
 }
 
+void HttpBackend::getTitleSettings(platform::LifetimeToken owner,
+                                   platform::OnSuccess<platform::TitleSettings> success,
+                                   platform::OnFailure failure) {
+  send("GET", "/v1/title-settings", {},
+       answerTo<platform::TitleSettings>(std::move(owner), answers::titleSettings,
+                                         std::move(success), std::move(failure)));
+}
+
 }  // namespace hilo::services

@@ -49,6 +49,9 @@ class HttpBackend : public platform::Backend {
   void getServerTime(platform::LifetimeToken owner,
                      platform::OnSuccess<platform::TimePoint> success,
                      platform::OnFailure failure) override;
+  void getTitleSettings(platform::LifetimeToken owner,
+                        platform::OnSuccess<platform::TitleSettings> success,
+                        platform::OnFailure failure) override;
 
  private:
   // Sends one call; `onAnswer` runs on the main thread with the answer, whatever the owner.

@@ -8,7 +8,7 @@ namespace {
 
 constexpr std::array<const char*, kBackendOps> kNames = {
     "loginWithDeviceId", "loginWithEmail",   "registerUser", "getPlayerInfo", "getInventory",
-    "addCurrency",       "subtractCurrency", "purchaseItem", "getServerTime"};
+    "addCurrency",       "subtractCurrency", "purchaseItem", "getServerTime", "getTitleSettings"};
 
 }  // namespace
 

@@ -21,8 +21,9 @@ enum class BackendOp {
   subtractCurrency,
   purchaseItem,
   getServerTime,
+  getTitleSettings,
 };
-inline constexpr std::size_t kBackendOps = 9;
+inline constexpr std::size_t kBackendOps = 10;
 
 std::optional<BackendOp> parseBackendOp(std::string_view name);
 const char* backendOpName(BackendOp op);

@@ -217,6 +217,18 @@ void MemoryBackend::getServerTime(platform::LifetimeToken owner,
                             std::move(failure));
 }
 
+void MemoryBackend::getTitleSettings(platform::LifetimeToken owner,
+                                     platform::OnSuccess<platform::TitleSettings> success,
+                                     platform::OnFailure failure) {
+  auto run = [this]() -> server::Result<platform::TitleSettings> {
+    auto r = rules_.titleSettings(session_);
+    if (!r) return r.error();
+    return platform::TitleSettings(r->begin(), r->end());
+  };
+  call<platform::TitleSettings>(BackendOp::getTitleSettings, {}, std::move(owner), run,
+                                std::move(success), std::move(failure));
+}
+
 server::Result<std::string> MemoryBackend::deviceAccount(const std::string& deviceId, bool create) {
   auto r = rules_.loginWithDevice({kTitle, deviceId, create});
   if (!r) return r.error();

@@ -56,6 +56,9 @@ class MemoryBackend : public platform::Backend {
   void getServerTime(platform::LifetimeToken owner,
                      platform::OnSuccess<platform::TimePoint> success,
                      platform::OnFailure failure) override;
+  void getTitleSettings(platform::LifetimeToken owner,
+                        platform::OnSuccess<platform::TitleSettings> success,
+                        platform::OnFailure failure) override;
 
   // The scenario's side. Player ids of accounts; nothing when there is none (and create is
   // false), or the rule's error message.

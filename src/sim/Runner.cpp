@@ -11,6 +11,7 @@
 #include "engine/FieldTable.h"
 #include "sim/AdVerbs.h"
 #include "sim/BackendVerbs.h"
+#include "sim/CredentialVerbs.h"
 #include "sim/ExpectedValue.h"
 #include "sim/SimApp.h"
 
@@ -48,7 +49,7 @@ class CaseRun {
     }
     if (trace_) {
       out_ << "  [" << timeText() << "] >";
-      for (auto& w : words_) out_ << " " << w;
+      for (auto& w : traceWords(words_, typesIntoPasswordField())) out_ << " " << w;
       out_ << "\n";
     }
     Result r = dispatch();
@@ -65,6 +66,15 @@ class CaseRun {
     s.precision(3);
     s << std::fixed << (app_.started() ? app_.engine().time() : 0.0) << "s";
     return s.str();
+  }
+
+  // A `type` line whose input field takes a password: the trace must not show the text.
+  bool typesIntoPasswordField() const {
+    if (argc() != 3 || arg(0) != "type" || !app_.scene()) return false;
+    std::string error;
+    GameObject* o = resolveObject(arg(1), error);
+    auto* input = o ? o->get<engine::InputField>() : nullptr;
+    return input && input->password;
   }
 
   size_t argc() const { return words_.size(); }
@@ -85,6 +95,7 @@ class CaseRun {
     if (verb == "clock") return clock();
     if (verb == "backend") return backendCommand(app_, words());
     if (verb == "http") return httpCommand(app_, words());
+    if (verb == "credential") return credentialCommand(app_, words());
     if (verb == "ad") return adCommand(app_, words());
     if (verb == "dice") return dice();
     if (verb == "start") return start();
@@ -425,6 +436,8 @@ class CaseRun {
       return expectEvent(what, what, false);
     if (what == "toast-part") return expectEvent("toast", what, true);
     if (what == "log-part") return expectEvent("log", what, true);
+    if (what == "mail") return expectMail();
+    if (what == "credential") return expectCredential(app_, words());
     if (what == "no") return expectNo();
     if (what == "backend") return expectBackend(app_, words());
     if (what == "calls") return expectCalls(app_, words());
@@ -477,6 +490,25 @@ class CaseRun {
       if (events[i].kind == kind) seen += (seen.empty() ? "" : ", ") + quote(events[i].text);
     return "expected " + kind + " " + quote(arg(2)) + (part ? " (part)" : "") + ", found " +
            (seen.empty() ? "none" : seen);
+  }
+
+  // Added verb: `expect mail BODY`, a composed mail's whole body; `@player` and
+  // `@player:EMAIL` stand for player ids even inside the quotes a multi-line body needs.
+  Result expectMail() {
+    if (argc() != 3) return usage("expect mail BODY");
+    std::string body = arg(2);
+    if (auto e = resolvePlayers(app_, body)) return e;
+    const auto& events = app_.events.events();
+    size_t& cursor = cursors_["mail"];
+    for (size_t i = cursor; i < events.size(); ++i)
+      if (events[i].kind == "mail" && events[i].text == body) {
+        cursor = i + 1;
+        return {};
+      }
+    std::string seen;
+    for (size_t i = cursor; i < events.size(); ++i)
+      if (events[i].kind == "mail") seen += (seen.empty() ? "" : ", ") + quote(events[i].text);
+    return "expected a mail body " + quote(body) + ", found " + (seen.empty() ? "none" : seen);
   }
 
   Result expectNo() {

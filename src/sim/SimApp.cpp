@@ -10,6 +10,7 @@ namespace hilo::sim {
 
 SimApp::SimApp() {
   services.store = &store;
+  services.credentials = &credentials;
   services.log = &log;
   services.clock = &clock;
   services.device = &device;

@@ -13,6 +13,7 @@
 #include "platform/Services.h"
 #include "services/JsonReader.h"
 #include "sim/MemoryBackend.h"
+#include "sim/MemoryCredentials.h"
 #include "sim/MemoryStore.h"
 #include "sim/SimAds.h"
 #include "sim/SimHttp.h"
@@ -34,6 +35,7 @@ class SimApp {
 
   EventLog events;
   MemoryStore store;
+  MemoryCredentials credentials;
   SimLog log{events};
   SimClock clock;
   SimDevice device{events};

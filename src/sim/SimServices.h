@@ -79,8 +79,9 @@ class SimDevice : public platform::Device {
   void vibrate(int ms) override { events_.add("vibrated", std::to_string(ms)); }
   void openUrl(std::string_view url) override { events_.add("opened", "url:" + std::string(url)); }
   void openStore(std::string_view p) override { events_.add("opened", "store:" + std::string(p)); }
-  void composeMail(std::string_view address, std::string_view, std::string_view) override {
+  void composeMail(std::string_view address, std::string_view, std::string_view body) override {
     events_.add("opened", "mail:" + std::string(address));
+    events_.add("mail", std::string(body));
   }
   void openSettings(std::string_view action) override {
     events_.add("opened", "settings:" + std::string(action));

@@ -120,6 +120,11 @@ class BackendContract : public ::testing::TestWithParam<std::string> {
       backend().purchaseItem(owner, item, price, "CO", ok, fail);
     });
   }
+  Outcome<platform::TitleSettings> settings() {
+    return await<platform::TitleSettings>(*client_, [&](auto owner, auto ok, auto fail) {
+      backend().getTitleSettings(owner, ok, fail);
+    });
+  }
   Outcome<platform::PlayerInfo> info(const std::string& player) {
     return await<platform::PlayerInfo>(*client_, [&](auto owner, auto ok, auto fail) {
       backend().getPlayerInfo(owner, player, ok, fail);
@@ -231,6 +236,14 @@ TEST_P(BackendContract, EmailAccountsAnswerAsTheServerDoes) {
   ASSERT_EQ(mine.code(), "");
   EXPECT_EQ(mine.value->email, "ann@example.org");
   EXPECT_EQ(mine.value->displayName, "Ann");
+}
+
+TEST_P(BackendContract, TitleSettingsNeedASessionAndStartEmpty) {
+  EXPECT_EQ(settings().code(), "NotAuthenticated");
+  ASSERT_EQ(device("device-settings", true).code(), "");
+  auto s = settings();
+  ASSERT_EQ(s.code(), "");
+  EXPECT_TRUE(s.value->empty());
 }
 
 TEST_P(BackendContract, ServerTimeIsAWholeSecond) {

@@ -60,6 +60,19 @@ TEST(BackendAnswers, AnswersOfEachOperationRead) {
   EXPECT_FALSE(purchase(R"({"purchase_id":"X"})"));
 }
 
+TEST(BackendAnswers, TitleSettingsAreTextsByKey) {
+  auto s = titleSettings(R"({"settings":{"LatestVersion":"1.3","ServerMaintenance":"true"}})");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->size(), 2u);
+  EXPECT_EQ(s->at("LatestVersion"), "1.3");
+  auto none = titleSettings(R"({"settings":{}})");
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+  EXPECT_FALSE(titleSettings(R"({"settings":{"LatestVersion":1.3}})"));
+  EXPECT_FALSE(titleSettings(R"({"settings":["LatestVersion"]})"));
+  EXPECT_FALSE(titleSettings(R"({})"));
+}
+
 TEST(BackendAnswers, ErrorsGiveTheBackendsName) {
   struct Case {
     long status;

@@ -1,0 +1,294 @@
+#include "accounts/AuthenticationScript.h"
+
+#include "engine/Engine.h"
+#include "platform/Credentials.h"
+#include "platform/Log.h"
+#include "platform/Services.h"
+#include "platform/Store.h"
+#include "shared/StoreKeys.h"
+
+namespace hilo::game {
+
+namespace {
+
+// The key under which earlier builds kept the password in the clear.
+constexpr const char* kOldPasswordKey = "SaveUserPassword";
+
+constexpr const char* kAddressMessage = "Please enter valid 'Email Address'.";
+constexpr const char* kNameMessage = "'Name' atleast of three characters long.";
+constexpr const char* kPasswordMessage = "'Password' atleast of Eight characters long.";
+constexpr const char* kMatchMessage = " 'Password' & 'Conform Password' both must be match.";
+
+void setShown(engine::GameObject* o, bool shown) {
+  if (o) o->setActive(shown);
+}
+
+std::string textOf(const engine::InputField* field) {
+  return field ? field->text : std::string();
+}
+
+std::size_t characters(std::string_view text) {
+  std::size_t n = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+}  // namespace
+
+bool AuthenticationScript::isValidAddress(std::string_view text) {
+  return text.find('@') != std::string_view::npos && text.find('.') != std::string_view::npos &&
+         characters(text) > 12;
+}
+
+bool AuthenticationScript::isValidName(std::string_view text) {
+  return characters(text) > 2;
+}
+
+bool AuthenticationScript::isValidPassword(std::string_view text) {
+  return characters(text) > 7;
+}
+
+std::string AuthenticationScript::lowerCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+void AuthenticationScript::start() {
+  setShown(Login_Page, true);
+  setShown(Register_Page, false);
+  if (RegisterConformPasswordInputField) RegisterConformPasswordInputField->interactable = false;
+  setShown(Please_Wait_Page, false);
+  setShown(Login_Email_And_Password_Incorrect_Page, false);
+  setShown(Register_User_Already_Exists_Page, false);
+  startTask("ApplyFormConditions", ApplyFormConditions());
+  MoveOldSavedPasswordToProtectedStorage();
+  AutomaticLogin();
+}
+
+void AuthenticationScript::MoveOldSavedPasswordToProtectedStorage() {
+  auto* services = engine().services();
+  auto* store = services->store;
+  if (!store || !store->has(kOldPasswordKey)) return;
+  const std::string password = store->getText(kOldPasswordKey);
+  const bool saved = services->credentials &&
+                     services->credentials->save(platform::kLoginPasswordSecret, password);
+  // The clear-text copy goes either way: a lost password is typed again, a leaked one is not
+  // taken back.
+  store->remove(kOldPasswordKey);
+  if (!saved && services->log)
+    services->log->warning("the old saved password could not be moved to protected storage");
+}
+
+void AuthenticationScript::AutomaticLogin() {
+  auto* services = engine().services();
+  setShown(Loading_Page, true);
+  if (!services->backend) {
+    // Nothing to log in with: the form must stay usable.
+    if (services->log) services->log->warning("Login Failed");
+    setShown(Loading_Page, false);
+    return;
+  }
+  const std::string email = services->store ? services->store->getText(keys::kUserEmail) : "";
+  std::string password;
+  if (services->credentials)
+    password = services->credentials->load(platform::kLoginPasswordSecret).value_or("");
+  services->backend->loginWithEmail(
+      lifetime(), email, password,
+      [this](const platform::LoginResult& r) {
+        if (auto* log = engine().services()->log) log->info("Successfully login");
+        // The home scene reads the account from here; it must name the one now logged in.
+        if (auto* store = engine().services()->store) store->setText(keys::kPlayerId, r.playerId);
+        getPlayfabId = r.playerId;
+        startTask("LoadHomeSceneAfter", LoadHomeSceneAfter(1));
+      },
+      [this](const platform::BackendError&) {
+        if (auto* log = engine().services()->log) log->warning("Login Failed");
+        setShown(Loading_Page, false);
+      });
+}
+
+engine::Task AuthenticationScript::ApplyFormConditions() {
+  for (;;) {
+    co_await engine::seconds(0.5);
+    if (Login_Button) Login_Button->interactable = isValidAddress(textOf(LoginEmailInputField));
+    const std::string password = textOf(RegisterPasswordInputField);
+    if (Register_Button)
+      Register_Button->interactable = isValidName(textOf(RegisterNameInputField)) &&
+                                      isValidAddress(textOf(RegisterEmailInputField)) &&
+                                      isValidPassword(password) &&
+                                      textOf(RegisterConformPasswordInputField) == password;
+  }
+}
+
+engine::Task AuthenticationScript::LoadHomeSceneAfter(double seconds) {
+  co_await engine::seconds(seconds);
+  engine().loadScene("HomeScene");
+}
+
+void AuthenticationScript::StoreCredentials(const std::string& email, const std::string& password,
+                                            const std::string& playerId) {
+  auto* services = engine().services();
+  if (services->store) services->store->setText(keys::kUserEmail, email);
+  if (services->credentials &&
+      !services->credentials->save(platform::kLoginPasswordSecret, password) && services->log)
+    services->log->warning("the login password could not be saved in protected storage");
+  if (services->store) services->store->setText(keys::kPlayerId, playerId);
+  getPlayfabId = playerId;
+}
+
+// ---- login ----
+
+void AuthenticationScript::LoginEmailValidation() {
+  const bool valid = isValidAddress(textOf(LoginEmailInputField));
+  setShown(Login_Warning_Image, !valid);
+  if (loginWarningText) loginWarningText->text = valid ? "" : kAddressMessage;
+}
+
+void AuthenticationScript::PlayfabLoginProcess() {
+  setShown(Please_Wait_Page, true);
+  loginEmail = lowerCase(textOf(LoginEmailInputField));
+  loginPassword = textOf(LoginPasswordInputField);
+  auto* backend = engine().services()->backend;
+  if (!backend) return;
+  backend->loginWithEmail(
+      lifetime(), loginEmail, loginPassword,
+      [this](const platform::LoginResult& r) {
+        if (auto* log = engine().services()->log) log->info("Successfully login");
+        StoreCredentials(lowerCase(textOf(LoginEmailInputField)), textOf(LoginPasswordInputField),
+                         r.playerId);
+        startTask("LoadHomeSceneAfter", LoadHomeSceneAfter(3));
+      },
+      [this](const platform::BackendError&) {
+        // Every failure reads alike to the player: wrong password, unknown address, no network.
+        if (auto* log = engine().services()->log) log->warning("Login Failed");
+        startTask("ShowLoginFailedPageWait", ShowLoginFailedPageWait());
+      });
+}
+
+engine::Task AuthenticationScript::ShowLoginFailedPageWait() {
+  co_await engine::seconds(3);
+  setShown(Please_Wait_Page, false);
+  setShown(Login_Email_And_Password_Incorrect_Page, true);
+}
+
+void AuthenticationScript::LoginErrorOkButton() {
+  setShown(Login_Email_And_Password_Incorrect_Page, false);
+}
+
+void AuthenticationScript::GoToRegisterPageButton() {
+  setShown(Login_Page, false);
+  setShown(Register_Page, true);
+}
+
+void AuthenticationScript::GoToLoginPageButton() {
+  setShown(Login_Page, true);
+  setShown(Register_Page, false);
+}
+
+// ---- registration ----
+
+namespace {
+
+// Every validation writes the one warning text, so the last one run wins.
+void showRule(engine::GameObject* image, engine::Text* warning, bool holds, const char* message) {
+  setShown(image, !holds);
+  if (warning) warning->text = holds ? "" : message;
+}
+
+}  // namespace
+
+void AuthenticationScript::RegisterNameLengthValidation() {
+  showRule(Register_Warning_Image, registerWarningText, isValidName(textOf(RegisterNameInputField)),
+           kNameMessage);
+}
+
+void AuthenticationScript::RegisterEmailValidation() {
+  showRule(Register_Warning_Image, registerWarningText,
+           isValidAddress(textOf(RegisterEmailInputField)), kAddressMessage);
+}
+
+void AuthenticationScript::RegisterPasswordLengthValidation() {
+  const bool holds = isValidPassword(textOf(RegisterPasswordInputField));
+  showRule(Register_Warning_Image, registerWarningText, holds, kPasswordMessage);
+  if (RegisterConformPasswordInputField) RegisterConformPasswordInputField->interactable = holds;
+}
+
+void AuthenticationScript::RegisterPasswordMatchingValidation() {
+  showRule(Register_Warning_Image, registerWarningText,
+           textOf(RegisterConformPasswordInputField) == textOf(RegisterPasswordInputField),
+           kMatchMessage);
+}
+
+void AuthenticationScript::PlayfabRegisterProcess() {
+  setShown(Please_Wait_Page, true);
+  RegisterName = textOf(RegisterNameInputField);
+  RegisterEmail = lowerCase(textOf(RegisterEmailInputField));
+  RegisterPassword = textOf(RegisterPasswordInputField);
+  auto* backend = engine().services()->backend;
+  if (!backend) return;
+  backend->registerUser(
+      lifetime(), RegisterName, RegisterEmail, RegisterPassword, false,
+      [this](const platform::LoginResult& r) {
+        if (auto* log = engine().services()->log) log->info("Successfully Registered");
+        StoreCredentials(lowerCase(textOf(RegisterEmailInputField)),
+                         textOf(RegisterPasswordInputField), r.playerId);
+        startTask("LoadHomeSceneAfter", LoadHomeSceneAfter(3));
+      },
+      [this](const platform::BackendError& e) {
+        auto* log = engine().services()->log;
+        if (log) log->warning("Registration Failed");
+        startTask("ShowRegistrationFailedPageWait", ShowRegistrationFailedPageWait());
+        if (log) log->warning(e.code);
+      });
+}
+
+engine::Task AuthenticationScript::ShowRegistrationFailedPageWait() {
+  co_await engine::seconds(3);
+  setShown(Please_Wait_Page, false);
+  setShown(Register_User_Already_Exists_Page, true);
+}
+
+void AuthenticationScript::RegisterErrorOkButton() {
+  setShown(Register_User_Already_Exists_Page, false);
+}
+
+void AuthenticationScript::describe(engine::FieldTable& f) {
+  f.add("getPlayfabId", getPlayfabId);
+  f.add("Please_Wait_Page", Please_Wait_Page);
+  f.add("Loading_Page", Loading_Page);
+  f.add("Login_Page", Login_Page);
+  f.add("Login_Warning_Image", Login_Warning_Image);
+  f.add("Login_Email_And_Password_Incorrect_Page", Login_Email_And_Password_Incorrect_Page);
+  f.add("loginWarningText", loginWarningText);
+  f.add("LoginEmailInputField", LoginEmailInputField);
+  f.add("LoginPasswordInputField", LoginPasswordInputField);
+  f.add("Login_Button", Login_Button);
+  f.add("loginEmail", loginEmail);
+  f.add("Register_Page", Register_Page);
+  f.add("Register_Warning_Image", Register_Warning_Image);
+  f.add("Register_User_Already_Exists_Page", Register_User_Already_Exists_Page);
+  f.add("registerWarningText", registerWarningText);
+  f.add("RegisterNameInputField", RegisterNameInputField);
+  f.add("RegisterEmailInputField", RegisterEmailInputField);
+  f.add("RegisterPasswordInputField", RegisterPasswordInputField);
+  f.add("RegisterConformPasswordInputField", RegisterConformPasswordInputField);
+  f.add("Register_Button", Register_Button);
+  f.add("RegisterName", RegisterName);
+  f.add("RegisterEmail", RegisterEmail);
+  f.handler("LoginButton", [this] { LoginButton(); });
+  f.handler("LoginErrorOkButton", [this] { LoginErrorOkButton(); });
+  f.handler("GoToRegisterPageButton", [this] { GoToRegisterPageButton(); });
+  f.handler("GoToLoginPageButton", [this] { GoToLoginPageButton(); });
+  f.handler("RegisterButton", [this] { RegisterButton(); });
+  f.handler("RegisterErrorOkButton", [this] { RegisterErrorOkButton(); });
+  f.handler("LoginEmailValidation", [this] { LoginEmailValidation(); });
+  f.handler("RegisterNameLengthValidation", [this] { RegisterNameLengthValidation(); });
+  f.handler("RegisterEmailValidation", [this] { RegisterEmailValidation(); });
+  f.handler("RegisterPasswordLengthValidation", [this] { RegisterPasswordLengthValidation(); });
+  f.handler("RegisterPasswordMatchingValidation", [this] { RegisterPasswordMatchingValidation(); });
+}
+
+}  // namespace hilo::game

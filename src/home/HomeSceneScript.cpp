@@ -1,0 +1,454 @@
+#include "home/HomeSceneScript.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "engine/Engine.h"
+#include "game/DiceController.h"
+#include "platform/Answer.h"
+#include "platform/Credentials.h"
+#include "platform/Device.h"
+#include "platform/Log.h"
+#include "platform/Services.h"
+#include "platform/Store.h"
+#include "shared/Currency.h"
+#include "shared/StoreKeys.h"
+
+namespace hilo::game {
+
+namespace {
+
+constexpr const char* kPrivacyPolicyCountKey = "PrivacyPolicyPageCountKey";
+
+// Remote settings of the title that drive configured fields of this controller, by field name.
+constexpr std::array<const char*, 4> kRemoteFields = {
+    "LatestVersion", "ServerMaintenance", "VantoroPrivacyPolicyLink", "SupportEmailAddress"};
+
+void setShown(engine::GameObject* page, bool shown) {
+  if (page) page->setActive(shown);
+}
+
+void setText(engine::Text* text, const std::string& value) {
+  if (text) text->text = value;
+}
+
+int balanceOf(const platform::Balances& balances, const char* code) {
+  auto it = balances.find(code);
+  return it == balances.end() ? 0 : it->second;
+}
+
+// Whole milliseconds: a clock's reading carries rounding noise far below that.
+double secondsBetween(platform::TimePoint from, platform::TimePoint to) {
+  const double s = std::chrono::duration<double>(to - from).count();
+  return std::round(s * 1000.0) / 1000.0;
+}
+
+}  // namespace
+
+bool HomeSceneScript::isRatingTrigger(int balance) {
+  static constexpr std::array<int, 13> kTriggers = {10, 15, 20, 25, 30, 35, 40,
+                                                    45, 50, 55, 60, 70, 80};
+  return std::find(kTriggers.begin(), kTriggers.end(), balance) != kTriggers.end();
+}
+
+std::string HomeSceneScript::contactMailBody(const std::string& playerId) {
+  return "Dear Sir,\n\nMy User Id is : " + playerId + "\n \n \n";
+}
+
+void HomeSceneScript::logFailure(const char* call, const std::string& code) const {
+  if (auto* log = engine().services()->log) log->warning(std::string(call) + " failed: " + code);
+}
+
+void HomeSceneScript::awake() {
+  diceController = scene().findObjectOfType<DiceController>();
+  audioSource = object().get<engine::AudioSource>();
+}
+
+void HomeSceneScript::onEnable() {
+  if (auto* ads = engine().services()->ads; ads && !subscribed_) {
+    ads->subscribe(*this);
+    subscribed_ = true;
+  }
+}
+
+void HomeSceneScript::onDisable() {
+  if (auto* ads = engine().services()->ads; ads && subscribed_) {
+    ads->unsubscribe(*this);
+    subscribed_ = false;
+  }
+}
+
+void HomeSceneScript::start() {
+  auto* services = engine().services();
+  auto* store = services->store;
+  startTask("ShowHomeSceneLoadingPageOnStart", ShowHomeSceneLoadingPageOnStart());
+  if (store) {
+    // The game scene and the earn-more-coins page learn the package id from the store.
+    store->setText(keys::kAppPackageId, VantoroAppPackageId);
+    VantoroAppPackageId = store->getText(keys::kAppPackageId);
+  }
+  for (auto* page : {Rate_This_App_Page, Incentivize_Rate_This_App_Page,
+                     Failed_To_Get_Incentivize_Rating_Coins_Page, Update_Now_Page,
+                     Privacy_Policy_Page, Logout_Page, Server_Maintenance_Page})
+    setShown(page, false);
+  if (store) {
+    getPlayfabId = store->getText(keys::kPlayerId);
+    showPrivacyPolicyPageCount = store->getInt(kPrivacyPolicyCountKey);
+  }
+  ShowPrivacyPolicyPage();
+  startTask("ShowRateThisAppPage", ShowRateThisAppPage());
+  RetrieveUserInfoFromPlayfabDatabase();
+  if (auto* ads = services->ads) ads->showBanner();
+  InitialiseAdService();
+  if (diceController) diceController->LoadGameData();
+  // The update check and the maintenance test wait for the title's remote settings.
+  startTask("ApplyRemoteSettings", ApplyRemoteSettings());
+}
+
+engine::Task HomeSceneScript::ShowHomeSceneLoadingPageOnStart() {
+  setShown(Home_Scene_Loading_Page, true);
+  co_await engine::seconds(4.5);
+  setShown(Home_Scene_Loading_Page, false);
+}
+
+engine::Task HomeSceneScript::ApplyRemoteSettings() {
+  if (auto* backend = engine().services()->backend) {
+    auto settings = co_await platform::answerOf<platform::TitleSettings>(
+        [&](auto ok, auto fail) { backend->getTitleSettings(lifetime(), ok, fail); });
+    if (settings.ok()) {
+      for (const char* name : kRemoteFields) {
+        auto it = settings.value->find(name);
+        if (it == settings.value->end()) continue;
+        const auto* field = fields().field(name);
+        if (field && !field->set(it->second) && engine().services()->log)
+          engine().services()->log->warning(std::string("remote setting ") + name +
+                                            " does not fit: " + it->second);
+      }
+    } else {
+      // The configured values stand.
+      logFailure("getTitleSettings", settings.error.code);
+    }
+  }
+  CheckUpdate();
+  MaintenanceTest();
+}
+
+void HomeSceneScript::MaintenanceTest() {
+  if (!ServerMaintenance) return;
+  setShown(Update_Now_Page, false);
+  setShown(Server_Maintenance_Page, true);
+}
+
+void HomeSceneScript::ShowPrivacyPolicyPage() {
+  if (showPrivacyPolicyPageCount == 0) setShown(Privacy_Policy_Page, true);
+}
+
+void HomeSceneScript::RetrieveUserInfoFromPlayfabDatabase() {
+  auto* backend = engine().services()->backend;
+  if (!backend) return;
+  backend->getPlayerInfo(
+      lifetime(), getPlayfabId,
+      [this](const platform::PlayerInfo& info) {
+        if (auto* log = engine().services()->log)
+          log->info("Get Player Combined Info Request Success");
+        userCoins = balanceOf(info.currencies, currency::kCoins);
+        const int stamina = balanceOf(info.currencies, currency::kStamina);
+        const int clicky = balanceOf(info.currencies, currency::kClickyPoints);
+        setText(nameTextValue, info.playerId);
+        setText(coinsTextValue, std::to_string(userCoins));
+        setText(staminasTextValue, std::to_string(stamina));
+        setText(clickyPointsTextValue, std::to_string(clicky));
+      },
+      [this](const platform::BackendError& e) {
+        if (auto* log = engine().services()->log) {
+          log->warning("Get Player Combined Info Request Failed");
+          log->warning(e.code);
+        }
+      });
+}
+
+void HomeSceneScript::CheckUpdate() {
+  auto* services = engine().services();
+  const std::string installed = services->device ? services->device->appVersion() : "";
+  // Exact text: any difference, an older or empty published version included, asks for it.
+  const bool differ = installed != LatestVersion;
+  if (auto* log = services->log) {
+    log->info(LatestVersion);
+    log->info(LatestVersion + " Latest Verion");
+    log->info(differ ? "show update page" : "Dont Show update page");
+  }
+  setShown(Update_Now_Page, differ);
+}
+
+void HomeSceneScript::InitialiseAdService() {
+  auto* ads = engine().services()->ads;
+  if (!ads) return;
+  ads->initialiseAds();
+  // Subject to the GDPR with no consent given: no personalised ads; the age is not known.
+  ads->initialiseAdsWithConsent(platform::AdConsent{false, false});
+}
+
+void HomeSceneScript::OnAdConfigLoaded() {
+  setShown(Home_Scene_Loading_Page, false);
+}
+
+void HomeSceneScript::OnAdConfigFailToLoad() {
+  InitialiseAdService();
+}
+
+// ---- buttons ----
+
+void HomeSceneScript::GoToGameSceneButton() {
+  engine().loadScene("GameScene");
+}
+void HomeSceneScript::GoToHelpSceneButton() {
+  engine().loadScene("HelpScene");
+}
+void HomeSceneScript::GoToPayoutSceneButton() {
+  engine().loadScene("PayoutScene");
+}
+void HomeSceneScript::OpenRatingsPageStarButton() {
+  setShown(Rate_This_App_Page, true);
+}
+
+void HomeSceneScript::ContactUsButton() {
+  if (auto* device = engine().services()->device)
+    device->composeMail(SupportEmailAddress, "", contactMailBody(getPlayfabId));
+}
+
+void HomeSceneScript::ViewPrivacyPolicyButton() {
+  if (auto* device = engine().services()->device) device->openUrl(VantoroPrivacyPolicyLink);
+}
+
+void HomeSceneScript::AcceptPrivacyPolicyPageButton() {
+  setShown(Privacy_Policy_Page, false);
+  ++showPrivacyPolicyPageCount;
+  if (auto* store = engine().services()->store)
+    store->setInt(kPrivacyPolicyCountKey, showPrivacyPolicyPageCount);
+}
+
+void HomeSceneScript::DeclinePrivacyPolicyPageButton() {
+  // Nothing is stored, so the page comes back at the next start.
+  engine().quit();
+}
+
+void HomeSceneScript::UpdateButton() {
+  if (auto* device = engine().services()->device) device->openStore(VantoroAppPackageId);
+}
+
+void HomeSceneScript::ExitFromGameDueToServerMaintenanceButton() {
+  engine().quit();
+}
+
+void HomeSceneScript::LogoutButton() {
+  setShown(Logout_Page, true);
+}
+
+void HomeSceneScript::ProceedUserLogoutButton() {
+  auto* services = engine().services();
+  if (services->store) services->store->setText(keys::kUserEmail, "");
+  if (services->credentials && !services->credentials->remove(platform::kLoginPasswordSecret) &&
+      services->log)
+    services->log->warning("the saved login password could not be removed");
+  if (services->store) services->store->setText(keys::kPlayerId, "");
+  engine().loadScene("AuthenticationScene");
+}
+
+void HomeSceneScript::CancelUserLogoutButton() {
+  setShown(Logout_Page, false);
+}
+
+// ---- rating prompts ----
+
+engine::Task HomeSceneScript::ShowRateThisAppPage() {
+  co_await engine::nextFrame();
+  auto* backend = engine().services()->backend;
+  if (!backend) co_return;
+  backend->addCurrency(
+      lifetime(), currency::kRatingPoints, 1,
+      [this](const platform::CurrencyResult& r) {
+        if (r.balance != ShowRatingsPage && !isRatingTrigger(r.balance)) return;
+        // userCoins is what the latest player-info answer gave, 0 before the first.
+        const bool incentivised =
+            IncentivizeRating &&
+            userCoins >= Show_Incentivize_Rating_Page_When_User_Have_More_Than_That_Coins;
+        setShown(Incentivize_Rate_This_App_Page, incentivised);
+        setShown(Rate_This_App_Page, !incentivised);
+      },
+      [this](const platform::BackendError& e) { logFailure("addCurrency RP", e.code); });
+}
+
+void HomeSceneScript::LaterButton() {
+  setShown(Rate_This_App_Page, false);
+  DecrementFourRatingsPointsVirtualCurrency();
+}
+
+void HomeSceneScript::IncentivizeRatingLaterButton() {
+  setShown(Incentivize_Rate_This_App_Page, false);
+  DecrementFourRatingsPointsVirtualCurrency();
+}
+
+void HomeSceneScript::RateButton() {
+  CheckNormalRatingGoToPlayStoreButtonIsClicked = true;
+  startTask("NormalRatingSendToPlayStoreWait", NormalRatingSendToPlayStoreWait());
+}
+
+void HomeSceneScript::IncentivizeRatingRateButton() {
+  CheckIncentivizeRatingGoToPlayStoreButtonIsClicked = true;
+  startTask("IncentivizeRatingSendToPlayStoreWait", IncentivizeRatingSendToPlayStoreWait());
+}
+
+void HomeSceneScript::CloseFailedToGetIncentivizedRatingCoinsImageButtonOK() {
+  setShown(Failed_To_Get_Incentivize_Rating_Coins_Page, false);
+}
+
+engine::Task HomeSceneScript::NormalRatingSendToPlayStoreWait() {
+  return RateSteps(false);
+}
+
+engine::Task HomeSceneScript::IncentivizeRatingSendToPlayStoreWait() {
+  return RateSteps(true);
+}
+
+engine::Task HomeSceneScript::RateSteps(bool incentivised) {
+  bool& pending = incentivised ? CheckIncentivizeRatingGoToPlayStoreButtonIsClicked
+                               : CheckNormalRatingGoToPlayStoreButtonIsClicked;
+  double& away = incentivised ? incentivizedRatingMinimizedSeconds : normalRatingMinimizedSeconds;
+  engine::GameObject* page = incentivised ? Incentivize_Rate_This_App_Page : Rate_This_App_Page;
+  setShown(Home_Scene_Loading_Page, true);
+  co_await engine::seconds(1.5);
+  if (auto* device = engine().services()->device) device->openStore(VantoroAppPackageId);
+  // Game time stands still while the store page is in front, so this ends after the return.
+  co_await engine::seconds(1.5);
+  const bool stayedLongEnough = away >= 20;
+  away = 0;
+  pending = false;
+  if (stayedLongEnough) {
+    setShown(page, false);
+    IncrementHundredRatingPointsVirtualCurrency();
+    if (incentivised) IncrementFiftyCoinVirtualCurrency();
+    RetrieveUserInfoFromPlayfabDatabase();
+  } else if (incentivised) {
+    // The incentivised page stays beneath the notice; the plain one simply stays.
+    setShown(Failed_To_Get_Incentivize_Rating_Coins_Page, true);
+  }
+  co_await engine::seconds(0.2);
+  setShown(Home_Scene_Loading_Page, false);
+}
+
+void HomeSceneScript::onApplicationPause(bool paused) {
+  if (!paused) return;
+  auto* clock = engine().services()->clock;
+  if (!clock) return;
+  if (CheckNormalRatingGoToPlayStoreButtonIsClicked) normalRatingLastMinimize = clock->localNow();
+  if (CheckIncentivizeRatingGoToPlayStoreButtonIsClicked)
+    incentivizedRatingLastMinimize = clock->localNow();
+}
+
+void HomeSceneScript::onApplicationFocus(bool focused) {
+  if (!focused) return;
+  auto* clock = engine().services()->clock;
+  if (!clock) return;
+  // The local clock decides, even when it was changed while away.
+  if (CheckNormalRatingGoToPlayStoreButtonIsClicked)
+    normalRatingMinimizedSeconds = secondsBetween(normalRatingLastMinimize, clock->localNow());
+  if (CheckIncentivizeRatingGoToPlayStoreButtonIsClicked)
+    incentivizedRatingMinimizedSeconds =
+        secondsBetween(incentivizedRatingLastMinimize, clock->localNow());
+}
+
+void HomeSceneScript::IncrementHundredRatingPointsVirtualCurrency() {
+  auto* backend = engine().services()->backend;
+  if (!backend) return;
+  backend->addCurrency(
+      lifetime(), currency::kRatingPoints, 100, [](const platform::CurrencyResult&) {},
+      [this](const platform::BackendError& e) { logFailure("addCurrency RP", e.code); });
+}
+
+void HomeSceneScript::IncrementFiftyCoinVirtualCurrency() {
+  auto* backend = engine().services()->backend;
+  if (!backend) return;
+  backend->addCurrency(
+      lifetime(), currency::kCoins, 50,
+      [this](const platform::CurrencyResult&) {
+        if (auto* device = engine().services()->device)
+          device->toast("Successfully credited 50 Coins.");
+        RetrieveUserInfoFromPlayfabDatabase();
+        if (audioSource) audioSource->playOneShot(Coin_Win_Sound);
+      },
+      [this](const platform::BackendError& e) { logFailure("addCurrency CO", e.code); });
+}
+
+void HomeSceneScript::DecrementFourRatingsPointsVirtualCurrency() {
+  auto* backend = engine().services()->backend;
+  if (!backend) return;
+  backend->subtractCurrency(
+      lifetime(), currency::kRatingPoints, 4, [](const platform::CurrencyResult&) {},
+      [this](const platform::BackendError& e) { logFailure("subtractCurrency RP", e.code); });
+}
+
+void HomeSceneScript::describe(engine::FieldTable& f) {
+  f.add("nameTextValue", nameTextValue);
+  f.add("coinsTextValue", coinsTextValue);
+  f.add("staminasTextValue", staminasTextValue);
+  f.add("clickyPointsTextValue", clickyPointsTextValue);
+  f.add("diceController", diceController);
+  f.add("Rate_This_App_Page", Rate_This_App_Page);
+  f.add("Incentivize_Rate_This_App_Page", Incentivize_Rate_This_App_Page);
+  f.add("Failed_To_Get_Incentivize_Rating_Coins_Page", Failed_To_Get_Incentivize_Rating_Coins_Page);
+  f.add("Update_Now_Page", Update_Now_Page);
+  f.add("Privacy_Policy_Page", Privacy_Policy_Page);
+  f.add("Logout_Page", Logout_Page);
+  f.add("Server_Maintenance_Page", Server_Maintenance_Page);
+  f.add("Home_Scene_Loading_Page", Home_Scene_Loading_Page);
+  f.add("VantoroAppPackageId", VantoroAppPackageId);
+  f.add("VantoroPrivacyPolicyLink", VantoroPrivacyPolicyLink);
+  f.add("LatestVersion", LatestVersion);
+  f.add("getPlayfabId", getPlayfabId);
+  f.add("showPrivacyPolicyPageCount", showPrivacyPolicyPageCount);
+  f.add("userCoins", userCoins);
+  f.add("IncentivizeRating", IncentivizeRating);
+  f.add("ShowRatingsPage", ShowRatingsPage);
+  f.add("CheckNormalRatingGoToPlayStoreButtonIsClicked",
+        CheckNormalRatingGoToPlayStoreButtonIsClicked);
+  f.add("CheckIncentivizeRatingGoToPlayStoreButtonIsClicked",
+        CheckIncentivizeRatingGoToPlayStoreButtonIsClicked);
+  f.add("incentivizedRatingMinimizedSeconds", incentivizedRatingMinimizedSeconds);
+  f.add("normalRatingMinimizedSeconds", normalRatingMinimizedSeconds);
+  f.add("audioSource", audioSource);
+  f.add("Coin_Win_Sound", Coin_Win_Sound);
+  f.add("Show_Incentivize_Rating_Page_When_User_Have_More_Than_That_Coins",
+        Show_Incentivize_Rating_Page_When_User_Have_More_Than_That_Coins);
+  f.add("SupportEmailAddress", SupportEmailAddress);
+  f.add("ServerMaintenance", ServerMaintenance);
+  f.handler("GoToGameSceneButton", [this] { GoToGameSceneButton(); });
+  f.handler("GoToHelpSceneButton", [this] { GoToHelpSceneButton(); });
+  f.handler("GoToPayoutSceneButton", [this] { GoToPayoutSceneButton(); });
+  f.handler("OpenRatingsPageStarButton", [this] { OpenRatingsPageStarButton(); });
+  f.handler("ContactUsButton", [this] { ContactUsButton(); });
+  f.handler("ViewPrivacyPolicyButton", [this] { ViewPrivacyPolicyButton(); });
+  f.handler("AcceptPrivacyPolicyPageButton", [this] { AcceptPrivacyPolicyPageButton(); });
+  f.handler("DeclinePrivacyPolicyPageButton", [this] { DeclinePrivacyPolicyPageButton(); });
+  f.handler("UpdateButton", [this] { UpdateButton(); });
+  f.handler("ExitFromGameDueToServerMaintenanceButton",
+            [this] { ExitFromGameDueToServerMaintenanceButton(); });
+  f.handler("LogoutButton", [this] { LogoutButton(); });
+  f.handler("ProceedUserLogoutButton", [this] { ProceedUserLogoutButton(); });
+  f.handler("CancelUserLogoutButton", [this] { CancelUserLogoutButton(); });
+  f.handler("LaterButton", [this] { LaterButton(); });
+  f.handler("IncentivizeRatingLaterButton", [this] { IncentivizeRatingLaterButton(); });
+  f.handler("RateButton", [this] { RateButton(); });
+  f.handler("IncentivizeRatingRateButton", [this] { IncentivizeRatingRateButton(); });
+  f.handler("CloseFailedToGetIncentivizedRatingCoinsImageButtonOK",
+            [this] { CloseFailedToGetIncentivizedRatingCoinsImageButtonOK(); });
+  f.handler("ShowPrivacyPolicyPage", [this] { ShowPrivacyPolicyPage(); });
+  f.handler("RetrieveUserInfoFromPlayfabDatabase",
+            [this] { RetrieveUserInfoFromPlayfabDatabase(); });
+  f.handler("CheckUpdate", [this] { CheckUpdate(); });
+  f.handler("InitialiseAdService", [this] { InitialiseAdService(); });
+  f.handler("OnAdConfigLoaded", [this] { OnAdConfigLoaded(); });
+  f.handler("OnAdConfigFailToLoad", [this] { OnAdConfigFailToLoad(); });
+}
+
+}  // namespace hilo::game
