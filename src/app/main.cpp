@@ -1,6 +1,5 @@
-// hilo: the desktop client. Real services (SQLite store in the user's data dir,
-// system clocks, xdg-open), the game's scenes, and the SDL window that draws
-// and feeds them.
+// hilo: the desktop client. Real services (SQLite store in the user's data dir, system clocks,
+// xdg-open), the game's scenes, and the SDL window that draws and feeds them.
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "platform/Services.h"
 #include "scenes/Scenes.h"
 #include "services/DesktopAds.h"
+#include "services/DesktopCredentials.h"
 #include "services/DesktopDevice.h"
 #include "services/SqliteStore.h"
 #include "services/StderrLog.h"
@@ -23,10 +23,9 @@
 namespace fs = std::filesystem;
 
 #if defined(__SANITIZE_ADDRESS__)
-// The window system, GL and audio libraries keep a few allocations until exit,
-// on stacks the sanitizer cannot unwind, so no suppression can name them;
-// hilo's own code is leak-checked by the front-end tests, which drive it
-// without a window.
+// The window system, GL and audio libraries keep a few allocations until exit, on stacks the
+// sanitizer cannot unwind, so no suppression can name them; hilo's own code is leak-checked by
+// the front-end tests, which drive it without a window.
 extern "C" const char* __lsan_default_options() {
   return "detect_leaks=0";
 }
@@ -91,8 +90,7 @@ int main(int argc, char** argv) {
   cli.add_flag("--mute", mute, "No sound");
   cli.add_flag("--stats", window.stats, "Print frame times and memory at exit");
   cli.add_flag("--fixed-step", window.fixedStep,
-               "Advance game time by one target frame each frame (repeatable "
-               "seeded runs)");
+               "Advance game time by one target frame each frame (repeatable seeded runs)");
   CLI11_PARSE(cli, argc, argv);
   window.sound = !mute;
 
@@ -139,6 +137,9 @@ int main(int argc, char** argv) {
   services.log = &log;
   services.clock = &clock;
   services.device = &device;
+  // The keyring when one answers, else a sealed file beside the store.
+  auto credentials = hilo::services::openDesktopCredentials(dir, &log);
+  services.credentials = credentials.get();
 
   hilo::services::DesktopAds ads(hilo::services::DesktopAdSettings{}, &device,
                                  static_cast<unsigned>(seed >= 0 ? seed : std::random_device{}()));
@@ -165,8 +166,7 @@ int main(int argc, char** argv) {
     report(settings.apply(s.behaviours()));
   };
   engine.onInstantiate = [&](hilo::engine::GameObject& root) {
-    // Templates built at run time take the settings too (the die's bounds,
-    // say).
+    // Templates built at run time take the settings too (the die's bounds, say).
     std::vector<hilo::engine::Behaviour*> fresh;
     for (auto* b : root.scene().behaviours())
       if (&b->object() == &root || b->object().parent() == &root) fresh.push_back(b);
@@ -194,8 +194,7 @@ int main(int argc, char** argv) {
   for (const auto& e : settings.entries)
     if (!seen.count(e.controller))
       log.warning("settings: no scene that ran has a controller named " + e.controller);
-  // The scene unloads after the window is gone; its last hooks must not reach
-  // it.
+  // The scene unloads after the window is gone; its last hooks must not reach it.
   sound = nullptr;
   device.onToast = nullptr;
   device.onVibrate = nullptr;
