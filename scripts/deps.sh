@@ -5,7 +5,7 @@ pkgs=(build-essential cmake ninja-build pkg-config clang-format curl
   libbullet-dev libsdl2-dev libimgui-dev libsqlite3-dev libpq-dev libcurl4-openssl-dev
   nlohmann-json3-dev libsodium-dev libboost-dev libspdlog-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  postgresql xvfb xauth libsecret-1-dev clang libclang-rt-14-dev zlib1g-dev fonts-dejavu-core
+  postgresql xvfb xauth libsecret-1-dev gnome-keyring clang libclang-rt-14-dev zlib1g-dev fonts-dejavu-core
   sqlite3)
 missing=()
 for p in "${pkgs[@]}"; do

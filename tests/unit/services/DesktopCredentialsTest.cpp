@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -92,6 +93,8 @@ TEST_F(SealedFile, ATamperedFileOrALostKeyReadsAsNothingAndIsReplacedOnSave) {
 
 TEST(Keyring, StoresLoadsAndClearsWhereASecretServiceAnswers) {
   auto keyring = KeyringCredentials::connect(nullptr);
+  if (!keyring && std::getenv("HILO_REQUIRE_KEYRING"))
+    FAIL() << "scripts/with-keyring.sh gave none";
   if (!keyring) GTEST_SKIP() << "no secret service on the session bus";
   const std::string name = "hilo-test-" + std::to_string(::getpid());
   ASSERT_TRUE(keyring->save(name, "keyring-secret"));
