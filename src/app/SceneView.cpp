@@ -295,7 +295,9 @@ void SceneView::drawPanel(const engine::GameObject& o, const Rect& r) {
     return;
   }
   // "page" and "dialog": a panel with its label as the title when it holds widgets.
-  dl_->AddRectFilled(r.min(), r.max(), kPanel, round);
+  // A dialog is opaque: what it covers must not read through its text.
+  dl_->AddRectFilled(r.min(), r.max(), style == "dialog" ? (kPanel | IM_COL32_A_MASK) : kPanel,
+                     round);
   dl_->AddRect(r.min(), r.max(), kPanelEdge, round, 0, std::max(1.0f, map_.size(4)));
   bool holdsWidgets = false;
   for (auto* child : o.children())
