@@ -13,9 +13,12 @@
 #include "app/Settings.h"
 #include "platform/Services.h"
 #include "scenes/Scenes.h"
+#include "services/CurlHttp.h"
 #include "services/DesktopAds.h"
 #include "services/DesktopCredentials.h"
 #include "services/DesktopDevice.h"
+#include "services/HttpBackend.h"
+#include "services/JsonReader.h"
 #include "services/SqliteStore.h"
 #include "services/StderrLog.h"
 #include "services/SystemClock.h"
@@ -154,7 +157,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   engine.random().seed(seed >= 0 ? static_cast<std::uint64_t>(seed) : std::random_device{}());
-  ads.post = [&engine](std::function<void()> work) { engine.post(std::move(work)); };
+  auto post = [&engine](std::function<void()> work) { engine.post(std::move(work)); };
+  ads.post = post;
+  // The backend, the probe and the geolocation service all live under --server.
+  hilo::services::CurlHttp http(post);
+  hilo::services::JsonReader json;
+  hilo::services::HttpBackend backend(post, hilo::services::HttpBackendSettings{server, "HILO"});
+  services.http = &http;
+  services.json = &json;
+  services.backend = &backend;
 
   std::set<std::string> reported, seen;
   auto report = [&](const std::vector<std::string>& errors) {
@@ -194,7 +205,10 @@ int main(int argc, char** argv) {
   for (const auto& e : settings.entries)
     if (!seen.count(e.controller))
       log.warning("settings: no scene that ran has a controller named " + e.controller);
-  // The scene unloads after the window is gone; its last hooks must not reach it.
+  // The scene unloads after the window and the clients are gone; its last hooks must not reach
+  // them.
+  services.backend = nullptr;
+  services.http = nullptr;
   sound = nullptr;
   device.onToast = nullptr;
   device.onVibrate = nullptr;
