@@ -13,6 +13,7 @@
 #include "app/Settings.h"
 #include "platform/Services.h"
 #include "scenes/Scenes.h"
+#include "scenes/StartupParts.h"
 #include "services/CurlHttp.h"
 #include "services/DesktopAds.h"
 #include "services/DesktopCredentials.h"
@@ -174,6 +175,8 @@ int main(int argc, char** argv) {
   };
   engine.onSceneBuilt = [&](hilo::engine::Scene& s) {
     for (auto* b : s.behaviours()) seen.insert(b->typeName());
+    // The probe and geolocation addresses follow --server; the settings file still wins.
+    hilo::scenes::pointServicesAt(s, server);
     report(settings.apply(s.behaviours()));
   };
   engine.onInstantiate = [&](hilo::engine::GameObject& root) {

@@ -59,6 +59,10 @@ class Backend {
  public:
   virtual ~Backend() = default;
 
+  // The title the following logins name (a setting of the scene that logs in); a session acts
+  // within the title of its login.
+  virtual void setTitleId(std::string titleId) = 0;
+
   virtual void loginWithDeviceId(LifetimeToken owner, std::string deviceId, bool createAccount,
                                  OnSuccess<LoginResult> success, OnFailure failure) = 0;
   virtual void loginWithEmail(LifetimeToken owner, std::string email, std::string password,

@@ -17,6 +17,8 @@ class Device {
   virtual std::string packageName() const = 0;
   virtual std::vector<std::string> installedPackages() const = 0;
   virtual bool isInstalled(std::string_view package) const = 0;
+  // The device lets code reach past the app's protections (a rooted phone, an injected library).
+  virtual bool isRooted() const = 0;
 
   virtual void toast(std::string_view text) = 0;
   virtual void vibrate(int milliseconds) = 0;

@@ -1,20 +1,28 @@
 #include "scenes/Scenes.h"
 
 #include "scenes/Build.h"
-#include "startup/StartSceneScript.h"
+#include "scenes/StartupParts.h"
 
 namespace hilo::scenes {
 
 void registerScenes(engine::Engine& engine) {
   engine.registerScene(kStartScene, buildStartScene);
-  engine.registerScene("HomeScene", buildHomeScene);
-  engine.registerScene("GameScene", buildGameScene);
+  engine.registerScene("HomeScene", [](engine::Scene& s) {
+    buildHomeScene(s);
+    // The start-up gate's pieces: the watch, the tier before any payout, the location pages.
+    addConnectionWatch(s);
+    addCountryTierFinder(s);
+    addLocationPages(s, s.findByName("Canvas"));
+  });
+  engine.registerScene("GameScene", [](engine::Scene& s) {
+    buildGameScene(s);
+    addConnectionWatch(s);
+    addIpAddressLocater(s);  // the affiliate and install offers read the country code
+  });
+  engine.registerScene("NoConnectionScene", buildNoConnectionScene);
+  engine.registerScene("RootedDeviceScene", buildRootedDeviceScene);
+  engine.registerScene("CheatingDetectedScene", buildCheatingDetectedScene);
   engine.registerScene("AuthenticationScene", buildAuthenticationScene);
-}
-
-void buildStartScene(engine::Scene& s) {
-  controller<game::StartSceneScript>(s, "StartSceneScript");
-  page(s, nullptr, "Canvas", {0, 0, 1080, 1920, "HiLo", "canvas"});
 }
 
 }  // namespace hilo::scenes

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/Log.h"
 
@@ -32,7 +33,17 @@ std::string percentEncode(std::string_view text) {
 }  // namespace
 
 DesktopDevice::DesktopDevice(std::string deviceId, platform::Log* log)
-    : deviceId_(std::move(deviceId)), log_(log) {}
+    : deviceId_(std::move(deviceId)),
+      log_(log),
+      rooted_(librariesInjected(std::getenv("LD_PRELOAD"), std::getenv("LD_AUDIT"))) {}
+
+bool DesktopDevice::librariesInjected(const char* preload, const char* audit) {
+  // Blank values load nothing; the sanitizer runtime of dev builds is linked, never preloaded.
+  auto names = [](const char* v) {
+    return v && std::string_view(v).find_first_not_of(" :\t") != std::string_view::npos;
+  };
+  return names(preload) || names(audit);
+}
 
 bool DesktopDevice::isInstalled(std::string_view package) const {
   return std::find(installed_.begin(), installed_.end(), package) != installed_.end();

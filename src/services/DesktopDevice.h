@@ -25,6 +25,9 @@ class DesktopDevice : public platform::Device {
   std::string packageName() const override { return packageName_; }
   std::vector<std::string> installedPackages() const override { return installed_; }
   bool isInstalled(std::string_view package) const override;
+  // Libraries injected at start (LD_PRELOAD, LD_AUDIT): the desktop's way to hook the game.
+  bool isRooted() const override { return rooted_; }
+  static bool librariesInjected(const char* preload, const char* audit);
 
   void toast(std::string_view text) override;
   void vibrate(int milliseconds) override;
@@ -54,6 +57,7 @@ class DesktopDevice : public platform::Device {
   std::string appVersion_ = "1.0";
   std::string packageName_ = "com.hilo.game";
   std::vector<std::string> installed_;
+  bool rooted_ = false;
 };
 
 }  // namespace hilo::services

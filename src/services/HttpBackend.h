@@ -22,6 +22,8 @@ class HttpBackend : public platform::Backend {
 
   HttpBackend(MainThreadPost post, HttpBackendSettings settings, CurlOptions options = {});
 
+  void setTitleId(std::string titleId) override { settings_.titleId = std::move(titleId); }
+
   void loginWithDeviceId(platform::LifetimeToken owner, std::string deviceId, bool createAccount,
                          platform::OnSuccess<platform::LoginResult> success,
                          platform::OnFailure failure) override;

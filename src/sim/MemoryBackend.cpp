@@ -101,10 +101,10 @@ void MemoryBackend::loginWithDeviceId(platform::LifetimeToken owner, std::string
                                       platform::OnSuccess<platform::LoginResult> success,
                                       platform::OnFailure failure) {
   login(
-      BackendOp::loginWithDeviceId, {kTitle, deviceId, createAccount ? "true" : "false"},
+      BackendOp::loginWithDeviceId, {title_, deviceId, createAccount ? "true" : "false"},
       std::move(owner),
       [this, deviceId, createAccount] {
-        return rules_.loginWithDevice({kTitle, deviceId, createAccount});
+        return rules_.loginWithDevice({title_, deviceId, createAccount});
       },
       std::move(success), std::move(failure));
 }
@@ -114,8 +114,8 @@ void MemoryBackend::loginWithEmail(platform::LifetimeToken owner, std::string em
                                    platform::OnSuccess<platform::LoginResult> success,
                                    platform::OnFailure failure) {
   login(
-      BackendOp::loginWithEmail, {kTitle, email, password}, std::move(owner),
-      [this, email, password] { return rules_.loginWithEmail(kTitle, email, password); },
+      BackendOp::loginWithEmail, {title_, email, password}, std::move(owner),
+      [this, email, password] { return rules_.loginWithEmail(title_, email, password); },
       std::move(success), std::move(failure));
 }
 
@@ -124,11 +124,11 @@ void MemoryBackend::registerUser(platform::LifetimeToken owner, std::string disp
                                  bool requireBothUsernameAndEmail,
                                  platform::OnSuccess<platform::LoginResult> success,
                                  platform::OnFailure failure) {
-  server::RegisterRequest request{kTitle, displayName, email, password,
+  server::RegisterRequest request{title_, displayName, email, password,
                                   requireBothUsernameAndEmail};
   login(
       BackendOp::registerUser,
-      {kTitle, displayName, email, password, requireBothUsernameAndEmail ? "true" : "false"},
+      {title_, displayName, email, password, requireBothUsernameAndEmail ? "true" : "false"},
       std::move(owner), [this, request] { return rules_.registerUser(request); },
       std::move(success), std::move(failure));
 }

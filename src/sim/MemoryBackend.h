@@ -29,6 +29,7 @@ class MemoryBackend : public platform::Backend {
   BackendControl control;
 
   // The game's calls.
+  void setTitleId(std::string titleId) override { title_ = std::move(titleId); }
   void loginWithDeviceId(platform::LifetimeToken owner, std::string deviceId, bool createAccount,
                          platform::OnSuccess<platform::LoginResult> success,
                          platform::OnFailure failure) override;
@@ -105,6 +106,7 @@ class MemoryBackend : public platform::Backend {
   server::MemoryStorage storage_;
   server::Backend rules_;
   std::string session_;
+  std::string title_ = kTitle;  // of the game's logins; the scenario's setup uses kTitle
 };
 
 }  // namespace hilo::sim

@@ -176,8 +176,10 @@ class CaseRun {
       app_.device.version = arg(2);
     else if (what == "package")
       app_.device.package = arg(2);
+    else if (what == "rooted" && (arg(2) == "yes" || arg(2) == "no"))
+      app_.device.rooted = arg(2) == "yes";  // added verb: `device rooted yes|no`
     else
-      return usage("device id|country|version|package T");
+      return usage("device id|country|version|package T | rooted yes|no");
     return {};
   }
 

@@ -64,6 +64,7 @@ class SimDevice : public platform::Device {
   std::string version = "1.0";
   std::string package = "com.hilo.game";
   std::set<std::string> installed;
+  bool rooted = false;
 
   std::string deviceId() const override { return id; }
   std::string networkCountry() const override { return country; }
@@ -75,6 +76,7 @@ class SimDevice : public platform::Device {
   bool isInstalled(std::string_view p) const override {
     return installed.count(std::string(p)) != 0;
   }
+  bool isRooted() const override { return rooted; }
   void toast(std::string_view text) override { events_.add("toast", std::string(text)); }
   void vibrate(int ms) override { events_.add("vibrated", std::to_string(ms)); }
   void openUrl(std::string_view url) override { events_.add("opened", "url:" + std::string(url)); }

@@ -14,6 +14,7 @@
 #include "app/Png.h"
 #include "services/SqliteStore.h"
 #include "shared/StoreKeys.h"
+#include "support/ServerProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +43,10 @@ std::size_t differingPixels(const hilo::app::RgbImage& a, const hilo::app::RgbIm
 TEST(Play, PressHiThroughTheWindowAndTheRoundIsJudgedAndStored) {
   const char* xvfb = std::getenv("XVFB_RUN");
   if (!xvfb || !*xvfb) GTEST_SKIP() << "xvfb-run not found";
+  if (hilo::test::ServerProcess::binary().empty()) GTEST_SKIP() << "this build has no hilo-server";
+  // The game scene's connection watch needs a server that answers its probe.
+  hilo::test::ServerProcess server;
+  ASSERT_FALSE(server.baseUrl().empty()) << "hilo-server did not start";
   std::string dirTemplate = (fs::temp_directory_path() / "hilo-e2e-XXXXXX").string();
   ASSERT_NE(mkdtemp(dirTemplate.data()), nullptr);
   const fs::path dir = dirTemplate;
@@ -65,9 +70,10 @@ TEST(Play, PressHiThroughTheWindowAndTheRoundIsJudgedAndStored) {
   const fs::path audio = dir / "audio.raw";
   const std::string command = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + audio.string() + " " +
                               xvfb + " -a -s '-screen 0 1024x1024x24' " + HILO_BIN +
-                              " --seed 5 --width 540 --height 960 --data-dir " + dir.string() +
-                              " --script " + (dir / "steps.txt").string() + " > " +
-                              (dir / "out.txt").string() + " 2>&1";
+                              " --seed 5 --width 540 --height 960 --server " + server.baseUrl() +
+                              " --data-dir " + dir.string() + " --script " +
+                              (dir / "steps.txt").string() + " > " + (dir / "out.txt").string() +
+                              " 2>&1";
   const int status = std::system(command.c_str());
   std::ifstream out(dir / "out.txt");
   const std::string output((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());

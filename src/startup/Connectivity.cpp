@@ -1,0 +1,97 @@
+#include "startup/Connectivity.h"
+
+#include "engine/Behaviour.h"
+#include "engine/Engine.h"
+#include "platform/Device.h"
+#include "platform/Log.h"
+#include "platform/Services.h"
+#include "platform/Store.h"
+#include "shared/StoreKeys.h"
+
+namespace hilo::game {
+
+namespace {
+
+platform::Services* servicesOf(const engine::Behaviour& owner) {
+  return owner.engine().services();
+}
+
+}  // namespace
+
+void logInfo(const engine::Behaviour& owner, std::string_view line) {
+  if (auto* s = servicesOf(owner); s && s->log) s->log->info(line);
+}
+
+void logWarning(const engine::Behaviour& owner, std::string_view line) {
+  if (auto* s = servicesOf(owner); s && s->log) s->log->warning(line);
+}
+
+engine::Pending<platform::HttpGetResult> httpGet(const engine::Behaviour& owner, std::string url) {
+  engine::Pending<platform::HttpGetResult> pending;
+  auto* s = servicesOf(owner);
+  if (!s || !s->http) return pending;
+  s->http->get(owner.lifetime(), std::move(url),
+               [pending](const platform::HttpGetResult& r) mutable { pending.complete(r); });
+  return pending;
+}
+
+engine::Task runProbeLoop(engine::Behaviour& owner, ProbeLoop loop) {
+  if (loop.firstWait > 0) co_await engine::seconds(loop.firstWait);
+  for (;;) {
+    const platform::HttpGetResult first = co_await httpGet(owner, loop.address);
+    logInfo(owner, std::to_string(first.bytes));
+    if (probePassed(first, loop.threshold)) {
+      logInfo(owner, "Connected");
+      if (loop.onFirstGetPassed) loop.onFirstGetPassed();
+    } else {
+      logInfo(owner, "Trying Again For Getting Connection");
+      const platform::HttpGetResult second = co_await httpGet(owner, loop.address);
+      logInfo(owner, std::to_string(second.bytes));
+      if (probePassed(second, loop.threshold)) {
+        logInfo(owner, "Connected");
+      } else {
+        logInfo(owner, "Again No connection");
+        owner.engine().loadScene(kNoConnectionScene);
+        logInfo(owner, "No connection");
+      }
+    }
+    if (loop.pause > 0) co_await engine::seconds(loop.pause);
+  }
+}
+
+void sendDeviceLogin(engine::Behaviour& owner, const std::string& titleId,
+                     const std::string& deviceId, platform::OnFailure failure) {
+  auto* s = servicesOf(owner);
+  if (!s || !s->backend) return;
+  s->backend->setTitleId(titleId);
+  s->backend->loginWithDeviceId(
+      owner.lifetime(), deviceId, true,
+      [&owner](const platform::LoginResult& r) {
+        logInfo(owner, "Successfully login");
+        if (auto* store = servicesOf(owner)->store) store->setText(keys::kPlayerId, r.playerId);
+        owner.engine().loadScene(kHomeScene);
+      },
+      std::move(failure));
+}
+
+void DeviceLoginScript::readDeviceId() {
+  if (auto* device = engine().services()->device) androidId = device->deviceId();
+}
+
+engine::Task DeviceLoginScript::probeLoop(std::function<void()> onPass) {
+  return runProbeLoop(*this,
+                      {connectivityProbeAddress, kStartProbeThreshold, 0.1, 0, std::move(onPass)});
+}
+
+void DeviceLoginScript::logLoginFailure(const platform::BackendError& error) {
+  logWarning(*this, "Login Failed");
+  logInfo(*this, "loginWithDeviceId failed: " + error.code);
+}
+
+void DeviceLoginScript::describe(engine::FieldTable& f) {
+  f.add("androidId", androidId);
+  f.add("connectivityProbeAddress", connectivityProbeAddress);
+  f.add("titleId", titleId);
+}
+
+}  // namespace hilo::game

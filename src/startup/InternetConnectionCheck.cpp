@@ -1,0 +1,28 @@
+#include "startup/InternetConnectionCheck.h"
+
+#include "engine/Engine.h"
+#include "startup/Connectivity.h"
+
+namespace hilo::game {
+
+void InternetConnectionCheck::start() {
+  startTask("checkInternetConnection", checkInternetConnection());
+  startTask("checkInternetReachability", checkInternetReachability());
+}
+
+engine::Task InternetConnectionCheck::checkInternetConnection() {
+  return runProbeLoop(*this, {connectivityProbeAddress, kWatchProbeThreshold, 0, kPassPause, {}});
+}
+
+engine::Task InternetConnectionCheck::checkInternetReachability() {
+  for (;;) {
+    if (engine().reachability == engine::Reachability::None) engine().loadScene(kNoConnectionScene);
+    co_await engine::seconds(kReachabilityPeriod);
+  }
+}
+
+void InternetConnectionCheck::describe(engine::FieldTable& f) {
+  f.add("connectivityProbeAddress", connectivityProbeAddress);
+}
+
+}  // namespace hilo::game

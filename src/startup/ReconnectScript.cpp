@@ -1,0 +1,32 @@
+#include "startup/ReconnectScript.h"
+
+#include "engine/Engine.h"
+#include "platform/Ads.h"
+#include "platform/Services.h"
+
+namespace hilo::game {
+
+void ReconnectScript::start() {
+  if (Screen_Guard) Screen_Guard->setActive(false);
+  readDeviceId();
+  if (auto* ads = engine().services()->ads) ads->hideBanner();
+}
+
+void ReconnectScript::ReconncetButton() {
+  if (Screen_Guard) Screen_Guard->setActive(true);
+  // A second press starts a second loop beside the first.
+  startTask("checkInternetConnection", checkInternetConnection());
+}
+
+void ReconnectScript::Reconnect() {
+  // A failure is only logged: the running probe loop sends the next login.
+  sendLogin([this](const platform::BackendError& e) { logLoginFailure(e); });
+}
+
+void ReconnectScript::describe(engine::FieldTable& f) {
+  f.add("Screen_Guard", Screen_Guard);
+  DeviceLoginScript::describe(f);
+  f.handler("ReconncetButton", [this] { ReconncetButton(); });
+}
+
+}  // namespace hilo::game

@@ -1,0 +1,28 @@
+#include "startup/TurnOnLocationScript.h"
+
+#include "engine/Engine.h"
+#include "platform/Device.h"
+#include "platform/Services.h"
+#include "startup/Connectivity.h"
+
+namespace hilo::game {
+
+void TurnOnLocationScript::start() {
+  if (Turn_On_Location_Page) Turn_On_Location_Page->setActive(false);
+}
+
+void TurnOnLocationScript::OkButton() {
+  if (auto* device = engine().services()->device) device->openSettings(kLocationSettings);
+}
+
+void TurnOnLocationScript::CancelButton() {
+  engine().loadScene(kHomeScene);
+}
+
+void TurnOnLocationScript::describe(engine::FieldTable& f) {
+  f.add("Turn_On_Location_Page", Turn_On_Location_Page);
+  f.handler("OkButton", [this] { OkButton(); });
+  f.handler("CancelButton", [this] { CancelButton(); });
+}
+
+}  // namespace hilo::game

@@ -1,0 +1,10 @@
+#include "startup/UserLocationScript.h"
+
+namespace hilo::game {
+
+void UserLocationScript::describe(engine::FieldTable& f) {
+  f.add("latitude", latitude);
+  f.add("longitude", longitude);
+}
+
+}  // namespace hilo::game
