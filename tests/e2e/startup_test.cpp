@@ -2,6 +2,7 @@
 // over the real services (libcurl HTTP, the HTTP backend client, the SQLite store), headless.
 // A new device gets an account, its player id is stored, and the home scene is reached.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -42,12 +43,19 @@ class Lines : public platform::Log {
   std::vector<std::string> lines;
 };
 
+// A folder of its own, so that runs of other build trees never share a store.
+fs::path freshDir() {
+  std::string pattern = (fs::temp_directory_path() / "hilo-startup-e2e-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return {};
+  return pattern;
+}
+
 // One install of the game: a data folder with its store, and the real services.
 class Install {
  public:
   Install(const std::string& server, const std::string& deviceId)
-      : dir_(fs::temp_directory_path() / ("hilo-startup-e2e-" + deviceId)),
-        store_((fs::create_directories(dir_), (dir_ / "store.sqlite").string())),
+      : dir_(freshDir()),
+        store_((dir_ / "store.sqlite").string()),
         device_(deviceId, &log),
         http_(post()),
         backend_(post(), {server, "HILO"}) {
