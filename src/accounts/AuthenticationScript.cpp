@@ -95,6 +95,7 @@ void AuthenticationScript::AutomaticLogin() {
   std::string password;
   if (services->credentials)
     password = services->credentials->load(platform::kLoginPasswordSecret).value_or("");
+  services->backend->setTitleId(titleId);
   services->backend->loginWithEmail(
       lifetime(), email, password,
       [this](const platform::LoginResult& r) {
@@ -153,6 +154,7 @@ void AuthenticationScript::PlayfabLoginProcess() {
   loginPassword = textOf(LoginPasswordInputField);
   auto* backend = engine().services()->backend;
   if (!backend) return;
+  backend->setTitleId(titleId);
   backend->loginWithEmail(
       lifetime(), loginEmail, loginPassword,
       [this](const platform::LoginResult& r) {
@@ -229,6 +231,7 @@ void AuthenticationScript::PlayfabRegisterProcess() {
   RegisterPassword = textOf(RegisterPasswordInputField);
   auto* backend = engine().services()->backend;
   if (!backend) return;
+  backend->setTitleId(titleId);
   backend->registerUser(
       lifetime(), RegisterName, RegisterEmail, RegisterPassword, false,
       [this](const platform::LoginResult& r) {
@@ -278,6 +281,7 @@ void AuthenticationScript::describe(engine::FieldTable& f) {
   f.add("Register_Button", Register_Button);
   f.add("RegisterName", RegisterName);
   f.add("RegisterEmail", RegisterEmail);
+  f.add("titleId", titleId);
   f.handler("LoginButton", [this] { LoginButton(); });
   f.handler("LoginErrorOkButton", [this] { LoginErrorOkButton(); });
   f.handler("GoToRegisterPageButton", [this] { GoToRegisterPageButton(); });

@@ -66,6 +66,7 @@ class AuthenticationScript : public engine::Behaviour {
   std::string RegisterName;
   std::string RegisterEmail;
   std::string RegisterPassword;  // never listed in the field table
+  std::string titleId;           // configured: the backend title, set before every call
 
  protected:
   void describe(engine::FieldTable& f) override;

@@ -147,6 +147,7 @@ void HomeSceneScript::ShowPrivacyPolicyPage() {
 void HomeSceneScript::RetrieveUserInfoFromPlayfabDatabase() {
   auto* backend = engine().services()->backend;
   if (!backend) return;
+  backend->setTitleId(titleId);
   backend->getPlayerInfo(
       lifetime(), getPlayfabId,
       [this](const platform::PlayerInfo& info) {
@@ -422,6 +423,7 @@ void HomeSceneScript::describe(engine::FieldTable& f) {
         Show_Incentivize_Rating_Page_When_User_Have_More_Than_That_Coins);
   f.add("SupportEmailAddress", SupportEmailAddress);
   f.add("ServerMaintenance", ServerMaintenance);
+  f.add("titleId", titleId);
   f.handler("GoToGameSceneButton", [this] { GoToGameSceneButton(); });
   f.handler("GoToHelpSceneButton", [this] { GoToHelpSceneButton(); });
   f.handler("GoToPayoutSceneButton", [this] { GoToPayoutSceneButton(); });

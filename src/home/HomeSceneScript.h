@@ -97,6 +97,7 @@ class HomeSceneScript : public engine::Behaviour, public platform::AdListener {
   int Show_Incentivize_Rating_Page_When_User_Have_More_Than_That_Coins = 0;  // configured
   std::string SupportEmailAddress;  // configured; remote setting of the same name
   bool ServerMaintenance = false;   // configured; remote setting of the same name
+  std::string titleId;              // configured: the backend title, set before the info call
 
  protected:
   void describe(engine::FieldTable& f) override;

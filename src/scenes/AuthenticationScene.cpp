@@ -1,6 +1,7 @@
 #include "accounts/AuthenticationScript.h"
 #include "scenes/Build.h"
 #include "scenes/Scenes.h"
+#include "shared/ServiceAddresses.h"
 
 namespace hilo::scenes {
 
@@ -85,6 +86,7 @@ void buildPages(engine::Scene& s, GameObject* canvas, game::AuthenticationScript
 
 void buildAuthenticationScene(engine::Scene& s) {
   auto& auth = controller<game::AuthenticationScript>(s, "AuthenticationScript");
+  auth.titleId = defaults::kTitleId;
   GameObject& canvas = page(s, nullptr, "Canvas", {0, 0, 1080, 1920, "HiLo", "canvas"});
   buildLoginPage(s, &canvas, auth);
   buildRegisterPage(s, &canvas, auth);

@@ -2,6 +2,7 @@
 #include "rewards/EarnMoreCoinsScript.h"
 #include "scenes/Build.h"
 #include "scenes/Scenes.h"
+#include "shared/ServiceAddresses.h"
 
 namespace hilo::scenes {
 
@@ -112,6 +113,7 @@ void buildHomeScene(engine::Scene& s) {
   home.IncentivizeRating = false;
   home.ShowRatingsPage = 5;
   home.Show_Incentivize_Rating_Page_When_User_Have_More_Than_That_Coins = 100;
+  home.titleId = defaults::kTitleId;
 
   GameObject& canvas = page(s, nullptr, "Canvas", {0, 0, 1080, 1920, "HiLo", "canvas"});
   buildPlayerInfo(s, &canvas, home);
