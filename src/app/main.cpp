@@ -20,6 +20,7 @@
 #include "services/DesktopDevice.h"
 #include "services/HttpBackend.h"
 #include "services/JsonReader.h"
+#include "services/NetworkReachability.h"
 #include "services/SqliteStore.h"
 #include "services/StderrLog.h"
 #include "services/SystemClock.h"
@@ -158,6 +159,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   engine.random().seed(seed >= 0 ? static_cast<std::uint64_t>(seed) : std::random_device{}());
+  // Reachability for the connection watch, read once a second of game time.
+  const bool localServer = hilo::services::isLoopbackUrl(server);
+  engine.reachability = hilo::services::readReachability(localServer);
+  engine.frameHooks.push_back([&engine, localServer, next = 1.0]() mutable {
+    if (engine.time() < next) return;
+    next = engine.time() + 1;
+    engine.reachability = hilo::services::readReachability(localServer);
+  });
   auto post = [&engine](std::function<void()> work) { engine.post(std::move(work)); };
   ads.post = post;
   // The backend, the probe and the geolocation service all live under --server.
