@@ -26,5 +26,5 @@ trap 'rm -rf "$dir"' EXIT
   echo "quit"
 } >"$dir/steps.txt"
 echo "bench_app: $rounds rounds, $(basename "$bin"), 540x960 under Xvfb"
-xvfb-run -a -s "-screen 0 1024x1024x24" "$bin" --mute --stats --seed 1 --width 540 --height 960 \
+xvfb-run -a -s "-screen 0 1024x1024x24" "$bin" --scene GameScene --mute --stats --seed 1 --width 540 --height 960 \
   --data-dir "$dir" --script "$dir/steps.txt" 2> >(grep -v '^ALSA' >&2)

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   CLI::App cli{"HiLo, the higher-or-lower dice game"};
   std::string server = "http://127.0.0.1:8670";
   std::string settingsFile, scriptFile, dataDir;
-  std::string sceneName = "GameScene";
+  std::string sceneName = hilo::scenes::kStartScene;
   std::int64_t seed = -1;
   hilo::app::WindowOptions window;
   bool mute = false;

@@ -110,7 +110,11 @@ void Engine::frame(double dt) {
       if (b->awoken && !b->object().destroyed()) b->runTasks();
     scene_->flushDestroyed();
   }
-  if (!pendingScene_.empty()) switchScene();
+  if (!pendingScene_.empty()) {
+    switchScene();
+    // As at app start: the new scene has started before anything draws or presses it.
+    runStarts();
+  }
   inFrame_ = false;
   ++frameCount_;
   time_ += dt;

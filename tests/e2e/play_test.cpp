@@ -70,7 +70,7 @@ TEST(Play, PressHiThroughTheWindowAndTheRoundIsJudgedAndStored) {
   const fs::path audio = dir / "audio.raw";
   const std::string command = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + audio.string() + " " +
                               xvfb + " -a -s '-screen 0 1024x1024x24' " + HILO_BIN +
-                              " --seed 5 --width 540 --height 960 --server " + server.baseUrl() +
+                              " --scene GameScene --seed 5 --width 540 --height 960 --server " + server.baseUrl() +
                               " --data-dir " + dir.string() + " --script " +
                               (dir / "steps.txt").string() + " > " + (dir / "out.txt").string() +
                               " 2>&1";
