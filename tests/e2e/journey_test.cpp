@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "Pictures.h"
 #include "app/Png.h"
 #include "services/SqliteStore.h"
 #include "shared/StoreKeys.h"
@@ -20,27 +21,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::size_t colours(const hilo::app::RgbImage& image) {
-  std::set<std::uint32_t> seen;
-  for (std::size_t i = 0; i + 2 < image.pixels.size(); i += 3)
-    seen.insert(std::uint32_t{image.pixels[i]} << 16 | std::uint32_t{image.pixels[i + 1]} << 8 |
-                image.pixels[i + 2]);
-  return seen.size();
-}
-
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  std::array<char, 4096> buf;
-  for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) out.append(buf.data(), n);
-  pclose(p);
-  return out;
-}
-
-}  // namespace
+using hilo::test::colours;
 
 TEST(Journey, StartHomeGameAndARoundTheServerLedgers) {
   const char* xvfb = std::getenv("XVFB_RUN");
@@ -95,9 +76,7 @@ TEST(Journey, StartHomeGameAndARoundTheServerLedgers) {
   const int lost = store.getInt(hilo::keys::kTotalLoseCount, 0);
   ASSERT_EQ(won + lost, 1) << output;
 
-  const auto ledger =
-      nlohmann::json::parse(run(hilo::test::ServerProcess::binary() + " admin ledger " + player +
-                                " --db " + server.dbPath()));
+  const auto ledger = nlohmann::json::parse(server.admin("ledger " + player));
   int coin = 0, stamina = 0;
   for (const auto& row : ledger) {
     if (row.at("code") == "CO" && row.at("delta") == 1) ++coin;

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "Pictures.h"
 #include "app/Png.h"
 #include "services/SqliteStore.h"
 #include "shared/StoreKeys.h"
@@ -18,27 +19,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Distinct colours of a picture: a blank or cleared frame has one or two.
-std::size_t colours(const hilo::app::RgbImage& image) {
-  std::set<std::uint32_t> seen;
-  for (std::size_t i = 0; i + 2 < image.pixels.size(); i += 3)
-    seen.insert(std::uint32_t{image.pixels[i]} << 16 | std::uint32_t{image.pixels[i + 1]} << 8 |
-                image.pixels[i + 2]);
-  return seen.size();
-}
-
-std::size_t differingPixels(const hilo::app::RgbImage& a, const hilo::app::RgbImage& b) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i + 2 < a.pixels.size() && i + 2 < b.pixels.size(); i += 3)
-    if (a.pixels[i] != b.pixels[i] || a.pixels[i + 1] != b.pixels[i + 1] ||
-        a.pixels[i + 2] != b.pixels[i + 2])
-      ++n;
-  return n;
-}
-
-}  // namespace
+using hilo::test::colours;
+using hilo::test::differingPixels;
 
 TEST(Play, PressHiThroughTheWindowAndTheRoundIsJudgedAndStored) {
   const char* xvfb = std::getenv("XVFB_RUN");
@@ -70,8 +52,8 @@ TEST(Play, PressHiThroughTheWindowAndTheRoundIsJudgedAndStored) {
   const fs::path audio = dir / "audio.raw";
   const std::string command = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + audio.string() + " " +
                               xvfb + " -a -s '-screen 0 1024x1024x24' " + HILO_BIN +
-                              " --scene GameScene --seed 5 --width 540 --height 960 --server " + server.baseUrl() +
-                              " --data-dir " + dir.string() + " --script " +
+                              " --scene GameScene --seed 5 --width 540 --height 960 --server " +
+                              server.baseUrl() + " --data-dir " + dir.string() + " --script " +
                               (dir / "steps.txt").string() + " > " + (dir / "out.txt").string() +
                               " 2>&1";
   const int status = std::system(command.c_str());

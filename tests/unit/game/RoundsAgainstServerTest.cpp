@@ -20,17 +20,6 @@
 namespace hilo {
 namespace {
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  pclose(p);
-  return out;
-}
-
 struct Game {
   sim::EventLog events;
   sim::MemoryStore store;
@@ -117,8 +106,7 @@ TEST(RoundsAgainstServer, BalancesAndLedgerAgreeWithTheJudgedRounds) {
   EXPECT_EQ(balances["CP"], clicky);
   EXPECT_EQ(dc->coinCountText->text, std::to_string(wins));
 
-  const auto ledger = nlohmann::json::parse(
-      run(test::ServerProcess::binary() + " admin ledger " + player + " --db " + server.dbPath()));
+  const auto ledger = nlohmann::json::parse(server.admin("ledger " + player));
   ASSERT_TRUE(ledger.is_array());
   int coinRows = 0, staminaRows = 0, clickyRows = 0, others = 0;
   for (const auto& row : ledger) {

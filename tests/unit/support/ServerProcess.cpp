@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,16 @@
 extern char** environ;
 
 namespace hilo::test {
+
+std::string ServerProcess::admin(const std::string& args) const {
+  std::string out;
+  FILE* p = popen((binary() + " admin " + args + " --db " + dbPath()).c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  pclose(p);
+  return out;
+}
 
 std::string ServerProcess::binary() {
 #ifdef HILO_SERVER_BINARY

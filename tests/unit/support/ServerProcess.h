@@ -20,6 +20,8 @@ class ServerProcess {
   const std::string& baseUrl() const { return baseUrl_; }
   // The server's SQLite file, for the operator's admin commands.
   std::string dbPath() const { return dir_ + "/db.sqlite"; }
+  // What `hilo-server admin ARGS --db <this server's file>` prints.
+  std::string admin(const std::string& args) const;
 
  private:
   std::string dir_;
