@@ -49,7 +49,7 @@ TEST(Journey, StartHomeGameAndARoundTheServerLedgers) {
            << "wait 0.3\n"
            << "screenshot " << shots[1] << "\n"
            << "click Play_Button_Hi\n"
-           << "wait 3.2\n"  // judged 2.7 s after the press; the backend answers meanwhile
+           << "wait 4.5\n"  // judged 2.7 s after the press; then time for the call to land
            << "screenshot " << shots[2] << "\n"
            << "quit\n";
   }

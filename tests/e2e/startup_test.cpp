@@ -136,12 +136,22 @@ TEST(Startup, ANewDeviceGetsAnAccountAndReachesTheHomeScene) {
 
   // The home scene settles the country tier from the server's geolocation answer.
   ASSERT_TRUE(install.runUntil([&] { return install.store().getInt(keys::kCountryTier) != 0; }));
-  std::optional<platform::Balances> balances;
-  check.getInventory(
-      life.token(), [&](const platform::Balances& b) { balances = b; },
-      [](const platform::BackendError& e) { ADD_FAILURE() << e.code; });
-  ASSERT_TRUE(queue.runUntil([&] { return balances.has_value(); }));
-  EXPECT_EQ(balances->at("CT"), install.store().getInt(keys::kCountryTier));
+  const int tier = install.store().getInt(keys::kCountryTier);
+  // The tier is stored at once; its "CT" add reaches the server a little later.
+  int serverTier = -1;
+  for (int attempt = 0; attempt < 50 && serverTier != tier; ++attempt) {
+    std::optional<platform::Balances> balances;
+    check.getInventory(
+        life.token(), [&](const platform::Balances& b) { balances = b; },
+        [](const platform::BackendError& e) { ADD_FAILURE() << e.code; });
+    ASSERT_TRUE(queue.runUntil([&] { return balances.has_value(); }));
+    serverTier = balances->at("CT");
+    for (int i = 0; serverTier != tier && i < 12; ++i) {
+      install.engine.frame(1.0 / 60);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  EXPECT_EQ(serverTier, tier);
   EXPECT_EQ(install.scene(), "HomeScene");
 }
 
