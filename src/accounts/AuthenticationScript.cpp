@@ -6,6 +6,7 @@
 #include "platform/Services.h"
 #include "platform/Store.h"
 #include "shared/StoreKeys.h"
+#include "shared/Widgets.h"
 
 namespace hilo::game {
 
@@ -19,9 +20,7 @@ constexpr const char* kNameMessage = "'Name' atleast of three characters long.";
 constexpr const char* kPasswordMessage = "'Password' atleast of Eight characters long.";
 constexpr const char* kMatchMessage = " 'Password' & 'Conform Password' both must be match.";
 
-void setShown(engine::GameObject* o, bool shown) {
-  if (o) o->setActive(shown);
-}
+using shared::setShown;
 
 std::string textOf(const engine::InputField* field) {
   return field ? field->text : std::string();

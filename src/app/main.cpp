@@ -190,9 +190,7 @@ int main(int argc, char** argv) {
   };
   engine.onInstantiate = [&](hilo::engine::GameObject& root) {
     // Templates built at run time take the settings too (the die's bounds, say).
-    std::vector<hilo::engine::Behaviour*> fresh;
-    for (auto* b : root.scene().behaviours())
-      if (&b->object() == &root || b->object().parent() == &root) fresh.push_back(b);
+    const auto fresh = root.scene().behavioursIn(root);
     for (auto* b : fresh) seen.insert(b->typeName());
     report(settings.apply(fresh));
   };

@@ -127,6 +127,17 @@ void Scene::unload() {
   active_ = false;
 }
 
+std::vector<Behaviour*> Scene::behavioursIn(const GameObject& root) const {
+  std::vector<Behaviour*> out;
+  for (auto* b : behaviours_)
+    for (const GameObject* o = &b->object(); o; o = o->parent())
+      if (o == &root) {
+        out.push_back(b);
+        break;
+      }
+  return out;
+}
+
 GameObject* Scene::findWithTag(std::string_view tag) const {
   for (auto& o : objects_)
     if (o->tag_ == tag && o->activeInHierarchy()) return o.get();

@@ -51,6 +51,8 @@ class Scene {
       if (auto* t = dynamic_cast<T*>(b); t && b->object().activeInHierarchy()) return t;
     return nullptr;
   }
+  // The behaviours on `root` and its descendants, in declaration order.
+  std::vector<Behaviour*> behavioursIn(const GameObject& root) const;
   // Every behaviour in declaration order, active or not.
   const std::vector<Behaviour*>& behaviours() const { return behaviours_; }
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }

@@ -24,22 +24,15 @@
 #include "shared/Currency.h"
 #include "shared/StoreKeys.h"
 #include "shared/TimeOfDay.h"
+#include "shared/Widgets.h"
 
 namespace hilo::game {
 
 namespace {
 
-void setShown(engine::GameObject* page, bool shown) {
-  if (page) page->setActive(shown);
-}
-
-void setInteractable(engine::Button* button, bool on) {
-  if (button) button->interactable = on;
-}
-
-void setText(engine::Text* text, int value) {
-  if (text) text->text = std::to_string(value);
-}
+using shared::setInteractable;
+using shared::setShown;
+using shared::setText;
 
 // The spawn point of every die, throws and the opening throw alike.
 constexpr engine::Vec3 kSpawnPoint{0, 0, 25};
@@ -398,10 +391,7 @@ void DiceController::RetrieveUserGamePointsDataFromPlayDatabaseOnStart() {
   backend->getInventory(
       lifetime(),
       [this](const platform::Balances& b) {
-        auto read = [&b](const char* code) {
-          auto it = b.find(code);
-          return it == b.end() ? 0 : it->second;
-        };
+        auto read = [&b](const char* code) { return currency::balanceOf(b, code); };
         coins = read(currency::kCoins);
         const int stamina = read(currency::kStamina);
         const int clicky = read(currency::kClickyPoints);

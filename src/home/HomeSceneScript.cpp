@@ -14,6 +14,7 @@
 #include "platform/Store.h"
 #include "shared/Currency.h"
 #include "shared/StoreKeys.h"
+#include "shared/Widgets.h"
 
 namespace hilo::game {
 
@@ -25,18 +26,9 @@ constexpr const char* kPrivacyPolicyCountKey = "PrivacyPolicyPageCountKey";
 constexpr std::array<const char*, 4> kRemoteFields = {
     "LatestVersion", "ServerMaintenance", "VantoroPrivacyPolicyLink", "SupportEmailAddress"};
 
-void setShown(engine::GameObject* page, bool shown) {
-  if (page) page->setActive(shown);
-}
-
-void setText(engine::Text* text, const std::string& value) {
-  if (text) text->text = value;
-}
-
-int balanceOf(const platform::Balances& balances, const char* code) {
-  auto it = balances.find(code);
-  return it == balances.end() ? 0 : it->second;
-}
+using currency::balanceOf;
+using shared::setShown;
+using shared::setText;
 
 // Whole milliseconds: a clock's reading carries rounding noise far below that.
 double secondsBetween(platform::TimePoint from, platform::TimePoint to) {

@@ -9,11 +9,7 @@ namespace {
 
 // Markers sit on the face centres; each is tagged with the position name that the face map reads.
 // The one on top is the face that lies up: face n on the model is where the map sends n.
-struct Marker {
-  const char* tag;
-  engine::Vec3 at;
-};
-constexpr Marker kMarkers[] = {
+constexpr DiceMarker kMarkers[] = {
     {"DiceSide2", {0, 1, 0}},   // face 1 up
     {"DiceSide4", {0, -1, 0}},  // face 6
     {"DiceSide1", {1, 0, 0}},   // face 2
@@ -54,6 +50,10 @@ void buildDie(engine::GameObject& root) {
 }
 
 }  // namespace
+
+std::span<const DiceMarker> diceMarkers() {
+  return kMarkers;
+}
 
 const engine::Prefab& dicePrefab() {
   static const engine::Prefab prefab{"Dice", buildDie};

@@ -1,6 +1,8 @@
 // Scene content: every scene the game can load, by name.
 #pragma once
 
+#include <span>
+
 #include "engine/Engine.h"
 
 namespace hilo::scenes {
@@ -16,5 +18,12 @@ void buildAuthenticationScene(engine::Scene& scene);
 
 // The die template of the game scene.
 const engine::Prefab& dicePrefab();
+
+// Where the die's side markers sit on the model, each with the tag the face map reads.
+struct DiceMarker {
+  const char* tag;
+  engine::Vec3 at;
+};
+std::span<const DiceMarker> diceMarkers();
 
 }  // namespace hilo::scenes

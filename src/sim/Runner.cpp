@@ -23,10 +23,6 @@ using engine::Behaviour;
 using engine::FieldEntry;
 using engine::GameObject;
 
-struct Failure {
-  std::string message;
-};
-
 // A line's outcome: empty when it passed.
 using Result = std::optional<std::string>;
 

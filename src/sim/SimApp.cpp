@@ -102,10 +102,7 @@ void SimApp::applyConfig(const std::vector<engine::Behaviour*>& behaviours) {
 
 void SimApp::onInstantiate(engine::GameObject& root) {
   // Configured values reach templates too (the die's bounds, say).
-  std::vector<engine::Behaviour*> fresh;
-  for (auto* b : root.scene().behaviours())
-    if (&b->object() == &root || b->object().parent() == &root) fresh.push_back(b);
-  applyConfig(fresh);
+  applyConfig(root.scene().behavioursIn(root));
   if (root.tag() != "Cube" || dice.empty()) return;
   const int face = dice.front();
   dice.pop_front();

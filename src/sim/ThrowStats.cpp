@@ -1,6 +1,7 @@
 #include "sim/ThrowStats.h"
 
 #include "game/DiceController.h"
+#include "scenes/Scenes.h"
 #include "sim/SimApp.h"
 
 namespace hilo::sim {
@@ -22,15 +23,11 @@ int faceUp(float qx, float qy, float qz, float qw) {
   const engine::Quat q{qx, qy, qz, qw};
   int best = 0;
   float height = -2;
-  for (int i = 1; i <= 6; ++i) {
-    const std::string tag = "DiceSide" + std::to_string(i);
-    // Marker positions as the die template places them.
-    static const engine::Vec3 kAt[7] = {{},         {1, 0, 0}, {0, 1, 0}, {-1, 0, 0},
-                                        {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    const float h = q.rotate(kAt[i]).y;
+  for (const auto& m : scenes::diceMarkers()) {
+    const float h = q.rotate(m.at).y;
     if (h > height) {
       height = h;
-      best = game::DiceController::faceForTag(tag);
+      best = game::DiceController::faceForTag(m.tag);
     }
   }
   return best;
