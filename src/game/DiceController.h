@@ -1,5 +1,8 @@
-// The game scene's hub: the round (press, throw, judge), the face reading, the statistics, the
-// consecutive-win dots and the sounds. Balances, ads, rating prompts and pages join it later.
+// The game scene's hub, one class in a file per feature: the round with the face reading, the
+// statistics, the consecutive-win dots and the sounds (DiceControllerRound.cpp), the balances
+// (DiceControllerBalances.cpp), the ads and the rewarded video's answer (DiceControllerAds.cpp),
+// the stamina reward pages (DiceControllerStaminaPages.cpp); the wiring, the start and the field
+// table in DiceController.cpp. The rating prompts join it later.
 #pragma once
 
 #include "engine/Behaviour.h"
@@ -179,7 +182,6 @@ class DiceController : public engine::Behaviour, public platform::AdListener {
   void IncrementOneClickyPointsVirtualCurrency();
   void IncrementStaminaVirtualCurrency();
   void ApplyZeroStaminaGuard();
-  void logFailure(const char* call, const std::string& code) const;
   engine::Task IncrementClickyPointsTextShowingWait();
   engine::Task ClaimStaminaButtonfunctionWait();
 

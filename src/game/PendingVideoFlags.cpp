@@ -1,5 +1,8 @@
 #include "game/PendingVideoFlags.h"
 
+#include <algorithm>
+#include <array>
+
 #include "game/DiceController.h"
 #include "home/ClickyGameScript.h"
 #include "rewards/BonusPageScript.h"
@@ -11,21 +14,58 @@
 namespace hilo::game {
 
 namespace {
-template <class T>
-void set(engine::Scene& scene, bool T::*flag, bool on) {
-  if (auto* c = scene.findObjectOfType<T>()) c->*flag = on;
+
+template <class T, bool T::*Flag>
+bool* flagOf(engine::Scene& scene) {
+  auto* c = scene.findObjectOfType<T>();
+  return c ? &(c->*Flag) : nullptr;
 }
+
+struct Entry {
+  VideoFeature feature;
+  bool* (*flag)(engine::Scene&);
+};
+
+// Every pending-video flag, the one list of them.
+constexpr std::array kFlags{
+    Entry{VideoFeature::Stamina, flagOf<DiceController, &DiceController::isPlayAdsButtonClicked>},
+    Entry{VideoFeature::DailyCheckIn,
+          flagOf<DailyCheckInScript, &DailyCheckInScript::isDailyCheckInButtonClicked>},
+    Entry{VideoFeature::HourlyCheckIn,
+          flagOf<HourlyCheckInScript, &HourlyCheckInScript::isHourlyCheckInButtonClicked>},
+    Entry{VideoFeature::VideoOffers1,
+          flagOf<VideoOffers1Script, &VideoOffers1Script::isVideoOffers1ButtonClicked>},
+    Entry{VideoFeature::VideoOffers2,
+          flagOf<VideoOffers2Script, &VideoOffers2Script::isVideoOffers2ButtonClicked>},
+    Entry{VideoFeature::BonusPage,
+          flagOf<BonusPageScript, &BonusPageScript::isBonusRewardedVideoAdButtonClicked>},
+    Entry{VideoFeature::ClickyGame,
+          flagOf<ClickyGameScript, &ClickyGameScript::isWatchAdForStartClickyGameButtonClicked>},
+};
+
 }  // namespace
 
-void claimPendingVideo(engine::Scene& scene, VideoFeature keep) {
-  using F = VideoFeature;
-  set(scene, &DiceController::isPlayAdsButtonClicked, keep == F::Stamina);
-  set(scene, &DailyCheckInScript::isDailyCheckInButtonClicked, keep == F::DailyCheckIn);
-  set(scene, &HourlyCheckInScript::isHourlyCheckInButtonClicked, keep == F::HourlyCheckIn);
-  set(scene, &VideoOffers1Script::isVideoOffers1ButtonClicked, keep == F::VideoOffers1);
-  set(scene, &VideoOffers2Script::isVideoOffers2ButtonClicked, keep == F::VideoOffers2);
-  set(scene, &BonusPageScript::isBonusRewardedVideoAdButtonClicked, keep == F::BonusPage);
-  set(scene, &ClickyGameScript::isWatchAdForStartClickyGameButtonClicked, keep == F::ClickyGame);
+bool* pendingVideoFlag(engine::Scene& scene, VideoFeature feature) {
+  for (const auto& e : kFlags)
+    if (e.feature == feature) return e.flag(scene);
+  return nullptr;
+}
+
+bool videoPending(engine::Scene& scene, VideoFeature feature) {
+  const bool* flag = pendingVideoFlag(scene, feature);
+  return flag && *flag;
+}
+
+void clearPendingVideos(engine::Scene& scene, std::initializer_list<VideoFeature> keep) {
+  for (const auto& e : kFlags) {
+    if (std::find(keep.begin(), keep.end(), e.feature) != keep.end()) continue;
+    if (bool* flag = e.flag(scene)) *flag = false;
+  }
+}
+
+void claimPendingVideo(engine::Scene& scene, VideoFeature feature) {
+  clearPendingVideos(scene, {feature});
+  if (bool* flag = pendingVideoFlag(scene, feature)) *flag = true;
 }
 
 }  // namespace hilo::game

@@ -1,6 +1,8 @@
-// The pending-video flags of the game scene: one on each feature that can start a rewarded
-// video. A feature sets its own flag and clears the others before it shows a video.
+// The pending-video flags: one on each feature that can start a rewarded video, telling the
+// video's answer which feature asked for it. A feature claims the flag before it shows a video.
 #pragma once
+
+#include <initializer_list>
 
 #include "engine/Scene.h"
 
@@ -17,7 +19,16 @@ enum class VideoFeature {
   ClickyGame
 };
 
-// Clears every flag of the scene's features but `keep`'s, and sets `keep`'s.
-void claimPendingVideo(engine::Scene& scene, VideoFeature keep);
+// The feature's flag in the scene; null when the scene holds no active controller of it.
+bool* pendingVideoFlag(engine::Scene& scene, VideoFeature feature);
+
+// Whether the feature's flag is set.
+bool videoPending(engine::Scene& scene, VideoFeature feature);
+
+// Clears every flag of the scene but those of `keep`.
+void clearPendingVideos(engine::Scene& scene, std::initializer_list<VideoFeature> keep = {});
+
+// Sets `feature`'s flag and clears all the others.
+void claimPendingVideo(engine::Scene& scene, VideoFeature feature);
 
 }  // namespace hilo::game

@@ -12,6 +12,7 @@
 #include "platform/Log.h"
 #include "platform/Services.h"
 #include "platform/Store.h"
+#include "shared/BalanceChange.h"
 #include "shared/Currency.h"
 #include "shared/StoreKeys.h"
 #include "shared/Widgets.h"
@@ -46,10 +47,6 @@ bool HomeSceneScript::isRatingTrigger(int balance) {
 
 std::string HomeSceneScript::contactMailBody(const std::string& playerId) {
   return "Dear Sir,\n\nMy User Id is : " + playerId + "\n \n \n";
-}
-
-void HomeSceneScript::logFailure(const char* call, const std::string& code) const {
-  if (auto* log = engine().services()->log) log->warning(std::string(call) + " failed: " + code);
 }
 
 void HomeSceneScript::awake() {
@@ -119,7 +116,7 @@ engine::Task HomeSceneScript::ApplyRemoteSettings() {
       }
     } else {
       // The configured values stand.
-      logFailure("getTitleSettings", settings.error.code);
+      shared::logFailure(*this, "getTitleSettings", settings.error);
     }
   }
   CheckUpdate();
@@ -256,11 +253,8 @@ void HomeSceneScript::CancelUserLogoutButton() {
 
 engine::Task HomeSceneScript::ShowRateThisAppPage() {
   co_await engine::nextFrame();
-  auto* backend = engine().services()->backend;
-  if (!backend) co_return;
-  backend->addCurrency(
-      lifetime(), currency::kRatingPoints, 1,
-      [this](const platform::CurrencyResult& r) {
+  shared::changeBalance(
+      *this, currency::kRatingPoints, 1, [this](const platform::CurrencyResult& r) {
         if (r.balance != ShowRatingsPage && !isRatingTrigger(r.balance)) return;
         // userCoins is what the latest player-info answer gave, 0 before the first.
         const bool incentivised =
@@ -268,8 +262,7 @@ engine::Task HomeSceneScript::ShowRateThisAppPage() {
             userCoins >= Show_Incentivize_Rating_Page_When_User_Have_More_Than_That_Coins;
         setShown(Incentivize_Rate_This_App_Page, incentivised);
         setShown(Rate_This_App_Page, !incentivised);
-      },
-      [this](const platform::BackendError& e) { logFailure("addCurrency RP", e.code); });
+      });
 }
 
 void HomeSceneScript::LaterButton() {
@@ -352,33 +345,20 @@ void HomeSceneScript::onApplicationFocus(bool focused) {
 }
 
 void HomeSceneScript::IncrementHundredRatingPointsVirtualCurrency() {
-  auto* backend = engine().services()->backend;
-  if (!backend) return;
-  backend->addCurrency(
-      lifetime(), currency::kRatingPoints, 100, [](const platform::CurrencyResult&) {},
-      [this](const platform::BackendError& e) { logFailure("addCurrency RP", e.code); });
+  shared::changeBalance(*this, currency::kRatingPoints, 100);
 }
 
 void HomeSceneScript::IncrementFiftyCoinVirtualCurrency() {
-  auto* backend = engine().services()->backend;
-  if (!backend) return;
-  backend->addCurrency(
-      lifetime(), currency::kCoins, 50,
-      [this](const platform::CurrencyResult&) {
-        if (auto* device = engine().services()->device)
-          device->toast("Successfully credited 50 Coins.");
-        RetrieveUserInfoFromPlayfabDatabase();
-        if (audioSource) audioSource->playOneShot(Coin_Win_Sound);
-      },
-      [this](const platform::BackendError& e) { logFailure("addCurrency CO", e.code); });
+  shared::changeBalance(*this, currency::kCoins, 50, [this](const platform::CurrencyResult&) {
+    if (auto* device = engine().services()->device)
+      device->toast("Successfully credited 50 Coins.");
+    RetrieveUserInfoFromPlayfabDatabase();
+    if (audioSource) audioSource->playOneShot(Coin_Win_Sound);
+  });
 }
 
 void HomeSceneScript::DecrementFourRatingsPointsVirtualCurrency() {
-  auto* backend = engine().services()->backend;
-  if (!backend) return;
-  backend->subtractCurrency(
-      lifetime(), currency::kRatingPoints, 4, [](const platform::CurrencyResult&) {},
-      [this](const platform::BackendError& e) { logFailure("subtractCurrency RP", e.code); });
+  shared::changeBalance(*this, currency::kRatingPoints, -4);
 }
 
 void HomeSceneScript::describe(engine::FieldTable& f) {

@@ -111,7 +111,6 @@ class HomeSceneScript : public engine::Behaviour, public platform::AdListener {
   engine::Task RateSteps(bool incentivised);
   engine::Task ApplyRemoteSettings();
   void MaintenanceTest();
-  void logFailure(const char* call, const std::string& code) const;
 
   bool subscribed_ = false;
 };

@@ -1,0 +1,143 @@
+#include "game/DiceController.h"
+
+#include "engine/Engine.h"
+#include "game/DiceVisibilityScript.h"
+#include "game/PendingVideoFlags.h"
+#include "home/ClickyGameScript.h"
+#include "platform/Ads.h"
+#include "platform/Clock.h"
+#include "platform/Device.h"
+#include "platform/Services.h"
+#include "platform/Store.h"
+#include "rewards/BonusPageScript.h"
+#include "rewards/VideoOffers1Script.h"
+#include "rewards/VideoOffers2Script.h"
+#include "shared/StoreKeys.h"
+#include "shared/TimeOfDay.h"
+#include "shared/Widgets.h"
+
+namespace hilo::game {
+
+using shared::setShown;
+using shared::setText;
+
+void DiceController::onEnable() {
+  if (auto* ads = engine().services()->ads) ads->subscribe(*this);
+}
+
+void DiceController::onDisable() {
+  if (auto* ads = engine().services()->ads) ads->unsubscribe(*this);
+}
+
+void DiceController::LoadAds() {
+  auto* ads = engine().services()->ads;
+  if (!ads) return;
+  ads->requestBanner();
+  ads->loadInterstitial(platform::kPlacementInterstitial);
+  ads->loadVideo(platform::kPlacementInterstitial);
+  ads->loadVideo(platform::kPlacementVideoInterstitial);
+  ads->loadRewardedVideo(platform::kPlacementRewarded);
+}
+
+void DiceController::PlayAdsButton() {
+  claimPendingVideo(scene(), VideoFeature::Stamina);
+  if (auto* ads = engine().services()->ads) ads->showRewardedVideo(platform::kPlacementRewarded);
+}
+
+double DiceController::timeOfDay() const {
+  auto* clock = engine().services()->clock;
+  if (!clock) return 0;
+  return shared::timeOfDaySeconds(shared::localDateTimeText(clock->localNow())).value_or(0);
+}
+
+void DiceController::GetInitialSystemTimeInSecondsForShowingInterstitialAdsWhenUserLooseTheRound() {
+  initialSystemTimeInSecondsForShowingInterstitialAdsWhenUserLooseTheRound = timeOfDay();
+}
+
+void DiceController::InterstitialAdShowing() {
+  systemTimeInSecondsForShowingInterstitialAdsWhenUserLooseTheRound = timeOfDay();
+  // A time of day, not a date: the reference is not moved by showing, only by a closed video.
+  if (systemTimeInSecondsForShowingInterstitialAdsWhenUserLooseTheRound <
+      initialSystemTimeInSecondsForShowingInterstitialAdsWhenUserLooseTheRound + 30)
+    return;
+  if (auto* ads = engine().services()->ads) ads->showVideo(platform::kPlacementVideoInterstitial);
+}
+
+void DiceController::ShowInterstitialAdsOnTransition() {
+  auto* store = engine().services()->store;
+  if (!store) return;
+  showInterstitialAdsOnTransitionCount = store->getInt(keys::kTransitionAdCount);
+  if (showInterstitialAdsOnTransitionCount < 5) {
+    store->setInt(keys::kTransitionAdCount, showInterstitialAdsOnTransitionCount + 1);
+    return;
+  }
+  store->setInt(keys::kTransitionAdCount, 0);
+  if (auto* ads = engine().services()->ads) ads->showVideo(platform::kPlacementInterstitial);
+}
+
+bool DiceController::bonusVideoPending() const {
+  auto* bonus = bonusPageScript;
+  return bonus && bonus->isBonusRewardedVideoAdButtonClicked;
+}
+
+void DiceController::OnAdAvailable(const platform::AdEvent& e) {
+  auto* ads = engine().services()->ads;
+  if (e.adType == platform::kAdBanner && ads && ads->isBannerReady()) ads->showBanner();
+}
+
+void DiceController::OnAdNotAvailable(const platform::AdEvent& e) {
+  if (e.adType != platform::kAdRewarded || e.placement != platform::kPlacementRewarded) return;
+  if (auto* device = engine().services()->device)
+    device->toast("Sorry, No videos available now.\nPlease try again later");
+}
+
+void DiceController::OnAdWillDisplay(const platform::AdEvent& e) {
+  if (e.adType == platform::kAdRewarded && e.placement == platform::kPlacementRewarded &&
+      bonusVideoPending())
+    bonusPageScript->isPlayerWatchingBonusRewardedVideoAd = true;
+}
+
+void DiceController::OnAdClicked(const platform::AdEvent& e) {
+  if (e.adType == platform::kAdRewarded && e.placement == platform::kPlacementRewarded &&
+      bonusVideoPending())
+    bonusPageScript->isPlayerClickedBonusRewardedVideoAd = true;
+}
+
+void DiceController::OnAdClosed(const platform::AdEvent& e) {
+  if (e.adType == platform::kAdVideo && e.placement == platform::kPlacementVideoInterstitial)
+    GetInitialSystemTimeInSecondsForShowingInterstitialAdsWhenUserLooseTheRound();
+}
+
+void DiceController::OnRewardVideoValidated(const platform::AdEvent&, bool valid) {
+  if (!valid) {
+    if (bonusVideoPending()) setShown(bonusPageScript->Failed_To_Complete_Bonus_Steps_Page, true);
+    if (isPlayAdsButtonClicked) setShown(Stamina_Reward_Failed_Page, true);
+    // The bonus page's and the clicky game's flags stay set.
+    clearPendingVideos(scene(), {VideoFeature::BonusPage, VideoFeature::ClickyGame});
+    if (auto* visibility = scene().findObjectOfType<DiceVisibilityScript>())
+      visibility->DiceInvisible();
+    return;
+  }
+  if (isPlayAdsButtonClicked) GiveStaminaReward();
+  auto* store = engine().services()->store;
+  if (videoOffers1Script && videoOffers1Script->isVideoOffers1ButtonClicked) {
+    videoOffers1Script->IncrementCoinVirtualCurrency();
+    if (store) store->setText(keys::kVideoOffers1Timer, "Standby");
+    videoOffers1Script->startTask("CheckTime", videoOffers1Script->CheckTime());
+  }
+  if (videoOffers2Script && videoOffers2Script->isVideoOffers2ButtonClicked) {
+    videoOffers2Script->IncrementCoinVirtualCurrency();
+    if (store) store->setText(keys::kVideoOffers2Timer, "Standby");
+    videoOffers2Script->startTask("CheckTime", videoOffers2Script->CheckTime());
+  }
+  if (clickyGameScript && clickyGameScript->isWatchAdForStartClickyGameButtonClicked) {
+    setShown(clickyGameScript->Watch_Ad_For_Start_Clicky_Game_Page, false);
+    clickyGameScript->UserPermitedToPlayClickyGameFunction();
+    clickyGameScript
+        ->SaveNumberOfTimesUserIsAllowedToPlayClickyGameWithoutWatchingVideoAdsFunction();
+  }
+  // The bonus page's flag stays set: that page grants its own reward.
+  clearPendingVideos(scene(), {VideoFeature::BonusPage});
+}
+
+}  // namespace hilo::game
