@@ -201,6 +201,13 @@ void App::handle(const SDL_Event& e) {
       if (e.button.button == SDL_BUTTON_LEFT)
         view_->pointerUp(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
       break;
+    case SDL_MOUSEMOTION:
+      view_->pointerMove(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+      break;
+    case SDL_MOUSEWHEEL:
+      view_->wheel(static_cast<float>(e.wheel.mouseX), static_cast<float>(e.wheel.mouseY),
+                   e.wheel.preciseY);
+      break;
     default:
       break;
   }
@@ -249,6 +256,20 @@ bool App::runScript() {
           press.button.y = static_cast<Sint32>(c.y);
           SDL_PushEvent(&press);
         }
+        break;
+      }
+      case Step::Kind::Scroll: {
+        const auto r = view_->rectOf(s.arg);
+        if (!r) return fail(s.arg + " is not drawn");
+        SDL_Event wheel{};
+        wheel.type = SDL_MOUSEWHEEL;
+        wheel.wheel.windowID = SDL_GetWindowID(window_);
+        wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        wheel.wheel.y = -static_cast<Sint32>(s.notches);
+        wheel.wheel.preciseY = -static_cast<float>(s.notches);
+        wheel.wheel.mouseX = static_cast<Sint32>(r->centre().x);
+        wheel.wheel.mouseY = static_cast<Sint32>(r->centre().y);
+        SDL_PushEvent(&wheel);
         break;
       }
       case Step::Kind::Key: {

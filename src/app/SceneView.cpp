@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/TextLayout.h"
 #include "engine/Widgets.h"
 #include "services/DesktopAds.h"
 
@@ -41,6 +42,7 @@ constexpr std::array<ImU32, 6> kConfetti{
 
 constexpr double kToastSeconds = 2.5;
 constexpr double kConfettiSeconds = 2.4;
+constexpr float kWheelStep = 120;  // canvas units a wheel notch scrolls
 
 bool hasRect(const engine::Layout& l) {
   return l.w > 0 && l.h > 0;
@@ -66,28 +68,6 @@ float hash01(std::uint32_t n) {
   return static_cast<float>(n & 0xffffffu) / 16777216.0f;
 }
 
-// Words greedily into lines no wider than `width`.
-std::vector<std::string> wrap(ImFont* font, float size, std::string_view text, float width) {
-  std::vector<std::string> lines;
-  std::string line;
-  std::size_t at = 0;
-  while (at <= text.size()) {
-    std::size_t end = text.find(' ', at);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string word(text.substr(at, end - at));
-    const std::string candidate = line.empty() ? word : line + " " + word;
-    if (!line.empty() && font->CalcTextSizeA(size, 1e9f, 0, candidate.c_str()).x > width) {
-      lines.push_back(line);
-      line = word;
-    } else {
-      line = candidate;
-    }
-    at = end + 1;
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 }  // namespace
 
 void SceneView::toast(std::string text, double now) {
@@ -107,10 +87,16 @@ std::optional<Rect> SceneView::rectOf(std::string_view name) const {
   return std::nullopt;
 }
 
+std::optional<float> SceneView::scrollOf(std::string_view name) const {
+  for (const auto& [text, scroll] : scrolls_)
+    if (text->object().name() == name) return scroll.offset;
+  return std::nullopt;
+}
+
 const SceneView::Drawn* SceneView::hit(float x, float y) const {
   for (auto it = drawn_.rbegin(); it != drawn_.rend(); ++it) {
     if (!it->rect.contains(x, y)) continue;
-    if (it->button || it->blocks || it->ad != AdTarget::None) return &*it;
+    if (it->button || it->blocks || it->ad != AdTarget::None || it->scroll) return &*it;
   }
   return nullptr;
 }
@@ -119,11 +105,30 @@ void SceneView::pointerDown(float x, float y) {
   const Drawn* d = hit(x, y);
   pressed_ = d && d->button && d->button->interactable ? d->button : nullptr;
   pressedAd_ = d ? d->ad : AdTarget::None;
+  // Text that scrolls follows the pointer while it is held, as on a touch screen.
+  dragging_ = d ? d->scroll : nullptr;
+  dragY_ = y;
+}
+
+void SceneView::pointerMove(float, float y) {
+  if (!dragging_) return;
+  auto it = scrolls_.find(dragging_);
+  if (it == scrolls_.end()) return;
+  it->second.move((dragY_ - y) / map_.scale);
+  dragY_ = y;
+}
+
+void SceneView::wheel(float x, float y, float notches) {
+  const Drawn* d = hit(x, y);
+  if (!d || !d->scroll) return;
+  if (auto it = scrolls_.find(d->scroll); it != scrolls_.end())
+    it->second.move(-notches * kWheelStep);
 }
 
 void SceneView::pointerUp(float x, float y) {
   engine::Button* pressed = pressed_;
   const AdTarget pressedAd = pressedAd_;
+  dragging_ = nullptr;
   pressed_ = nullptr;
   pressedAd_ = AdTarget::None;
   const Drawn* d = hit(x, y);
@@ -191,6 +196,7 @@ void SceneView::draw(engine::Engine& engine, float windowW, float windowH, doubl
                                kBackBottom);
   auto* scene = engine.scene();
   if (!scene) return;
+  for (auto& [text, scroll] : scrolls_) scroll.drawn = false;
   dieView_.draw(dl_, map_, *scene);
   dl_->PushClipRect(canvas.min(), canvas.max(), true);
   for (const auto& o : scene->objects())
@@ -208,6 +214,8 @@ void SceneView::draw(engine::Engine& engine, float windowW, float windowH, doubl
   drawToasts(now);
   dl_->PopClipRect();
   std::erase_if(toasts_, [now](const Toast& t) { return t.until <= now; });
+  // A page that closes starts from the top when it opens again.
+  std::erase_if(scrolls_, [](const auto& entry) { return !entry.second.drawn; });
 }
 
 void SceneView::drawTree(engine::GameObject& o, const Rect& parentCanvas, bool hasParentRect) {
@@ -240,6 +248,15 @@ void SceneView::drawObject(engine::GameObject& o, const Rect& canvasRect) {
   if (button) return drawButton(o, *button, r);
   if (auto* field = o.get<engine::InputField>()) return drawInput(*field, r);
   if (auto* image = o.get<engine::Image>()) return drawImage(o, *image, r);
+  if (auto* t = o.get<engine::Text>(); t && style == "scroll") {
+    drawn_.back().scroll = t;
+    Scroll& scroll = scrolls_[t];
+    scroll.drawn = true;
+    const float pixels = std::max(map_.size(40), 12.0f);
+    drawScrollText(dl_, pick(fonts_.regular, pixels), pixels, r, map_.scale, kWhite, kCaption,
+                   t->text, scroll);
+    return;
+  }
   if (auto* t = o.get<engine::Text>()) {
     // Text styles: share of the rectangle's height, largest size in canvas units, face, colour.
     struct TextStyle {

@@ -13,6 +13,7 @@
 
 #include "app/Canvas.h"
 #include "app/DieView.h"
+#include "app/ScrollText.h"
 #include "engine/Engine.h"
 
 namespace hilo::services {
@@ -37,9 +38,14 @@ class SceneView {
   // Pointer input in window pixels; a button clicks when it is pressed and released on it.
   void pointerDown(float x, float y);
   void pointerUp(float x, float y);
+  void pointerMove(float x, float y);
+  // A mouse wheel turned over the pointer's place; positive notches scroll up.
+  void wheel(float x, float y, float notches);
 
   // The window rectangle where the named object was drawn last frame.
   std::optional<Rect> rectOf(std::string_view name) const;
+  // How far the named scrolling text is scrolled down, in canvas units, while it is drawn.
+  std::optional<float> scrollOf(std::string_view name) const;
 
   void toast(std::string text, double now);
   // The desktop ad network whose ads (full-screen pages, a banner) are drawn over the scene.
@@ -54,7 +60,8 @@ class SceneView {
     engine::Button* button;
     bool blocks;  // a panel that keeps pointer input from what lies under it
     AdTarget ad = AdTarget::None;
-    const char* name = nullptr;  // for what is not a scene object
+    const char* name = nullptr;      // for what is not a scene object
+    engine::Text* scroll = nullptr;  // text the wheel and a drag scroll
   };
   void drawTree(engine::GameObject& o, const Rect& parentCanvas, bool hasParentRect);
   void drawObject(engine::GameObject& o, const Rect& canvasRect);
@@ -87,6 +94,9 @@ class SceneView {
   services::DesktopAds* ads_ = nullptr;
   float pointerX_ = -1, pointerY_ = -1;
   std::map<const engine::InputField*, std::string> editing_;
+  std::map<const engine::Text*, Scroll> scrolls_;
+  engine::Text* dragging_ = nullptr;
+  float dragY_ = 0;
   struct Toast {
     std::string text;
     double until;

@@ -43,6 +43,12 @@ bool parseScript(const std::string& text, std::vector<Step>& steps, std::string&
       s.kind = Step::Kind::Click;
       s.arg = arg;
       s.optional = verb == "clickif";
+    } else if (verb == "scroll") {
+      const auto v = engine::parseNumber(extra);
+      if (arg.empty() || !v) return fail("scroll needs an object name and notches");
+      s.kind = Step::Kind::Scroll;
+      s.arg = arg;
+      s.notches = *v;
     } else if (verb == "key") {
       if (arg != "escape") return fail("the only key is escape");
       s.kind = Step::Kind::Key;

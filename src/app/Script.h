@@ -3,6 +3,7 @@
 //   waitfor NAME [S]     until the object NAME is drawn (fails after S game seconds, default 10)
 //   click NAME           press and release the pointer at the centre of NAME's drawn rectangle
 //   clickif NAME         the same when NAME is drawn, nothing otherwise
+//   scroll NAME N        turn the mouse wheel N notches down (negative: up) over NAME
 //   key escape           the back key
 //   screenshot PATH      save the next drawn frame as a PNG
 //   quit                 close the window
@@ -16,10 +17,11 @@
 namespace hilo::app {
 
 struct Step {
-  enum class Kind { Wait, WaitFor, Click, Key, Screenshot, Quit };
+  enum class Kind { Wait, WaitFor, Click, Scroll, Key, Screenshot, Quit };
   Kind kind = Kind::Wait;
   std::string arg;
   double seconds = 0;
+  double notches = 0;     // scroll: wheel notches, down when positive
   bool optional = false;  // clickif: no failure when the object is not drawn
   int line = 0;
 };

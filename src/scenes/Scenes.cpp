@@ -19,6 +19,10 @@ void registerScenes(engine::Engine& engine) {
     addConnectionWatch(s);
     addIpAddressLocater(s);  // the affiliate and install offers read the country code
   });
+  engine.registerScene("HelpScene", [](engine::Scene& s) {
+    buildHelpScene(s);
+    addConnectionWatch(s);
+  });
   engine.registerScene("NoConnectionScene", buildNoConnectionScene);
   engine.registerScene("RootedDeviceScene", buildRootedDeviceScene);
   engine.registerScene("CheatingDetectedScene", buildCheatingDetectedScene);

@@ -15,6 +15,7 @@ void buildStartScene(engine::Scene& scene);
 void buildHomeScene(engine::Scene& scene);
 void buildGameScene(engine::Scene& scene);
 void buildAuthenticationScene(engine::Scene& scene);
+void buildHelpScene(engine::Scene& scene);
 
 // The die template of the game scene.
 const engine::Prefab& dicePrefab();

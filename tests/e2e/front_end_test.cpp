@@ -190,6 +190,52 @@ TEST_F(FrontEnd, AnAdPageTakesEveryPressAndOnlyItsCloseButtonEndsIt) {
   EXPECT_FALSE(view_->rectOf("Ad_Page"));
 }
 
+TEST_F(FrontEnd, LongTextScrollsByWheelAndDragWithinItsEndsAndOnlyUnderThePointer) {
+  engine_.loadSceneNow("HelpScene");
+  engine_.runStarts();
+  frames(1);
+  tap("How_To_Play_Page_Button");
+  frames(1);
+  const std::string text = "How_To_Play_Page_Text";
+  const auto r = view_->rectOf(text);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(view_->scrollOf(text), 0.0f);
+
+  // Up from the top, or a wheel over the close button, moves nothing.
+  view_->wheel(r->centre().x, r->centre().y, 3);
+  const auto close = view_->rectOf("How_To_Play_Page_Close_Button");
+  ASSERT_TRUE(close);
+  view_->wheel(close->centre().x, close->centre().y, -3);
+  frames(1);
+  EXPECT_EQ(view_->scrollOf(text), 0.0f);
+
+  view_->wheel(r->centre().x, r->centre().y, -1);
+  frames(1);
+  EXPECT_EQ(view_->scrollOf(text), 120.0f);
+
+  // A drag upwards of 100 window pixels is 200 canvas units at this window's scale.
+  view_->pointerDown(r->centre().x, r->centre().y);
+  view_->pointerMove(r->centre().x, r->centre().y - 100);
+  view_->pointerUp(r->centre().x, r->centre().y - 100);
+  frames(1);
+  EXPECT_NEAR(*view_->scrollOf(text), 320.0f, 0.01f);
+
+  // Never past the end; the page opens at the top again after a close.
+  view_->wheel(r->centre().x, r->centre().y, -100);
+  frames(1);
+  const float end = *view_->scrollOf(text);
+  EXPECT_GT(end, 320.0f);
+  view_->wheel(r->centre().x, r->centre().y, -1);
+  frames(1);
+  EXPECT_EQ(view_->scrollOf(text), end);
+  tap("How_To_Play_Page_Close_Button");
+  frames(1);
+  EXPECT_FALSE(view_->scrollOf(text));
+  tap("How_To_Play_Page_Button");
+  frames(1);
+  EXPECT_EQ(view_->scrollOf(text), 0.0f);
+}
+
 TEST_F(FrontEnd, SettingsFileOverridesConfiguredValuesAndNamesUnknownFields) {
   const auto file = std::filesystem::temp_directory_path() / "hilo-settings-test.json";
   std::ofstream(file) << R"({"DiceController.DiceDotCount": 4, "DiceController.noSuchField": "x",
