@@ -35,21 +35,9 @@ bool Settings::load(const std::string& path, std::string& error) {
 
 std::vector<std::string> Settings::apply(const std::vector<engine::Behaviour*>& behaviours) const {
   std::vector<std::string> errors;
-  for (const auto& e : entries) {
-    for (auto* b : behaviours) {
-      if (e.controller != b->typeName()) continue;
-      const auto* f = b->fields().field(e.field);
-      if (!f) {
-        errors.push_back("settings: " + e.controller + " has no field " + e.field);
-        break;
-      }
-      if (!f->set(e.value)) {
-        errors.push_back("settings: " + e.controller + "." + e.field + " cannot hold \"" + e.value +
-                         "\"");
-        break;
-      }
-    }
-  }
+  for (const auto& e : entries)
+    if (auto error = engine::applyConfiguredValue(e, behaviours))
+      errors.push_back("settings: " + *error);
   return errors;
 }
 

@@ -1,68 +1,77 @@
-#include "sim/AdVerbs.h"
+// The scenario lines about the simulated ad network: `ad ...` and `expect ads ...`.
+#include "sim/Verbs.h"
 
 #include "engine/FieldTable.h"
+#include "sim/ExpectedValue.h"
 #include "sim/SimApp.h"
 
 namespace hilo::sim {
 
 namespace {
-LineResult usage(const char* form) {
-  return std::string("malformed line: expected `") + form + "`";
+
+LineResult rewarded(VerbCall& c) {
+  auto& ads = c.app.ads;
+  if (c.w[2] == "valid")
+    ads.rewarded = SimAds::Rewarded::Valid;
+  else if (c.w[2] == "invalid")
+    ads.rewarded = SimAds::Rewarded::Invalid;
+  else if (c.w[2] == "unavailable")
+    ads.rewarded = SimAds::Rewarded::Unavailable;
+  else
+    return c.malformed();
+  return {};
 }
+
+LineResult click(VerbCall& c) {
+  if (c.w[2] != "on" && c.w[2] != "off") return c.malformed();
+  c.app.ads.click = c.w[2] == "on";
+  return {};
+}
+
+LineResult banner(VerbCall& c) {
+  if (c.w[2] != "ready" && c.w[2] != "notready") return c.malformed();
+  c.app.ads.bannerReady = c.w[2] == "ready";
+  return {};
+}
+
+LineResult config(VerbCall& c) {
+  if (c.w[2] == "ok" && c.w.size() == 3) {
+    c.app.ads.configFailures = 0;
+    return {};
+  }
+  if (c.w[2] != "fail") return c.malformed();
+  int n = 1;
+  if (c.w.size() == 4) {
+    auto v = engine::parseInteger(c.w[3]);
+    if (!v || *v < 0 || *v > 1000000) return c.malformed();
+    n = static_cast<int>(*v);
+  }
+  c.app.ads.configFailures = n;
+  return {};
+}
+
+LineResult expectAds(VerbCall& c) {
+  const bool anyPlacement = c.w.size() == 4;
+  const std::string& op = c.w[2];
+  const std::string placement = anyPlacement ? "" : c.w[3];
+  const std::size_t expected = c.w.size() - 1;
+  const int found = c.app.ads.count(op, placement, anyPlacement);
+  return compareValue(c.app, "ads " + op + (anyPlacement ? "" : " " + placement) + " calls",
+                      std::to_string(found), c.w[expected], !c.w.bare(expected), false);
+}
+
+constexpr Verb kVerbs[] = {
+    {"ad rewarded", "ad rewarded valid|invalid|unavailable", 3, 3, rewarded},
+    {"ad click", "ad click on|off", 3, 3, click},
+    {"ad banner", "ad banner ready|notready", 3, 3, banner},
+    {"ad config", "ad config ok|fail [N]", 3, 4, config},
+    {"expect ads", "expect ads OP [PLACEMENT] N", 4, 5, expectAds},
+};
+
 }  // namespace
 
-LineResult adCommand(SimApp& app, const Words& w) {
-  auto& ads = app.ads;
-  if (w.size() >= 3 && w[1] == "rewarded" && w.size() == 3) {
-    if (w[2] == "valid")
-      ads.rewarded = SimAds::Rewarded::Valid;
-    else if (w[2] == "invalid")
-      ads.rewarded = SimAds::Rewarded::Invalid;
-    else if (w[2] == "unavailable")
-      ads.rewarded = SimAds::Rewarded::Unavailable;
-    else
-      return usage("ad rewarded valid|invalid|unavailable");
-    return {};
-  }
-  if (w.size() == 3 && w[1] == "click") {
-    if (w[2] != "on" && w[2] != "off") return usage("ad click on|off");
-    ads.click = w[2] == "on";
-    return {};
-  }
-  if (w.size() == 3 && w[1] == "banner") {
-    if (w[2] != "ready" && w[2] != "notready") return usage("ad banner ready|notready");
-    ads.bannerReady = w[2] == "ready";
-    return {};
-  }
-  if ((w.size() == 3 || w.size() == 4) && w[1] == "config") {
-    if (w[2] == "ok" && w.size() == 3) {
-      ads.configFailures = 0;
-      return {};
-    }
-    if (w[2] != "fail") return usage("ad config ok|fail [N]");
-    int n = 1;
-    if (w.size() == 4) {
-      auto v = engine::parseInteger(w[3]);
-      if (!v || *v < 0 || *v > 1000000) return usage("ad config fail [N]");
-      n = static_cast<int>(*v);
-    }
-    ads.configFailures = n;
-    return {};
-  }
-  return usage("ad rewarded|click|banner|config ...");
-}
-
-LineResult expectAds(SimApp& app, const Words& w) {
-  if (w.size() != 4 && w.size() != 5) return usage("expect ads OP [PLACEMENT] N");
-  const bool anyPlacement = w.size() == 4;
-  const std::string& op = w[2];
-  const std::string placement = anyPlacement ? "" : w[3];
-  auto n = engine::parseInteger(w[w.size() - 1]);
-  if (!n) return usage("expect ads OP [PLACEMENT] N");
-  const int found = app.ads.count(op, placement, anyPlacement);
-  if (found == *n) return {};
-  return "ads " + op + (anyPlacement ? "" : " " + placement) + ": expected " + w[w.size() - 1] +
-         " calls, found " + std::to_string(found);
+std::span<const Verb> adVerbs() {
+  return kVerbs;
 }
 
 }  // namespace hilo::sim

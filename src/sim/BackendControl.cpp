@@ -32,14 +32,29 @@ std::vector<std::function<void()>> BackendControl::release(BackendOp op) {
   return std::exchange(s.waiting, {});
 }
 
-bool BackendControl::record(BackendOp op, std::vector<std::string> args) {
+void BackendControl::unreachable(BackendOp op, int count) {
+  at(op).unreachable = count;
+}
+
+namespace {
+
+// Takes one of the calls left to `count`; false when there are none.
+bool take(int& count) {
+  if (count == BackendControl::kAlways) return true;
+  if (count == 0) return false;
+  --count;
+  return true;
+}
+
+}  // namespace
+
+BackendControl::Fate BackendControl::record(BackendOp op, std::vector<std::string> args) {
   State& s = at(op);
   ++s.calls;
   s.last = std::move(args);
-  if (s.failing == kAlways) return true;
-  if (s.failing == 0) return false;
-  --s.failing;
-  return true;
+  if (take(s.unreachable)) return Fate::Unreachable;
+  if (take(s.failing)) return Fate::Failed;
+  return Fate::Answered;
 }
 
 void BackendControl::answer(BackendOp op, std::function<void()> deliver,

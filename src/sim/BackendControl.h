@@ -1,5 +1,6 @@
 // Fault injection and the record of calls of the simulated backend, per operation: the next N
-// (or all) calls fail, answers are held until released, calls are counted with their arguments.
+// (or all) calls fail or get no answer, answers are held until released, calls are counted with
+// their arguments.
 #pragma once
 
 #include <array>
@@ -32,14 +33,20 @@ class BackendControl {
  public:
   static constexpr int kAlways = -1;
 
+  // What becomes of a call.
+  enum class Fate { Answered, Failed, Unreachable };
+
   // The next `count` calls of `op` fail (kAlways: every call from now on; 0: none).
   void fail(BackendOp op, int count);
+  // The next `count` calls of `op` never reach the backend, counted as `fail` counts.
+  void unreachable(BackendOp op, int count);
   void hold(BackendOp op) { at(op).held = true; }
   // Ends the hold; gives back the held answers, oldest first.
   std::vector<std::function<void()>> release(BackendOp op);
 
-  // Counts a call with its arguments; true when the call is to fail.
-  bool record(BackendOp op, std::vector<std::string> args);
+  // Counts a call with its arguments and says what becomes of it. A call that cannot reach the
+  // backend leaves its failures for later calls.
+  Fate record(BackendOp op, std::vector<std::string> args);
   // Sends an answer on (through `send`), or keeps it while `op` is held.
   void answer(BackendOp op, std::function<void()> deliver,
               const std::function<void(std::function<void()>)>& send);
@@ -50,7 +57,8 @@ class BackendControl {
 
  private:
   struct State {
-    int failing = 0;  // kAlways or the calls left to fail
+    int failing = 0;      // kAlways or the calls left to fail
+    int unreachable = 0;  // kAlways or the calls left that get no answer
     bool held = false;
     std::vector<std::function<void()>> waiting;
     int calls = 0;

@@ -1,6 +1,7 @@
 #include "sim/BackendVerbs.h"
 
 #include <climits>
+#include <map>
 
 #include "engine/FieldTable.h"
 #include "server/domain/secrets.h"
@@ -11,9 +12,7 @@ namespace hilo::sim {
 
 namespace {
 
-LineResult usage(const char* form) {
-  return std::string("malformed line: expected `") + form + "`";
-}
+constexpr std::string_view kPostedUsage = "expect posted PATH FIELD=VALUE...";
 
 std::optional<int> int32(const std::string& text) {
   auto n = engine::parseInteger(text);
@@ -48,138 +47,164 @@ LineResult opOf(const Words& w, std::size_t i, BackendOp& op) {
   return std::nullopt;
 }
 
-LineResult backendFail(SimApp& app, const Words& w) {
-  if (w.size() != 3 && w.size() != 4) return usage("backend fail OP [N|always]");
+// `fail` and `unreachable`: OP [N|always], one call when no count is given.
+LineResult backendFault(VerbCall& c) {
   BackendOp op;
-  if (auto e = opOf(w, 2, op)) return e;
+  if (auto e = opOf(c.w, 2, op)) return e;
   int count = 1;
-  if (w.size() == 4) {
-    auto n = int32(w[3]);
-    if (w[3] == "always")
+  if (c.w.size() == 4) {
+    auto n = int32(c.w[3]);
+    if (c.w[3] == "always")
       count = BackendControl::kAlways;
     else if (n && *n >= 0)
       count = *n;
     else
-      return usage("backend fail OP [N|always]");
+      return c.malformed();
   }
-  app.backend.control.fail(op, count);
+  if (c.w[1] == "fail")
+    c.app.backend.control.fail(op, count);
+  else
+    c.app.backend.control.unreachable(op, count);
   return std::nullopt;
 }
 
-LineResult backendHold(SimApp& app, const Words& w, bool hold) {
-  if (w.size() != 3) return usage(hold ? "backend hold OP" : "backend release OP");
+LineResult backendHold(VerbCall& c) {
   BackendOp op;
-  if (auto e = opOf(w, 2, op)) return e;
-  if (hold) {
-    app.backend.control.hold(op);
+  if (auto e = opOf(c.w, 2, op)) return e;
+  auto& backend = c.app.backend;
+  if (c.w[1] == "hold") {
+    backend.control.hold(op);
     return std::nullopt;
   }
-  for (auto& answer : app.backend.control.release(op))
-    if (app.backend.post) app.backend.post(std::move(answer));
+  for (auto& answer : backend.control.release(op))
+    if (backend.post) backend.post(std::move(answer));
   return std::nullopt;
 }
 
-LineResult backendBalance(SimApp& app, const Words& w) {
-  if (w.size() != 4 && w.size() != 5) return usage("backend balance CODE N [EMAIL]");
-  auto n = int32(w[3]);
-  if (!n) return usage("backend balance CODE N [EMAIL]");
+LineResult backendBalance(VerbCall& c) {
+  auto n = int32(c.w[3]);
+  if (!n) return c.malformed();
   std::string player;
-  if (auto e = findPlayer(app, w.size() == 5 ? &w[4] : nullptr, true, player)) return e;
-  auto set = app.backend.setBalance(player, w[2], *n);
-  if (!set) return "backend balance " + w[2] + ": " + set.error().message;
+  if (auto e = findPlayer(c.app, c.w.size() == 5 ? &c.w[4] : nullptr, true, player)) return e;
+  auto set = c.app.backend.setBalance(player, c.w[2], *n);
+  if (!set) return "backend balance " + c.w[2] + ": " + set.error().message;
   return std::nullopt;
 }
 
-LineResult backendTime(SimApp& app, const Words& w) {
+LineResult backendTime(VerbCall& c) {
   double t = 0;
-  if (w.size() != 3 || !parseDateTime(w[2], true, t))
-    return usage("backend time YYYY-MM-DDTHH:MM:SSZ");
-  app.clock.utc = t;
+  if (!parseDateTime(c.w[2], true, t)) return c.malformed();
+  c.app.clock.utc = t;
   return std::nullopt;
 }
 
-}  // namespace
-
-LineResult backendCommand(SimApp& app, const Words& w) {
-  const std::string what = w.size() > 1 ? w[1] : "";
-  if (what == "time") return backendTime(app, w);
-  if (what == "balance") return backendBalance(app, w);
-  if (what == "account") {
-    if (w.size() != 4) return usage("backend account EMAIL PASSWORD");
-    auto made = app.backend.createEmailAccount(w[2], w[3]);
-    if (!made) return "backend account " + w[2] + ": " + made.error().message;
-    return std::nullopt;
-  }
-  if (what == "setting") {
-    if (w.size() != 4) return usage("backend setting KEY VALUE");
-    app.backend.setSetting(w[2], w[3]);
-    return std::nullopt;
-  }
-  if (what == "fail") return backendFail(app, w);
-  if (what == "hold" || what == "release") return backendHold(app, w, what == "hold");
-  return usage("backend time|balance|account|setting|fail|hold|release ...");
+LineResult backendAccount(VerbCall& c) {
+  auto made = c.app.backend.createEmailAccount(c.w[2], c.w[3]);
+  if (!made) return "backend account " + c.w[2] + ": " + made.error().message;
+  return std::nullopt;
 }
 
-LineResult httpCommand(SimApp& app, const Words& w) {
-  const std::string what = w.size() > 1 ? w[1] : "";
-  if (what == "probe") {
-    if (w.size() < 3) return usage("http probe BYTES...");
-    std::vector<std::size_t> sizes;
-    for (std::size_t i = 2; i < w.size(); ++i) {
-      auto n = engine::parseInteger(w[i]);
-      if (!n || *n < 0) return usage("http probe BYTES...");
-      sizes.push_back(static_cast<std::size_t>(*n));
-    }
-    app.http.setProbeSizes(std::move(sizes));
-    return std::nullopt;
-  }
-  if (what == "geo" && w.size() == 3) {
-    if (w[2] == "fail" && w.bare(2))
-      app.http.geoBody.reset();
-    else
-      app.http.geoBody = w[2];
-    return std::nullopt;
-  }
-  if (what == "post" && w.size() == 3 && (w[2] == "fail" || w[2] == "ok")) {
-    app.http.postsFail = w[2] == "fail";
-    return std::nullopt;
-  }
-  return usage("http probe BYTES...|geo BODY|fail|post fail|ok");
+LineResult backendSetting(VerbCall& c) {
+  c.app.backend.setSetting(c.w[2], c.w[3]);
+  return std::nullopt;
 }
 
-LineResult expectBackend(SimApp& app, const Words& w) {
-  if (w.size() != 4 && w.size() != 5) return usage("expect backend CODE N [EMAIL]");
+LineResult httpProbe(VerbCall& c) {
+  std::vector<std::size_t> sizes;
+  for (std::size_t i = 2; i < c.w.size(); ++i) {
+    auto n = engine::parseInteger(c.w[i]);
+    if (!n || *n < 0) return c.malformed();
+    sizes.push_back(static_cast<std::size_t>(*n));
+  }
+  c.app.http.setProbeSizes(std::move(sizes));
+  return std::nullopt;
+}
+
+LineResult httpGeo(VerbCall& c) {
+  if (c.w[2] == "fail" && c.w.bare(2))
+    c.app.http.geoBody.reset();
+  else
+    c.app.http.geoBody = c.w[2];
+  return std::nullopt;
+}
+
+LineResult httpPost(VerbCall& c) {
+  if (c.w[2] != "fail" && c.w[2] != "ok") return c.malformed();
+  c.app.http.postsFail = c.w[2] == "fail";
+  return std::nullopt;
+}
+
+LineResult expectBackend(VerbCall& c) {
   std::string player;
-  if (auto e = findPlayer(app, w.size() == 5 ? &w[4] : nullptr, false, player))
-    return "backend " + w[2] + ": " + *e;
-  auto balance = app.backend.balance(player, w[2]);
-  if (!balance) return "backend " + w[2] + ": the account has no such currency";
-  return compareValue(app, "backend " + w[2], std::to_string(*balance), w[3], !w.bare(3), false);
+  if (auto e = findPlayer(c.app, c.w.size() == 5 ? &c.w[4] : nullptr, false, player))
+    return "backend " + c.w[2] + ": " + *e;
+  auto balance = c.app.backend.balance(player, c.w[2]);
+  if (!balance) return "backend " + c.w[2] + ": the account has no such currency";
+  return compareValue(c.app, "backend " + c.w[2], std::to_string(*balance), c.w[3], !c.w.bare(3),
+                      false);
 }
 
-LineResult expectCalls(SimApp& app, const Words& w) {
-  if (w.size() != 4) return usage("expect calls OP N");
+LineResult expectCalls(VerbCall& c) {
   BackendOp op;
-  if (auto e = opOf(w, 2, op)) return e;
-  return compareValue(app, "calls " + w[2], std::to_string(app.backend.control.calls(op)), w[3],
-                      !w.bare(3), false);
+  if (auto e = opOf(c.w, 2, op)) return e;
+  return compareValue(c.app, "calls " + c.w[2], std::to_string(c.app.backend.control.calls(op)),
+                      c.w[3], !c.w.bare(3), false);
 }
 
-LineResult expectLast(SimApp& app, const Words& w) {
-  if (w.size() < 3) return usage("expect last OP ARG...");
+LineResult expectLast(VerbCall& c) {
+  const Words& w = c.w;
   BackendOp op;
   if (auto e = opOf(w, 2, op)) return e;
-  const auto& last = app.backend.control.last(op);
+  const auto& last = c.app.backend.control.last(op);
   if (!last) return "last " + w[2] + ": it has not been called";
   const std::size_t expected = w.size() - 3;
   if (last->size() != expected)
     return "last " + w[2] + ": expected " + std::to_string(expected) + " arguments, it had " +
            std::to_string(last->size());
   for (std::size_t i = 0; i < expected; ++i)
-    if (auto e = compareValue(app, "last " + w[2] + " argument " + std::to_string(i + 1),
+    if (auto e = compareValue(c.app, "last " + w[2] + " argument " + std::to_string(i + 1),
                               (*last)[i], w[3 + i], !w.bare(3 + i), false))
       return e;
   return std::nullopt;
+}
+
+LineResult posted(VerbCall& c) {
+  return expectPosted(c.app, c.w, c.cursors["posted"]);
+}
+
+LineResult noPosted(VerbCall& c) {
+  return expectNoPosted(c.app, c.cursors["posted"]);
+}
+
+constexpr Verb kVerbs[] = {
+    {"backend time", "backend time YYYY-MM-DDTHH:MM:SSZ", 3, 3, backendTime},
+    {"backend balance", "backend balance CODE N [EMAIL]", 4, 5, backendBalance},
+    {"backend account", "backend account EMAIL PASSWORD", 4, 4, backendAccount},
+    {"backend setting", "backend setting KEY VALUE", 4, 4, backendSetting},
+    {"backend fail", "backend fail OP [N|always]", 3, 4, backendFault},
+    {"backend unreachable", "backend unreachable OP [N|always]", 3, 4, backendFault},
+    {"backend hold", "backend hold OP", 3, 3, backendHold},
+    {"backend release", "backend release OP", 3, 3, backendHold},
+    {"http probe", "http probe BYTES...", 3, kAnyWords, httpProbe},
+    {"http geo", "http geo BODY|fail", 3, 3, httpGeo},
+    {"http post", "http post fail|ok", 3, 3, httpPost},
+    {"expect backend", "expect backend CODE N [EMAIL]", 4, 5, expectBackend},
+    {"expect calls", "expect calls OP N", 4, 4, expectCalls},
+    {"expect last", "expect last OP ARG...", 3, kAnyWords, expectLast},
+    {"expect posted", kPostedUsage, 3, kAnyWords, posted},
+    {"expect no posted", "expect no posted", 3, 3, noPosted},
+};
+
+}  // namespace
+
+std::span<const Verb> backendVerbs() {
+  return kVerbs;
+}
+
+LineResult backendCommand(SimApp& app, const Words& w) {
+  std::map<std::string, std::size_t> cursors;
+  VerbCall call{app, w, cursors};
+  return runVerb(backendVerbs(), call);
 }
 
 namespace {
@@ -207,9 +232,9 @@ LineResult postMatches(SimApp& app, const SimHttp::Post& post, const Words& w) {
 }  // namespace
 
 LineResult expectPosted(SimApp& app, const Words& w, std::size_t& cursor) {
-  if (w.size() < 3) return usage("expect posted PATH FIELD=VALUE...");
+  if (w.size() < 3) return malformedLine(kPostedUsage);
   for (std::size_t i = 3; i < w.size(); ++i)
-    if (w[i].find('=') == std::string::npos) return usage("expect posted PATH FIELD=VALUE...");
+    if (w[i].find('=') == std::string::npos) return malformedLine(kPostedUsage);
   const auto& posts = app.http.posts();
   std::string nearest;
   for (std::size_t i = cursor; i < posts.size(); ++i) {

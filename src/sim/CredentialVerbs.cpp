@@ -7,29 +7,21 @@ namespace hilo::sim {
 
 namespace {
 
-LineResult usage(const char* form) {
-  return std::string("malformed line: expected `") + form + "`";
-}
-
 constexpr const char* kMask = "***";
 
-}  // namespace
-
-LineResult credentialCommand(SimApp& app, const Words& w) {
-  if (w.size() == 4 && w[1] == "set") {
-    app.credentials.save(w[2], w[3]);
-    return std::nullopt;
-  }
-  if (w.size() == 3 && w[1] == "delete") {
-    app.credentials.remove(w[2]);
-    return std::nullopt;
-  }
-  return usage("credential set NAME VALUE|delete NAME");
+LineResult set(VerbCall& c) {
+  c.app.credentials.save(c.w[2], c.w[3]);
+  return std::nullopt;
 }
 
-LineResult expectCredential(SimApp& app, const Words& w) {
-  if (w.size() != 4) return usage("expect credential NAME VALUE|absent|present");
-  const auto stored = app.credentials.load(w[2]);
+LineResult remove(VerbCall& c) {
+  c.app.credentials.remove(c.w[2]);
+  return std::nullopt;
+}
+
+LineResult expectCredential(VerbCall& c) {
+  const Words& w = c.w;
+  const auto stored = c.app.credentials.load(w[2]);
   const std::string what = "credential " + w[2];
   if (w.bare(3) && w[3] == "absent") {
     if (!stored) return std::nullopt;
@@ -42,6 +34,18 @@ LineResult expectCredential(SimApp& app, const Words& w) {
   }
   if (*stored == w[3]) return std::nullopt;
   return what + ": the stored secret differs from the expected one";
+}
+
+constexpr Verb kVerbs[] = {
+    {"credential set", "credential set NAME VALUE", 4, 4, set},
+    {"credential delete", "credential delete NAME", 3, 3, remove},
+    {"expect credential", "expect credential NAME VALUE|absent|present", 4, 4, expectCredential},
+};
+
+}  // namespace
+
+std::span<const Verb> credentialVerbs() {
+  return kVerbs;
 }
 
 std::vector<std::string> traceWords(const std::vector<std::string>& words,

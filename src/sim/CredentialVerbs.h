@@ -1,17 +1,15 @@
 // The scenario lines about the protected credential storage, `credential set NAME VALUE`,
 // `credential delete NAME` and `expect credential NAME VALUE|absent|present`, and the masking
-// that keeps secrets out of a trace. Failure messages never show a stored secret.
+// that keeps secrets out of a trace (their table is credentialVerbs()). Failure messages never
+// show a stored secret.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "sim/BackendVerbs.h"
+#include "sim/Verbs.h"
 
 namespace hilo::sim {
-
-LineResult credentialCommand(SimApp& app, const Words& w);
-LineResult expectCredential(SimApp& app, const Words& w);
 
 // The line's words as a trace may show them: passwords and secrets as "***". `isPasswordField`
 // tells whether an input field named by a `type` line takes a password.

@@ -52,10 +52,12 @@ void MemoryBackend::call(BackendOp op, std::vector<std::string> args, platform::
                          Run run, platform::OnSuccess<T> success, platform::OnFailure failure,
                          std::function<void()> arrived) {
   events_.add("call", joined(op, args, secretArgument(op)));
-  const bool failing = control.record(op, std::move(args));
+  const auto fate = control.record(op, std::move(args));
   std::optional<T> value;
   platform::BackendError error;
-  if (failing) {
+  if (fate == BackendControl::Fate::Unreachable) {
+    error = {"ConnectionFailed", "the backend could not be reached"};
+  } else if (fate == BackendControl::Fate::Failed) {
     error = {"ServiceUnavailable", "the backend is unavailable; nothing was changed"};
   } else {
     server::Result<T> r = run();

@@ -85,19 +85,9 @@ void SimApp::applyConfig(engine::Scene& scene) {
 }
 
 void SimApp::applyConfig(const std::vector<engine::Behaviour*>& behaviours) {
-  for (const auto& c : configs) {
-    for (auto* b : behaviours) {
-      if (c.controller != b->typeName()) continue;
-      const auto* f = b->fields().field(c.field);
-      if (!f) {
-        configErrors.push_back(std::to_string(c.line) + ": " + c.controller + " has no field " +
-                               c.field);
-      } else if (!f->set(c.value)) {
-        configErrors.push_back(std::to_string(c.line) + ": " + c.controller + "." + c.field +
-                               " cannot hold \"" + c.value + "\"");
-      }
-    }
-  }
+  for (const auto& c : configs)
+    if (auto error = engine::applyConfiguredValue(c, behaviours))
+      configErrors.push_back(std::to_string(c.line) + ": " + *error);
 }
 
 void SimApp::onInstantiate(engine::GameObject& root) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ConfiguredValue.h"
 #include "engine/Engine.h"
 #include "platform/Services.h"
 #include "services/JsonReader.h"
@@ -21,9 +22,8 @@
 
 namespace hilo::sim {
 
-struct ConfigValue {
-  std::string controller, field, value;
-  int line = 0;
+struct ConfigValue : engine::ConfiguredValue {
+  int line = 0;  // of the scenario's `config` line
 };
 
 class SimApp {

@@ -8,25 +8,15 @@
 #include "sim/Runner.h"
 #include "sim/SimApp.h"
 #include "support/MainQueue.h"
+#include "support/Verdicts.h"
 
 namespace hilo::sim {
 namespace {
 
-// The runner's verdict line of a one-case scenario.
-std::string verdict(const std::string& text) {
-  std::ostringstream out;
-  Runner(out).runText("case c\n" + text, "t.scn");
-  std::string line;
-  std::getline(std::istringstream(out.str()), line);
-  return line;
-}
+using test::verdict;
 
 TEST(BackendVerbs, LinesPassOrSayWhy) {
-  struct Case {
-    const char* lines;
-    const char* verdict;  // "PASS", or a part of the FAIL line
-  };
-  const Case cases[] = {
+  const test::VerdictCase cases[] = {
       {"backend balance CO 7\nexpect backend CO 7\nexpect backend CO 5..9\nexpect backend ST 10",
        "PASS"},
       {"backend balance CO 7\nexpect backend CO 8", "backend CO: expected \"8\", found \"7\""},
@@ -60,14 +50,7 @@ TEST(BackendVerbs, LinesPassOrSayWhy) {
       {"store text K x\nexpect store K @player", "@player: the device has no account"},
       {"store text K @player", "t.scn:2: @player: the device has no account"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.lines);
-    const std::string v = verdict(c.lines);
-    if (std::string(c.verdict) == "PASS")
-      EXPECT_EQ(v.rfind("PASS", 0), 0u) << v;
-    else
-      EXPECT_NE(v.find(c.verdict), std::string::npos) << v;
-  }
+  test::expectVerdicts(cases);
 }
 
 TEST(BackendVerbs, StartingInASceneLogsTheDeviceInAndNamesItsPlayer) {
