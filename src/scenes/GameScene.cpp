@@ -15,6 +15,7 @@
 #include "rewards/VideoOffers2Script.h"
 #include "scenes/Build.h"
 #include "scenes/Scenes.h"
+#include "scenes/TimedRewards.h"
 
 namespace hilo::scenes {
 
@@ -181,6 +182,7 @@ void buildGameScene(engine::Scene& s) {
   buildTable(s, dc);
   GameObject& canvas = page(s, nullptr, "Canvas", {0, 0, 1080, 1920, "", "canvas"});
   buildBalances(s, &canvas, dc);
+  buildCountdownRewards(s, &canvas);
   buildStatistics(s, &canvas, dc);
   buildRoundPages(s, &canvas, dc);
   buildFeaturePages(s, &canvas, dc);

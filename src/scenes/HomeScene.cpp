@@ -2,6 +2,7 @@
 #include "rewards/EarnMoreCoinsScript.h"
 #include "scenes/Build.h"
 #include "scenes/Scenes.h"
+#include "scenes/TimedRewards.h"
 #include "shared/ServiceAddresses.h"
 
 namespace hilo::scenes {
@@ -118,6 +119,7 @@ void buildHomeScene(engine::Scene& s) {
   GameObject& canvas = page(s, nullptr, "Canvas", {0, 0, 1080, 1920, "HiLo", "canvas"});
   buildPlayerInfo(s, &canvas, home);
   buildNavigation(s, &canvas, home);
+  buildEarnMoreCoins(s, &canvas);
   buildPages(s, &canvas, home);
 }
 

@@ -1,0 +1,318 @@
+#include "rewards/CountdownReward.h"
+
+#include <algorithm>
+
+#include "engine/Engine.h"
+#include "engine/Scene.h"
+#include "game/DiceController.h"
+#include "home/ClickyGameScript.h"
+#include "platform/Ads.h"
+#include "platform/Backend.h"
+#include "platform/Device.h"
+#include "platform/Log.h"
+#include "platform/Services.h"
+#include "platform/Store.h"
+#include "rewards/BonusPageScript.h"
+#include "rewards/DailyCheckInScript.h"
+#include "rewards/HourlyCheckInScript.h"
+#include "rewards/ServerTimeManager.h"
+#include "rewards/VideoOffers1Script.h"
+#include "rewards/VideoOffers2Script.h"
+#include "shared/Currency.h"
+#include "shared/ServerTime.h"
+#include "shared/StoreKeys.h"
+#include "shared/Widgets.h"
+
+namespace hilo::game {
+
+namespace {
+constexpr const char* kStandby = "Standby";
+constexpr double kStartWait = 5;   // long enough for the game scene's balance read ("NU")
+constexpr double kPollWait = 0.5;  // how often a check looks for its answer
+}  // namespace
+
+CountdownReward::CountdownReward(const CountdownRow& row, CountdownParts parts)
+    : row_(row), parts_(parts) {}
+
+void CountdownReward::awake() {
+  auto& s = scene();
+  bonusPageScript = s.findObjectOfType<BonusPageScript>();
+  diceController = s.findObjectOfType<DiceController>();
+  dailyCheckInScript = s.findObjectOfType<DailyCheckInScript>();
+  hourlyCheckInScript = s.findObjectOfType<HourlyCheckInScript>();
+  videoOffers1Script = s.findObjectOfType<VideoOffers1Script>();
+  videoOffers2Script = s.findObjectOfType<VideoOffers2Script>();
+  clickyGameScript = s.findObjectOfType<ClickyGameScript>();
+  serverTimeManager = s.findObjectOfType<ServerTimeManager>();
+}
+
+void CountdownReward::start() {
+  isFreshGameStartCount = engine().services()->store->getInt(keys::kFreshGameStartCount, 0);
+  *parts_.videoPending = false;
+  shared::setShown(*parts_.timeTextObject, false);
+  disableButton();
+  shared::setShown(*parts_.bigText, false);
+  shared::setShown(*parts_.smallText, false);
+  startTask("StartFunctionWait", StartFunctionWait());
+}
+
+engine::Task CountdownReward::StartFunctionWait() {
+  co_await engine::seconds(kStartWait);
+  availabilityStep();
+}
+
+void CountdownReward::availabilityStep() {
+  const int claims = diceController ? diceController->isNewUserCount : 0;
+  if (!storedTimer().empty() || claims != 0) {
+    disableButton();
+    // A returning account on a fresh install waits a full countdown from now.
+    if (isFreshGameStartCount == 0) engine().services()->store->setText(row_.timerKey, kStandby);
+    startTask("CheckTime", CheckTime());
+    return;
+  }
+  log("==> Enableing button");
+  enableButton();
+  shared::setShown(*parts_.bigText, true);
+  shared::setShown(*parts_.smallText, true);
+}
+
+void CountdownReward::onApplicationFocus(bool focused) {
+  if (focused) {
+    availabilityStep();
+    return;
+  }
+  storeFreshStartCount();
+}
+
+void CountdownReward::onDestroy() {
+  storeFreshStartCount();
+}
+
+void CountdownReward::storeFreshStartCount() {
+  isFreshGameStartCount += 1;
+  engine().services()->store->setInt(keys::kFreshGameStartCount, isFreshGameStartCount);
+}
+
+void CountdownReward::claimButton() {
+  if (row_.claimsByVideo) {
+    // Coins and the countdown wait for the ad service's validated event.
+    claimPendingVideo(scene(), row_.feature);
+    IncrementIsNewUserCountVirtualCurrency();
+    if (auto* ads = engine().services()->ads) ads->showRewardedVideo(platform::kPlacementRewarded);
+    return;
+  }
+  // This member shows no video: it only clears the others' flags.
+  claimPendingVideo(scene(), VideoFeature::None);
+  IncrementIsNewUserCountVirtualCurrency();
+  IncrementCoinVirtualCurrency();
+  engine().services()->store->setText(row_.timerKey, kStandby);
+  startTask("CheckTime", CheckTime());
+}
+
+void CountdownReward::countdownTapped() {
+  if (auto* device = engine().services()->device) device->toast(row_.countdownToast);
+}
+
+void CountdownReward::IncrementIsNewUserCountVirtualCurrency() {
+  auto* backend = engine().services()->backend;
+  if (!backend) return;
+  backend->addCurrency(
+      lifetime(), currency::kTimedClaims, 1, [](const platform::CurrencyResult&) {},
+      [this](const platform::BackendError& e) {
+        if (auto* l = engine().services()->log) l->warning("addCurrency NU failed: " + e.code);
+      });
+}
+
+void CountdownReward::IncrementCoinVirtualCurrency() {
+  auto* backend = engine().services()->backend;
+  if (!backend) return;
+  backend->addCurrency(
+      lifetime(), currency::kCoins, row_.coins,
+      [this](const platform::CurrencyResult& r) {
+        if (diceController) {
+          shared::setText(diceController->coinCountText, r.balance);
+          diceController->PlayCoinWinSound();
+        }
+        if (auto* device = engine().services()->device) device->toast(row_.creditedToast);
+      },
+      [this](const platform::BackendError& e) {
+        if (auto* l = engine().services()->log) l->warning("addCurrency CO failed: " + e.code);
+      });
+}
+
+engine::Task CountdownReward::CheckTime() {
+  *parts_.checkWaiting = true;
+  disableButton();
+  log("==> Checking for new time");
+  if (serverTimeManager) serverTimeManager->GetTimeFromServer();
+  // No time-out: a later successful fetch, whoever asked for it, releases this check.
+  while (true) {
+    co_await engine::seconds(kPollWait);
+    if (!*parts_.serverTimeArrived) continue;
+    updateTime();
+    log("==> Time check complete!");
+    *parts_.serverTimeArrived = false;
+    *parts_.checkWaiting = false;
+    co_return;
+  }
+}
+
+void CountdownReward::serverTimeAnswered() {
+  if (*parts_.checkWaiting) *parts_.serverTimeArrived = true;
+}
+
+void CountdownReward::updateTime() {
+  auto& store = *engine().services()->store;
+  const std::string timer = storedTimer();
+  if (timer == kStandby) {
+    store.setText(row_.timerKey, serverTimeManager->getCurrentServerTimeNow());
+    store.setInt(row_.dateKey, serverTimeManager->getCurrentServerDateNow());
+    log("Day had passed - configuring now");
+    _configTimerSettings();
+    return;
+  }
+  if (timer.empty()) {
+    log("Day had passed - configuring now");
+    _configTimerSettings();
+    return;
+  }
+  const auto order = shared::compareDateNumbers(store.getInt(row_.dateKey, 0),
+                                                serverTimeManager->getCurrentServerDateNow());
+  if (order < 0) {
+    log("Day has passed");
+    countIsReady = false;
+    showAvailable();
+    return;
+  }
+  if (order > 0) {
+    log("error with date");
+    return;
+  }
+  log("Same Day - configuring now");
+  _configTimerSettings();
+}
+
+void CountdownReward::_configTimerSettings() {
+  auto& store = *engine().services()->store;
+  const std::string now = serverTimeManager->getCurrentServerTimeNow();
+  auto start = shared::parseTimeOfDay(storedTimer());
+  if (!start) {
+    // No stamp on this device (a returning account whose first visit ended before its check) or
+    // a damaged one: stamp the fresh server time, so the account waits one full countdown.
+    store.setText(row_.timerKey, now);
+    store.setInt(row_.dateKey, serverTimeManager->getCurrentServerDateNow());
+    start = shared::parseTimeOfDay(now);
+  }
+  _startTime = start.value_or(0);
+  _endTime = duration();
+  const double elapsed = shared::parseTimeOfDay(now).value_or(0) - _startTime;
+  _remainingTime = _endTime - elapsed;
+  if (elapsed >= _endTime) {
+    *parts_.timerComplete = true;
+    countIsReady = false;
+    showAvailable();
+    return;
+  }
+  *parts_.timerComplete = false;
+  disableButton();
+  *parts_.timerIsReady = true;
+  shared::setShown(*parts_.timeTextObject, true);
+  shared::setShown(*parts_.bigText, false);
+  shared::setShown(*parts_.smallText, false);
+}
+
+double CountdownReward::duration() const {
+  const std::string text =
+      std::to_string(hours) + ":" + std::to_string(minutes) + ":" + std::to_string(seconds);
+  if (auto d = shared::parseTimeOfDay(text)) return *d;
+  // The longest wait a time of day allows, never a free reward.
+  if (auto* l = engine().services()->log)
+    l->warning(std::string(typeName()) + ": duration " + text +
+               " is not a time of day; waiting 23:59:59");
+  return 86399;
+}
+
+void CountdownReward::update() {
+  if (*parts_.timerIsReady && !*parts_.timerComplete && !storedTimer().empty()) {
+    tcounter = _remainingTime * 1000.0;
+    countIsReady = true;
+  }
+  if (countIsReady) startCountdown();
+}
+
+void CountdownReward::startCountdown() {
+  // A later configuration sets the flag again and so replaces the counter with the server's.
+  *parts_.timerIsReady = false;
+  tcounter -= engine().deltaTime() * 1000.0;
+  disableButton(GetRemainingTime(tcounter));
+  if (tcounter > 0) return;
+  countIsReady = false;
+  validateTime();
+  // Usable while the check is pending; its answer disables the button again if time remains.
+  enableButton();
+}
+
+void CountdownReward::validateTime() {
+  log("==> Validating time to make sure no speed hack!");
+  startTask("CheckTime", CheckTime());
+}
+
+std::string CountdownReward::GetRemainingTime(double ms) const {
+  return shared::countdownText(ms);
+}
+
+void CountdownReward::showAvailable() {
+  enableButton();
+  shared::setShown(*parts_.timeTextObject, false);
+  shared::setShown(*parts_.bigText, true);
+  shared::setShown(*parts_.smallText, true);
+}
+
+void CountdownReward::enableButton() {
+  shared::setInteractable(*parts_.button, true);
+}
+
+void CountdownReward::disableButton() {
+  shared::setInteractable(*parts_.button, false);
+}
+
+void CountdownReward::enableButton(const std::string& text) {
+  enableButton();
+  shared::setText(*parts_.timeText, text);
+}
+
+void CountdownReward::disableButton(const std::string& text) {
+  disableButton();
+  shared::setText(*parts_.timeText, text);
+}
+
+void CountdownReward::log(const std::string& line) const {
+  if (auto* l = engine().services()->log) l->info(line);
+}
+
+std::string CountdownReward::storedTimer() const {
+  return engine().services()->store->getText(row_.timerKey, "");
+}
+
+void CountdownReward::describeShared(engine::FieldTable& f) {
+  if (row_.feature != VideoFeature::DailyCheckIn) f.add("dailyCheckInScript", dailyCheckInScript);
+  if (row_.feature != VideoFeature::HourlyCheckIn)
+    f.add("hourlyCheckInScript", hourlyCheckInScript);
+  if (row_.feature != VideoFeature::VideoOffers1) f.add("videoOffers1Script", videoOffers1Script);
+  if (row_.feature != VideoFeature::VideoOffers2) f.add("videoOffers2Script", videoOffers2Script);
+  f.add("bonusPageScript", bonusPageScript);
+  f.add("diceController", diceController);
+  f.add("clickyGameScript", clickyGameScript);
+  f.add("serverTimeManager", serverTimeManager);
+  f.add("hours", hours);
+  f.add("minutes", minutes);
+  f.add("seconds", seconds);
+  f.add("_startTime", _startTime);
+  f.add("_endTime", _endTime);
+  f.add("_remainingTime", _remainingTime);
+  f.add("isFreshGameStartCount", isFreshGameStartCount);
+  f.add("tcounter", tcounter);
+  f.add("countIsReady", countIsReady);
+}
+
+}  // namespace hilo::game

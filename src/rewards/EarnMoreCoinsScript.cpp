@@ -1,0 +1,192 @@
+#include "rewards/EarnMoreCoinsScript.h"
+
+#include "engine/Engine.h"
+#include "platform/Backend.h"
+#include "platform/Device.h"
+#include "platform/Log.h"
+#include "platform/Services.h"
+#include "platform/Store.h"
+#include "shared/ServerTime.h"
+#include "shared/StoreKeys.h"
+#include "shared/Widgets.h"
+
+namespace hilo::game {
+
+namespace {
+constexpr const char* kTimerKey = "/timer";
+constexpr const char* kDateKey = "/date";
+constexpr const char* kStandby = "/Standby";
+constexpr double kCheckWait = 2;
+}  // namespace
+
+void EarnMoreCoinsScript::start() {
+  auto& store = *engine().services()->store;
+  VantoroAppPackageId = store.getText(keys::kAppPackageId, "");
+  shared::setShown(Earn_More_Coins_Page, false);
+  shared::setShown(Close_Earn_More_Coins_Page_Button, false);
+  if (store.getText(kTimerKey, "").empty()) {
+    log("==> Enableing button");
+    EnableVideoOfferTimerButton();
+    return;
+  }
+  DisableVideoOfferTimerButton();
+  startTask("CheckTime", CheckTime());
+}
+
+void EarnMoreCoinsScript::OpenEarnMoreCoinsPageButton() {
+  shared::setShown(Earn_More_Coins_Page, true);
+  shared::setShown(Close_Earn_More_Coins_Page_Button, true);
+}
+
+void EarnMoreCoinsScript::CloseEarnMoreCoinsPageButton() {
+  shared::setShown(Earn_More_Coins_Page, false);
+  shared::setShown(Close_Earn_More_Coins_Page_Button, false);
+}
+
+void EarnMoreCoinsScript::RateUsNowButton() {
+  if (auto* device = engine().services()->device) device->openStore(VantoroAppPackageId);
+}
+
+void EarnMoreCoinsScript::VideoOfferTimerButtonClicked() {
+  engine().services()->store->setText(kTimerKey, kStandby);
+  startTask("CheckTime", CheckTime());
+}
+
+void EarnMoreCoinsScript::GetTimeFromServer() {
+  auto* backend = engine().services()->backend;
+  if (!backend) {
+    timeAnswered_ = true;
+    return;
+  }
+  backend->getServerTime(
+      lifetime(), [this](const platform::TimePoint& t) { GetTimeSuccess(t); },
+      // GetTimeFailure
+      [this](const platform::BackendError& e) {
+        timeAnswered_ = true;
+        if (auto* l = engine().services()->log) l->warning("getServerTime failed: " + e.code);
+      });
+}
+
+void EarnMoreCoinsScript::GetTimeSuccess(const platform::TimePoint& time) {
+  const auto texts = shared::serverTimeTexts(time);
+  currentServerDate = texts.date;
+  currentServerTime = texts.time;
+  shared::setText(TimeText, "Date " + currentServerDate + "Time " + currentServerTime);
+  serverTime1 = currentServerDate + " " + currentServerTime;
+  timeAnswered_ = true;
+}
+
+int EarnMoreCoinsScript::getCurrentServerDateNow() const {
+  return shared::dateNumber(currentServerDate);
+}
+
+engine::Task EarnMoreCoinsScript::CheckTime() {
+  // Only this check's own answer decides: an earlier visit's texts, or none, never enable it.
+  serverTime1.clear();
+  timeAnswered_ = false;
+  GetTimeFromServer();
+  DisableVideoOfferTimerButton();
+  shared::setText(TimeText, "Checking the time");
+  log("==> Checking for new time");
+  co_await engine::seconds(kCheckWait);
+  co_await engine::nextFrame();
+  // A slow answer is waited for; a failed one leaves the button disabled until the next check.
+  co_await engine::until([this] { return timeAnswered_; });
+  if (serverTime1.empty()) {
+    shared::setText(TimeText, "Could not check the time");
+    co_return;
+  }
+  updateTime();
+  log("==> Time check complete!");
+}
+
+void EarnMoreCoinsScript::updateTime() {
+  auto& store = *engine().services()->store;
+  const std::string timer = store.getText(kTimerKey, "");
+  if (timer == kStandby) {
+    store.setText(kTimerKey, getCurrentServerTimeNow());
+    store.setInt(kDateKey, getCurrentServerDateNow());
+    log("Day had passed - configuring now");
+    _configTimerSettings();
+    return;
+  }
+  if (timer.empty()) {
+    log("Day had passed - configuring now");
+    _configTimerSettings();
+    return;
+  }
+  const auto order =
+      shared::compareDateNumbers(store.getInt(kDateKey, 0), getCurrentServerDateNow());
+  if (order < 0) {
+    log("Day has passed");
+    EnableVideoOfferTimerButton();
+    return;
+  }
+  if (order > 0) {
+    log("error with date");
+    return;
+  }
+  log("Same Day - configuring now");
+  _configTimerSettings();
+}
+
+void EarnMoreCoinsScript::_configTimerSettings() {
+  auto& store = *engine().services()->store;
+  auto start = shared::parseTimeOfDay(store.getText(kTimerKey, ""));
+  if (!start) {
+    // Nothing stamped (or a damaged stamp): the wait starts now.
+    store.setText(kTimerKey, currentServerTime);
+    store.setInt(kDateKey, getCurrentServerDateNow());
+    start = shared::parseTimeOfDay(currentServerTime);
+  }
+  _startTime = start.value_or(0);
+  const std::string wait = std::to_string(hours1) + ":" + std::to_string(minutes1) + ":5";
+  auto end = shared::parseTimeOfDay(wait);
+  if (!end) {
+    if (auto* l = engine().services()->log)
+      l->warning("EarnMoreCoinsScript: wait " + wait + " is not a time of day; waiting 23:59:59");
+    end = 86399;
+  }
+  _endTime = *end;
+  const double elapsed = shared::parseTimeOfDay(currentServerTime).value_or(0) - _startTime;
+  _remainingTime = _endTime - elapsed;
+  if (elapsed >= _endTime) {
+    EnableVideoOfferTimerButton();
+    return;
+  }
+  DisableVideoOfferTimerButton();
+}
+
+void EarnMoreCoinsScript::EnableVideoOfferTimerButton() {
+  shared::setInteractable(VideoOfferTimerButton, true);
+}
+
+void EarnMoreCoinsScript::DisableVideoOfferTimerButton() {
+  shared::setInteractable(VideoOfferTimerButton, false);
+}
+
+void EarnMoreCoinsScript::log(const std::string& line) const {
+  if (auto* l = engine().services()->log) l->info(line);
+}
+
+void EarnMoreCoinsScript::describe(engine::FieldTable& f) {
+  f.add("TimeText", TimeText);
+  f.add("currentServerDate", currentServerDate);
+  f.add("currentServerTime", currentServerTime);
+  f.add("VideoOfferTimerButton", VideoOfferTimerButton);
+  f.add("VantoroAppPackageId", VantoroAppPackageId);
+  f.add("Earn_More_Coins_Page", Earn_More_Coins_Page);
+  f.add("Close_Earn_More_Coins_Page_Button", Close_Earn_More_Coins_Page_Button);
+  f.add("serverTime1", serverTime1);
+  f.add("_startTime", _startTime);
+  f.add("_endTime", _endTime);
+  f.add("_remainingTime", _remainingTime);
+  f.add("hours1", hours1);
+  f.add("minutes1", minutes1);
+  f.handler("OpenEarnMoreCoinsPageButton", [this] { OpenEarnMoreCoinsPageButton(); });
+  f.handler("CloseEarnMoreCoinsPageButton", [this] { CloseEarnMoreCoinsPageButton(); });
+  f.handler("RateUsNowButton", [this] { RateUsNowButton(); });
+  f.handler("VideoOfferTimerButtonClicked", [this] { VideoOfferTimerButtonClicked(); });
+}
+
+}  // namespace hilo::game
