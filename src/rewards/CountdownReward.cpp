@@ -7,7 +7,6 @@
 #include "game/DiceController.h"
 #include "home/ClickyGameScript.h"
 #include "platform/Ads.h"
-#include "platform/Backend.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
@@ -18,6 +17,7 @@
 #include "rewards/ServerTimeManager.h"
 #include "rewards/VideoOffers1Script.h"
 #include "rewards/VideoOffers2Script.h"
+#include "shared/BalanceChange.h"
 #include "shared/Currency.h"
 #include "shared/ServerTime.h"
 #include "shared/StoreKeys.h"
@@ -102,7 +102,7 @@ void CountdownReward::claimButton() {
     return;
   }
   // This member shows no video: it only clears the others' flags.
-  claimPendingVideo(scene(), VideoFeature::None);
+  clearPendingVideos(scene(), {row_.feature});
   IncrementIsNewUserCountVirtualCurrency();
   IncrementCoinVirtualCurrency();
   engine().services()->store->setText(row_.timerKey, kStandby);
@@ -114,30 +114,19 @@ void CountdownReward::countdownTapped() {
 }
 
 void CountdownReward::IncrementIsNewUserCountVirtualCurrency() {
-  auto* backend = engine().services()->backend;
-  if (!backend) return;
-  backend->addCurrency(
-      lifetime(), currency::kTimedClaims, 1, [](const platform::CurrencyResult&) {},
-      [this](const platform::BackendError& e) {
-        if (auto* l = engine().services()->log) l->warning("addCurrency NU failed: " + e.code);
-      });
+  shared::changeBalance(*this, currency::kTimedClaims, 1);
 }
 
 void CountdownReward::IncrementCoinVirtualCurrency() {
-  auto* backend = engine().services()->backend;
-  if (!backend) return;
-  backend->addCurrency(
-      lifetime(), currency::kCoins, row_.coins,
-      [this](const platform::CurrencyResult& r) {
-        if (diceController) {
-          shared::setText(diceController->coinCountText, r.balance);
-          diceController->PlayCoinWinSound();
-        }
-        if (auto* device = engine().services()->device) device->toast(row_.creditedToast);
-      },
-      [this](const platform::BackendError& e) {
-        if (auto* l = engine().services()->log) l->warning("addCurrency CO failed: " + e.code);
-      });
+  shared::changeBalance(*this, currency::kCoins, row_.coins,
+                        [this](const platform::CurrencyResult& r) {
+                          if (diceController) {
+                            shared::setText(diceController->coinCountText, r.balance);
+                            diceController->PlayCoinWinSound();
+                          }
+                          if (auto* device = engine().services()->device)
+                            device->toast(row_.creditedToast);
+                        });
 }
 
 engine::Task CountdownReward::CheckTime() {
