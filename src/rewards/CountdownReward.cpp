@@ -47,7 +47,7 @@ void CountdownReward::awake() {
 }
 
 void CountdownReward::start() {
-  isFreshGameStartCount = engine().services()->store->getInt(keys::kFreshGameStartCount, 0);
+  if (auto* st = store()) isFreshGameStartCount = st->getInt(keys::kFreshGameStartCount, 0);
   *parts_.videoPending = false;
   shared::setShown(*parts_.timeTextObject, false);
   disableButton();
@@ -66,7 +66,7 @@ void CountdownReward::availabilityStep() {
   if (!storedTimer().empty() || claims != 0) {
     disableButton();
     // A returning account on a fresh install waits a full countdown from now.
-    if (isFreshGameStartCount == 0) engine().services()->store->setText(row_.timerKey, kStandby);
+    if (isFreshGameStartCount == 0 && store()) store()->setText(row_.timerKey, kStandby);
     startTask("CheckTime", CheckTime());
     return;
   }
@@ -90,7 +90,7 @@ void CountdownReward::onDestroy() {
 
 void CountdownReward::storeFreshStartCount() {
   isFreshGameStartCount += 1;
-  engine().services()->store->setInt(keys::kFreshGameStartCount, isFreshGameStartCount);
+  if (auto* st = store()) st->setInt(keys::kFreshGameStartCount, isFreshGameStartCount);
 }
 
 void CountdownReward::claimButton() {
@@ -98,19 +98,19 @@ void CountdownReward::claimButton() {
     // Coins and the countdown wait for the ad service's validated event.
     claimPendingVideo(scene(), row_.feature);
     IncrementIsNewUserCountVirtualCurrency();
-    if (auto* ads = engine().services()->ads) ads->showRewardedVideo(platform::kPlacementRewarded);
+    if (auto* ads = services().ads) ads->showRewardedVideo(platform::kPlacementRewarded);
     return;
   }
   // This member shows no video: it only clears the others' flags.
   clearPendingVideos(scene(), {row_.feature});
   IncrementIsNewUserCountVirtualCurrency();
   IncrementCoinVirtualCurrency();
-  engine().services()->store->setText(row_.timerKey, kStandby);
+  if (auto* st = store()) st->setText(row_.timerKey, kStandby);
   startTask("CheckTime", CheckTime());
 }
 
 void CountdownReward::countdownTapped() {
-  if (auto* device = engine().services()->device) device->toast(row_.countdownToast);
+  if (auto* device = services().device) device->toast(row_.countdownToast);
 }
 
 void CountdownReward::IncrementIsNewUserCountVirtualCurrency() {
@@ -124,8 +124,7 @@ void CountdownReward::IncrementCoinVirtualCurrency() {
                             shared::setText(diceController->coinCountText, r.balance);
                             diceController->PlayCoinWinSound();
                           }
-                          if (auto* device = engine().services()->device)
-                            device->toast(row_.creditedToast);
+                          if (auto* device = services().device) device->toast(row_.creditedToast);
                         });
 }
 
@@ -151,7 +150,7 @@ void CountdownReward::serverTimeAnswered() {
 }
 
 void CountdownReward::updateTime() {
-  auto& store = *engine().services()->store;
+  auto& store = *this->store();  // a check is answered only where the game has its services
   const std::string timer = storedTimer();
   if (timer == kStandby) {
     store.setText(row_.timerKey, serverTimeManager->getCurrentServerTimeNow());
@@ -182,7 +181,7 @@ void CountdownReward::updateTime() {
 }
 
 void CountdownReward::_configTimerSettings() {
-  auto& store = *engine().services()->store;
+  auto& store = *this->store();
   const std::string now = serverTimeManager->getCurrentServerTimeNow();
   auto start = shared::parseTimeOfDay(storedTimer());
   if (!start) {
@@ -215,7 +214,7 @@ double CountdownReward::duration() const {
       std::to_string(hours) + ":" + std::to_string(minutes) + ":" + std::to_string(seconds);
   if (auto d = shared::parseTimeOfDay(text)) return *d;
   // The longest wait a time of day allows, never a free reward.
-  if (auto* l = engine().services()->log)
+  if (auto* l = services().log)
     l->warning(std::string(typeName()) + ": duration " + text +
                " is not a time of day; waiting 23:59:59");
   return 86399;
@@ -276,11 +275,22 @@ void CountdownReward::disableButton(const std::string& text) {
 }
 
 void CountdownReward::log(const std::string& line) const {
-  if (auto* l = engine().services()->log) l->info(line);
+  if (auto* l = services().log) l->info(line);
+}
+
+platform::Services& CountdownReward::services() const {
+  static platform::Services none;
+  auto* s = engine().services();
+  return s ? *s : none;
+}
+
+platform::Store* CountdownReward::store() const {
+  return services().store;
 }
 
 std::string CountdownReward::storedTimer() const {
-  return engine().services()->store->getText(row_.timerKey, "");
+  auto* st = store();
+  return st ? st->getText(row_.timerKey, "") : std::string();
 }
 
 void CountdownReward::describeShared(engine::FieldTable& f) {

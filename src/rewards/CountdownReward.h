@@ -6,6 +6,7 @@
 
 #include "engine/Behaviour.h"
 #include "game/PendingVideoFlags.h"
+#include "platform/Services.h"
 
 namespace hilo::game {
 
@@ -104,6 +105,9 @@ class CountdownReward : public engine::Behaviour {
   void log(const std::string& line) const;
   void storeFreshStartCount();
   std::string storedTimer() const;
+  // Null-safe until every engine is handed its services.
+  platform::Services& services() const;
+  platform::Store* store() const;
 
   const CountdownRow& row_;
   CountdownParts parts_;
