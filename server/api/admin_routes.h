@@ -1,3 +1,4 @@
+// The operator's /admin/v1 routes.
 #pragma once
 
 #include "server/api/route_table.h"

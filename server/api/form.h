@@ -1,10 +1,11 @@
+// Form-encoded request bodies, as the payout forms send them.
 #pragma once
 
 #include <map>
 #include <string>
 #include <string_view>
 
-#include "server/domain/result.h"
+#include "server/core/result.h"
 
 namespace hilo::server {
 

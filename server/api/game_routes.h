@@ -1,3 +1,4 @@
+// The game's /v1 routes, one a backend operation.
 #pragma once
 
 #include "server/api/route_table.h"

@@ -1,10 +1,11 @@
+// The address-to-country table behind the location answer.
 #pragma once
 
 #include <array>
 #include <string>
 #include <vector>
 
-#include "server/domain/result.h"
+#include "server/core/result.h"
 
 namespace hilo::server {
 

@@ -1,3 +1,4 @@
+// Requests and responses as the router sees them, free of any transport.
 #pragma once
 
 #include <string>

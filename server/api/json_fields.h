@@ -1,3 +1,4 @@
+// Typed reads of a JSON request body's fields, each failing with the field's name.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 #include <string_view>
 
 #include "server/api/http_types.h"
-#include "server/domain/result.h"
+#include "server/core/result.h"
 
 namespace hilo::server {
 

@@ -1,6 +1,6 @@
 #include "server/api/json_shapes.h"
 
-#include "server/domain/clock.h"
+#include "server/core/clock.h"
 
 namespace hilo::server {
 

@@ -1,3 +1,4 @@
+// The JSON of balances, players, ledger rows and payouts.
 #pragma once
 
 #include <nlohmann/json.hpp>

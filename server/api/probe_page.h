@@ -1,3 +1,4 @@
+// The static page the game's connectivity probe downloads.
 #pragma once
 
 #include <string>

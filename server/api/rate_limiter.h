@@ -1,3 +1,4 @@
+// Per-caller token buckets for logins and session calls.
 #pragma once
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// The route table and the helpers its handlers answer with.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Request routing: from an HTTP request to a backend operation and back.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// `hilo-server admin ...`: the operator's actions from the command line.
 #pragma once
 
 #include <CLI/CLI.hpp>

@@ -1,3 +1,4 @@
+// hilo-server's settings: defaults, the config file and the command line.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// hilo-server's log lines.
 #pragma once
 
 #include <string>

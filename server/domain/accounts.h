@@ -1,3 +1,4 @@
+// Logins and registration.
 #pragma once
 
 #include "server/domain/answers.h"

@@ -1,3 +1,4 @@
+// The requests and answers of the backend's operations.
 #pragma once
 
 #include <cstdint>

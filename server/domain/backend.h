@@ -1,5 +1,3 @@
-#pragma once
-
 // The game backend's rules, free of any transport. hilo-server's HTTP layer calls
 // it, and so does the game's in-memory simulated backend (over a MemoryStorage),
 // so both follow the same rules. Thread-safe: any thread may call any method.
@@ -14,6 +12,7 @@
 //
 // Every call made on behalf of a player takes the session token of a login and acts
 // only on that session's player.
+#pragma once
 
 #include <map>
 #include <string>

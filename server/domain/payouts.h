@@ -1,10 +1,11 @@
+// Payout requests, each tied to one purchase.
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "server/domain/clock.h"
+#include "server/core/clock.h"
 #include "server/storage/storage.h"
 
 namespace hilo::server {

@@ -1,7 +1,8 @@
+// Buying catalog items.
 #pragma once
 
+#include "server/core/clock.h"
 #include "server/domain/answers.h"
-#include "server/domain/clock.h"
 #include "server/domain/title.h"
 
 namespace hilo::server {

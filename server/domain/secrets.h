@@ -1,3 +1,4 @@
+// Password hashes, session tokens and their hashes.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Sessions: opened at login, resolved from bearer tokens.
 #pragma once
 
 #include <mutex>
@@ -5,7 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "server/domain/clock.h"
+#include "server/core/clock.h"
 #include "server/storage/storage.h"
 
 namespace hilo::server {

@@ -1,3 +1,4 @@
+// Titles: their currencies with opening balances and their catalogs, built in or from a file.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/domain/result.h"
+#include "server/core/result.h"
 
 namespace hilo::server {
 

@@ -1,3 +1,4 @@
+// Checks of outside text: UTF-8, e-mail addresses, player ids.
 #pragma once
 
 #include <string>

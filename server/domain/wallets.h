@@ -1,10 +1,11 @@
+// Players' balances and their changes.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "server/core/clock.h"
 #include "server/domain/answers.h"
-#include "server/domain/clock.h"
 #include "server/domain/title.h"
 
 namespace hilo::server {

@@ -1,3 +1,4 @@
+// One HTTP connection and the registry that closes them all at shutdown.
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>

@@ -1,3 +1,4 @@
+// The HTTP/1.1 server on a fixed thread pool.
 #pragma once
 
 #include <boost/asio/io_context.hpp>

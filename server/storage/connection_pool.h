@@ -1,3 +1,4 @@
+// A fixed pool of database connections.
 #pragma once
 
 #include <condition_variable>

@@ -1,3 +1,4 @@
+// Storage in process memory, for tests and the game's simulation.
 #pragma once
 
 #include <mutex>

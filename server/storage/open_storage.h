@@ -1,3 +1,4 @@
+// Opens the store a database setting names.
 #pragma once
 
 #include <memory>

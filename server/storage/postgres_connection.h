@@ -1,3 +1,4 @@
+// A libpq connection with bound text parameters.
 #pragma once
 
 #include <libpq-fe.h>

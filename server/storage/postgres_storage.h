@@ -1,3 +1,4 @@
+// Storage in PostgreSQL.
 #pragma once
 
 #include <memory>

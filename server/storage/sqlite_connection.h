@@ -1,3 +1,4 @@
+// A SQLite connection with cached prepared statements.
 #pragma once
 
 #include <sqlite3.h>

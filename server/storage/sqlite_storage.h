@@ -1,3 +1,4 @@
+// Storage in a SQLite file.
 #pragma once
 
 #include <memory>

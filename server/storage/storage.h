@@ -1,3 +1,4 @@
+// The Storage interface and the records it keeps.
 #pragma once
 
 #include <cstdint>
@@ -6,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "server/domain/clock.h"
-#include "server/domain/result.h"
+#include "server/core/clock.h"
+#include "server/core/result.h"
 
 namespace hilo::server {
 

@@ -1,3 +1,4 @@
+// Database faults, turned into ServiceUnavailable at each transaction.
 #pragma once
 
 #include <spdlog/spdlog.h>
@@ -5,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "server/domain/result.h"
+#include "server/core/result.h"
 
 namespace hilo::server {
 

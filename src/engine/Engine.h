@@ -13,6 +13,7 @@
 #include "engine/Output.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
+#include "platform/Reachability.h"
 
 namespace hilo::platform {
 struct Services;
@@ -20,7 +21,7 @@ struct Services;
 
 namespace hilo::engine {
 
-enum class Reachability { None, Mobile, Local };
+using platform::Reachability;
 
 class Engine {
  public:

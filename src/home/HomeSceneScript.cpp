@@ -4,9 +4,9 @@
 #include <array>
 #include <cmath>
 
+#include "engine/Answer.h"
 #include "engine/Engine.h"
 #include "game/DiceController.h"
-#include "platform/Answer.h"
 #include "platform/Credentials.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
@@ -103,7 +103,7 @@ engine::Task HomeSceneScript::ShowHomeSceneLoadingPageOnStart() {
 
 engine::Task HomeSceneScript::ApplyRemoteSettings() {
   if (auto* backend = engine().services()->backend) {
-    auto settings = co_await platform::answerOf<platform::TitleSettings>(
+    auto settings = co_await engine::answerOf<platform::TitleSettings>(
         [&](auto ok, auto fail) { backend->getTitleSettings(lifetime(), ok, fail); });
     if (settings.ok()) {
       for (const char* name : kRemoteFields) {

@@ -6,10 +6,10 @@
 
 namespace hilo::services {
 
-engine::Reachability readReachability(bool loopbackCounts) {
+platform::Reachability readReachability(bool loopbackCounts) {
   ifaddrs* list = nullptr;
   // Unknown is not offline: a failed read keeps the game running.
-  if (getifaddrs(&list) != 0) return engine::Reachability::Local;
+  if (getifaddrs(&list) != 0) return platform::Reachability::Local;
   bool found = false;
   for (const ifaddrs* i = list; i && !found; i = i->ifa_next) {
     if (!i->ifa_addr) continue;
@@ -21,7 +21,7 @@ engine::Reachability readReachability(bool loopbackCounts) {
     found = true;
   }
   freeifaddrs(list);
-  return found ? engine::Reachability::Local : engine::Reachability::None;
+  return found ? platform::Reachability::Local : platform::Reachability::None;
 }
 
 bool isLoopbackUrl(std::string_view url) {

@@ -25,7 +25,7 @@ TEST(NetworkReachability, LoopbackServersAreRecognised) {
 
 TEST(NetworkReachability, LoopbackCountsWhenTheServerRunsHere) {
   // Every machine has an up loopback interface.
-  EXPECT_EQ(readReachability(true), engine::Reachability::Local);
+  EXPECT_EQ(readReachability(true), platform::Reachability::Local);
 }
 
 }  // namespace

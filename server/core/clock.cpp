@@ -1,4 +1,4 @@
-#include "server/domain/clock.h"
+#include "server/core/clock.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // Backend calls as awaitables for delayed tasks:
 //
-//   auto inventory = co_await platform::answerOf<platform::Balances>(
+//   auto inventory = co_await engine::answerOf<platform::Balances>(
 //       [&](auto ok, auto fail) { backend->getInventory(lifetime(), ok, fail); });
 //   if (!inventory.ok()) co_return;  // inventory.error.code names the failure
 //
@@ -12,28 +12,28 @@
 #include "engine/Task.h"
 #include "platform/Backend.h"
 
-namespace hilo::platform {
+namespace hilo::engine {
 
 template <class T>
 struct Answer {
-  std::optional<T> value;  // set on success
-  BackendError error;      // set on failure
+  std::optional<T> value;        // set on success
+  platform::BackendError error;  // set on failure
   bool ok() const { return value.has_value(); }
 };
 
 // Starts a call with handlers that complete the returned awaitable with its answer. An answer
 // that arrives after the awaiting task has ended only fills the shared state.
 template <class T, class Call>
-engine::Pending<Answer<T>> answerOf(Call call) {
-  engine::Pending<Answer<T>> pending;
+Pending<Answer<T>> answerOf(Call call) {
+  Pending<Answer<T>> pending;
   call(
       [pending](const T& value) mutable {
         pending.complete({value, {}});
       },
-      [pending](const BackendError& error) mutable {
+      [pending](const platform::BackendError& error) mutable {
         pending.complete({std::nullopt, error});
       });
   return pending;
 }
 
-}  // namespace hilo::platform
+}  // namespace hilo::engine

@@ -1,3 +1,4 @@
+// Result<T>: the answer of an operation or the error it failed with.
 #pragma once
 
 #include <cassert>
@@ -5,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-#include "server/domain/error.h"
+#include "server/core/error.h"
 
 namespace hilo::server {
 

@@ -1,8 +1,8 @@
 // Backend answers awaited by a controller's delayed task, on the simulated backend.
 #include <gtest/gtest.h>
 
+#include "engine/Answer.h"
 #include "engine/Engine.h"
-#include "platform/Answer.h"
 #include "platform/Services.h"
 #include "sim/MemoryBackend.h"
 
@@ -16,7 +16,7 @@ class Buyer : public engine::Behaviour {
 
   engine::Task buy(int price) {
     auto* backend = engine().services()->backend;
-    auto bought = co_await answerOf<PurchaseResult>([&](auto ok, auto fail) {
+    auto bought = co_await engine::answerOf<PurchaseResult>([&](auto ok, auto fail) {
       backend->purchaseItem(lifetime(), "1 USD For Tier 1 Countries", price, "CO", ok, fail);
     });
     log.push_back((bought.ok() ? "bought, " + std::to_string(bought.value->balance) + " left"

@@ -1,3 +1,4 @@
+// Server time: the clock the rules read and its UTC text form.
 #pragma once
 
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "server/domain/error.h"
+#include "server/core/error.h"
 
 namespace hilo::server {
 

@@ -1,3 +1,4 @@
+// The protocol's error codes and their HTTP statuses.
 #pragma once
 
 #include <string>

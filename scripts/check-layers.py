@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""Holds every #include under src/ and server/ to the table of layers below.
+
+  check-layers.py ROOT [--links FILE]   exit 1 and one line a wrong include (file:line)
+  check-layers.py --self-test           the checker itself on a small made-up tree
+  check-layers.py --targets             the layers' CMake targets, for tests/CMakeLists.txt
+
+A layer may include its own headers and those of the layers it lists, nothing else. The CMake
+library of each layer links exactly those layers; with --links (written by tests/CMakeLists.txt)
+the link lists are held to the same table. docs/architecture.md draws it.
+"""
+
+import os
+import re
+import sys
+import tempfile
+
+# layer: (CMake target, folders, layers it may include)
+CONTROLLERS = ["src/game", "src/startup", "src/accounts", "src/home", "src/rewards", "src/payout"]
+LAYERS = {
+    "platform": ("hilo_platform", ["src/platform"], []),
+    "engine": ("hilo_engine", ["src/engine"], ["platform"]),
+    "shared": ("hilo_shared", ["src/shared"], ["engine", "platform"]),
+    "controllers": ("hilo_controllers", CONTROLLERS, ["shared", "engine", "platform"]),
+    "scenes": ("hilo_scenes", ["src/scenes"], ["controllers", "shared", "engine", "platform"]),
+    "services": ("hilo_services", ["src/services"], ["platform"]),
+    "sim": ("hilo_simlib", ["src/sim"],
+            ["scenes", "controllers", "shared", "engine", "platform", "services",
+             "server domain", "server storage", "server core"]),
+    "app": ("hilo_applib", ["src/app"], ["scenes", "shared", "engine", "platform", "services"]),
+    "server core": ("hilo_server_core", ["server/core"], []),
+    "server storage": ("hilo_server_storage", ["server/storage"], ["server core"]),
+    "server domain": ("hilo_backend", ["server/domain"], ["server storage", "server core"]),
+    "server api": ("hilo_server_api", ["server/api"],
+                   ["server domain", "server storage", "server core"]),
+    "server net": ("hilo_server_net", ["server/net"], ["server api", "server core"]),
+    "server app": ("hilo-server", ["server/app"],
+                   ["server net", "server api", "server domain", "server storage", "server core"]),
+}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
+SOURCES = (".h", ".hpp", ".cpp", ".cc")
+
+
+def layer_of(rel):
+    """The layer of a path relative to the root, None when it is in none."""
+    for name, (_, folders, _) in LAYERS.items():
+        if any(rel.startswith(f + "/") for f in folders):
+            return name
+    return None
+
+
+def resolve(root, rel_file, quote, target):
+    """The included file relative to the root, as the build's include paths find it."""
+    bases = ["src", ""]
+    if quote == '"':
+        bases.insert(0, os.path.dirname(rel_file))
+    for base in bases:
+        candidate = os.path.normpath(os.path.join(base, target))
+        if os.path.isfile(os.path.join(root, candidate)):
+            return candidate
+    return None
+
+
+def check_table():
+    """The table itself: known layers only, and no cycle."""
+    errors = []
+    for name, (_, _, uses) in LAYERS.items():
+        errors += [f"table: {name} -> {u}: no such layer" for u in uses if u not in LAYERS]
+    state = {}
+
+    def visit(name, path):
+        if state.get(name) == "done":
+            return
+        if state.get(name) == "open":
+            errors.append("table: cycle " + " -> ".join(path + [name]))
+            return
+        state[name] = "open"
+        for u in LAYERS[name][2]:
+            if u in LAYERS:
+                visit(u, path + [name])
+        state[name] = "done"
+
+    for name in LAYERS:
+        visit(name, [])
+    return errors
+
+
+def check_includes(root):
+    errors = []
+    for top in ("src", "server"):
+        for folder, dirs, files in os.walk(os.path.join(root, top)):
+            dirs.sort()
+            for file in sorted(files):
+                if not file.endswith(SOURCES):
+                    continue
+                rel = os.path.relpath(os.path.join(folder, file), root)
+                here = layer_of(rel)
+                if here is None:
+                    errors.append(f"{rel}: in no layer (add its folder to scripts/check-layers.py)")
+                    continue
+                with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
+                    for number, line in enumerate(f, 1):
+                        m = INCLUDE.match(line)
+                        if not m:
+                            continue
+                        target = resolve(root, rel, m.group(1), m.group(2))
+                        there = layer_of(target) if target else None
+                        if there is None or there == here or there in LAYERS[here][2]:
+                            continue
+                        allowed = ", ".join(LAYERS[here][2]) or "nothing outside itself"
+                        errors.append(f"{rel}:{number}: {here} -> {there} is not allowed "
+                                      f"({m.group(2)}); {here} may include {allowed}")
+    return errors
+
+
+def check_links(path):
+    """Each layer's CMake library links exactly the libraries of the layers it may include."""
+    errors = []
+    by_target = {target: name for name, (target, _, _) in LAYERS.items()}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            target, _, links = line.strip().partition(":")
+            if target not in by_target:
+                continue
+            name = by_target[target]
+            linked = {by_target[t] for t in links.strip().split(";") if t in by_target}
+            wanted = set(LAYERS[name][2])
+            for extra in sorted(linked - wanted):
+                errors.append(f"{target} links {LAYERS[extra][0]}: {name} -> {extra} is not allowed")
+            for missing in sorted(wanted - linked):
+                errors.append(f"{target} does not link {LAYERS[missing][0]} ({name} -> {missing})")
+    return errors
+
+
+def self_test():
+    """A made-up tree with one allowed and one wrong include must give exactly the wrong one."""
+    with tempfile.TemporaryDirectory() as root:
+        files = {
+            "src/engine/Task.h": "",
+            "src/platform/Store.h": "",
+            "src/engine/Engine.h": '#include "platform/Store.h"\n#include <vector>\n',
+            "src/platform/Answer.h": '// Guards\n#include "engine/Task.h"\n',
+        }
+        for rel, text in files.items():
+            os.makedirs(os.path.join(root, os.path.dirname(rel)), exist_ok=True)
+            with open(os.path.join(root, rel), "w", encoding="utf-8") as f:
+                f.write(text)
+        errors = check_includes(root)
+        expected = "src/platform/Answer.h:2: platform -> engine is not allowed (engine/Task.h)"
+        if len(errors) != 1 or not errors[0].startswith(expected):
+            print("self-test: expected one error starting", repr(expected), "got", errors)
+            return 1
+    print("self-test: the wrong include is found, the allowed one passes")
+    return 0
+
+
+def main(argv):
+    if argv[1:] == ["--self-test"]:
+        return self_test()
+    if argv[1:] == ["--targets"]:
+        print(";".join(target for target, _, _ in LAYERS.values()))
+        return 0
+    if len(argv) not in (2, 4) or (len(argv) == 4 and argv[2] != "--links"):
+        print(__doc__.strip().splitlines()[2], file=sys.stderr)
+        return 2
+    root = argv[1]
+    errors = check_table() + check_includes(root)
+    if len(argv) == 4:
+        errors += check_links(argv[3])
+    for e in errors:
+        print(e)
+    if errors:
+        print(f"{len(errors)} wrong arrow(s); the allowed ones are in scripts/check-layers.py "
+              "and docs/architecture.md")
+        return 1
+    print("layers: every include and link follows the table")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
