@@ -89,6 +89,11 @@ std::map<std::string, Clip, std::less<>> synthesiseClips() {
     clips["dice_Drop_Sound_" + std::to_string(i)] = std::move(c);
   }
   {
+    Clip c;  // a short bright tick, one clicky tap
+    tone(c, 0.0f, 0.05f, 1320, 990, 0.3f, 60);
+    clips["Button_Click_Sound_1"] = std::move(c);
+  }
+  {
     Clip c;
     tone(c, 0.0f, 0.08f, 660, 660, 0.25f, 30);
     clips[""] = std::move(c);  // the default blip

@@ -1,10 +1,12 @@
 // hilo: the desktop client. Real services (SQLite store in the user's data dir, system clocks,
 // xdg-open), the game's scenes, and the SDL window that draws and feeds them.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -136,7 +138,17 @@ int main(int argc, char** argv) {
   }
   hilo::services::SystemClock clock;
   hilo::services::DesktopDevice device(deviceId(dir), &log);
+  // Duplicates in --installed name one app each.
+  std::sort(installed.begin(), installed.end());
+  installed.erase(std::unique(installed.begin(), installed.end()), installed.end());
   device.setInstalledPackages(installed);
+  // The settings file's list is read again when the file changes, so that an app installed
+  // while the game is away counts on return.
+  std::optional<hilo::app::InstalledApps> settingsApps;
+  if (!settingsFile.empty()) {
+    settingsApps.emplace(settingsFile);
+    device.installedSource = [&settingsApps] { return settingsApps->read(); };
+  }
   hilo::platform::Services services;
   services.store = store.get();
   services.log = &log;
@@ -222,5 +234,6 @@ int main(int argc, char** argv) {
   sound = nullptr;
   device.onToast = nullptr;
   device.onVibrate = nullptr;
+  device.installedSource = nullptr;
   return status;
 }

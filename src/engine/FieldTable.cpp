@@ -54,6 +54,18 @@ void FieldTable::add(std::string name, int& v) {
   fields_.push_back(std::move(e));
 }
 
+void FieldTable::add(std::string name, std::uint8_t& v) {
+  auto e = entry(std::move(name), FieldEntry::Kind::Int);
+  e.get = [&v] { return std::to_string(v); };
+  e.set = [&v](std::string_view t) {
+    auto n = parseInteger(t);
+    if (!n || *n < 0 || *n > 255) return false;
+    v = static_cast<std::uint8_t>(*n);
+    return true;
+  };
+  fields_.push_back(std::move(e));
+}
+
 void FieldTable::add(std::string name, float& v) {
   auto e = entry(std::move(name), FieldEntry::Kind::Float);
   e.get = [&v] { return formatNumber(v); };

@@ -2,6 +2,7 @@
 // configured values through it, and tools read state through it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@ struct FieldEntry {
 class FieldTable {
  public:
   void add(std::string name, int& v);
+  void add(std::string name, std::uint8_t& v);  // a wrapping 8-bit counter
   void add(std::string name, float& v);
   void add(std::string name, double& v);
   void add(std::string name, bool& v);

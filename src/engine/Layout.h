@@ -16,6 +16,7 @@ struct Layout {
   float x = 0, y = 0, w = 0, h = 0;
   std::string label;  // a caption for pages and images with no text widget
   std::string style;  // a named style of the front end ("page", "primary", "dot", ...)
+  std::string key;    // a keyboard key that presses this button too ("space"), empty for none
 };
 
 }  // namespace hilo::engine

@@ -14,6 +14,7 @@
 #include "rewards/VideoOffers1Script.h"
 #include "rewards/VideoOffers2Script.h"
 #include "scenes/Build.h"
+#include "scenes/GameSceneParts.h"
 #include "scenes/Scenes.h"
 #include "scenes/TimedRewards.h"
 
@@ -57,8 +58,6 @@ void buildBalances(engine::Scene& s, GameObject* canvas, game::DiceController& d
   text(s, &bar, "Clicky_Label", {670, 0, 330, 40, "", "caption"}, "Clicky points");
   dc.clickyPointCountText =
       &text(s, &bar, "clickyPointCountText", {670, 45, 330, 80, "", "balance"}, "0");
-  // The clicky page shows the same balance; it lives on that page when the page exists.
-  dc.clickyPointsRemainingCountText = &text(s, canvas, "clickyPointsRemainingCountText", {});
 }
 
 void buildStatistics(engine::Scene& s, GameObject* canvas, game::DiceController& dc) {
@@ -160,8 +159,8 @@ void buildGameScene(engine::Scene& s) {
   controller<game::HourlyCheckInScript>(s, "HourlyCheckIn");
   controller<game::VideoOffers1Script>(s, "VideoOffers1");
   controller<game::VideoOffers2Script>(s, "VideoOffers2");
-  controller<game::BonusPageScript>(s, "BonusPage");
-  controller<game::ClickyGameScript>(s, "ClickyGame");
+  auto& bonus = controller<game::BonusPageScript>(s, "BonusPage");
+  auto& clicky = controller<game::ClickyGameScript>(s, "ClickyGame");
   controller<game::AffiliateOffersScript>(s, "AffiliateOffers");
   controller<game::TrevloOffersScript>(s, "TrevloOffers");
 
@@ -186,6 +185,8 @@ void buildGameScene(engine::Scene& s) {
   buildStatistics(s, &canvas, dc);
   buildRoundPages(s, &canvas, dc);
   buildFeaturePages(s, &canvas, dc);
+  buildBonusPage(s, &canvas, bonus);
+  buildClickyPage(s, &canvas, clicky, dc);
 }
 
 }  // namespace hilo::scenes

@@ -45,8 +45,18 @@ bool DesktopDevice::librariesInjected(const char* preload, const char* audit) {
   return names(preload) || names(audit);
 }
 
+std::vector<std::string> DesktopDevice::installedPackages() const {
+  std::vector<std::string> all = installed_;
+  if (installedSource)
+    for (auto& id : installedSource())
+      // A package named in both places is one app.
+      if (std::find(all.begin(), all.end(), id) == all.end()) all.push_back(std::move(id));
+  return all;
+}
+
 bool DesktopDevice::isInstalled(std::string_view package) const {
-  return std::find(installed_.begin(), installed_.end(), package) != installed_.end();
+  const auto all = installedPackages();
+  return std::find(all.begin(), all.end(), package) != all.end();
 }
 
 void DesktopDevice::toast(std::string_view text) {

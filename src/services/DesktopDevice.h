@@ -23,7 +23,8 @@ class DesktopDevice : public platform::Device {
   std::string networkCountry() const override { return {}; }
   std::string appVersion() const override { return appVersion_; }
   std::string packageName() const override { return packageName_; }
-  std::vector<std::string> installedPackages() const override { return installed_; }
+  // The fixed list (--installed) and, after it, what `installedSource` reports at this moment.
+  std::vector<std::string> installedPackages() const override;
   bool isInstalled(std::string_view package) const override;
   // Libraries injected at start (LD_PRELOAD, LD_AUDIT): the desktop's way to hook the game.
   bool isRooted() const override { return rooted_; }
@@ -44,6 +45,8 @@ class DesktopDevice : public platform::Device {
                              std::string_view body);
 
   void setInstalledPackages(std::vector<std::string> packages) { installed_ = std::move(packages); }
+  // Apps installed besides the fixed list, asked at every count (the settings file's list).
+  std::function<std::vector<std::string>()> installedSource;
   std::function<void(std::string_view)> onToast;
   std::function<void(int)> onVibrate;
   // Replaces xdg-open (tests and tools); receives every target opened.

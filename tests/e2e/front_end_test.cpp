@@ -261,3 +261,30 @@ TEST_F(FrontEnd, SettingsFileOverridesConfiguredValuesAndNamesUnknownFields) {
 }
 
 }  // namespace
+
+TEST(DesktopInstalledApps, TheSettingsListJoinsInstalledAndIsReadAgainWhenTheFileChanges) {
+  const auto file = std::filesystem::temp_directory_path() / "hilo-installed-test.json";
+  std::ofstream(file) << R"({"installed": ["com.b", "com.c"]})";
+  hilo::app::InstalledApps apps(file.string());
+  hilo::services::DesktopDevice device("test-device", nullptr);
+  device.setInstalledPackages({"com.a", "com.b"});
+  device.installedSource = [&apps] { return apps.read(); };
+  EXPECT_EQ(device.installedPackages(), (std::vector<std::string>{"com.a", "com.b", "com.c"}));
+  EXPECT_TRUE(device.isInstalled("com.c"));
+
+  // An app installed while the game runs counts at the next look.
+  std::ofstream(file) << R"({"installed": ["com.b", "com.c", "com.partner"]})";
+  EXPECT_EQ(device.installedPackages().size(), 4u);
+  // A file that no longer reads keeps the last list; one that reads again replaces it.
+  std::ofstream(file) << R"({"installed": "com.x")";
+  EXPECT_EQ(device.installedPackages().size(), 4u);
+  std::ofstream(file) << R"({"installed": []})";
+  EXPECT_EQ(device.installedPackages(), (std::vector<std::string>{"com.a", "com.b"}));
+
+  hilo::app::Settings settings;
+  std::string error;
+  std::ofstream(file) << R"({"installed": [""]})";
+  EXPECT_FALSE(settings.load(file.string(), error));
+  EXPECT_NE(error.find("package ids"), std::string::npos) << error;
+  std::filesystem::remove(file);
+}

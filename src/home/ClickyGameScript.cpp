@@ -1,0 +1,300 @@
+#include "home/ClickyGameScript.h"
+
+#include <string>
+
+#include "engine/Engine.h"
+#include "game/DiceController.h"
+#include "game/DiceVisibilityScript.h"
+#include "game/PendingVideoFlags.h"
+#include "platform/Ads.h"
+#include "platform/Backend.h"
+#include "platform/Log.h"
+#include "platform/Services.h"
+#include "platform/Store.h"
+#include "rewards/BonusPageScript.h"
+#include "rewards/DailyCheckInScript.h"
+#include "rewards/HourlyCheckInScript.h"
+#include "rewards/VideoOffers1Script.h"
+#include "rewards/VideoOffers2Script.h"
+#include "shared/Currency.h"
+#include "shared/Widgets.h"
+
+namespace hilo::game {
+
+namespace {
+
+using shared::setInteractable;
+using shared::setShown;
+using shared::setText;
+
+constexpr const char* kGrantedKey =
+    "SaveNumberOfTimesUserIsAllowedToPlayClickyGameWithoutWatchingVideoAdsKey";
+constexpr const char* kPlayedKey = "SaveUserPlayedClickyGameWithoutWtchingVideoAdsKey";
+
+}  // namespace
+
+void ClickyGameScript::awake() {
+  auto& s = scene();
+  ado = object().get<engine::AudioSource>();
+  diceController = s.findObjectOfType<DiceController>();
+  dailyCheckInScript = s.findObjectOfType<DailyCheckInScript>();
+  hourlyCheckInScript = s.findObjectOfType<HourlyCheckInScript>();
+  videoOffers1Script = s.findObjectOfType<VideoOffers1Script>();
+  videoOffers2Script = s.findObjectOfType<VideoOffers2Script>();
+  bonusPageScript = s.findObjectOfType<BonusPageScript>();
+}
+
+void ClickyGameScript::start() {
+  isWatchAdForStartClickyGameButtonClicked = false;
+  setShown(Clicky_Game_Page, false);
+  setShown(Time_Count_Timer, false);
+  setInteractable(Clicky_Button, false);
+  for (auto* page : {Clicky_Game_Collectable_Coin_Image, No_Clicky_Points_Page, Showing_Ads_Page,
+                     Watch_Ad_For_Start_Clicky_Game_Page})
+    setShown(page, false);
+}
+
+void ClickyGameScript::logFailure(const char* call, const std::string& code) const {
+  if (auto* log = engine().services()->log) log->warning(std::string(call) + " failed: " + code);
+}
+
+void ClickyGameScript::setStartAndClose(bool on) {
+  setInteractable(Start_Playing_Clicky_Game_Button, on);
+  setInteractable(Close_Clicky_Game_Page_Button, on);
+}
+
+void ClickyGameScript::OpenClickyPageButton() {
+  diceVisibilityScript = scene().findObjectOfType<DiceVisibilityScript>();
+  if (diceVisibilityScript) diceVisibilityScript->DiceInvisible();
+  setShown(Clicky_Game_Page, true);
+}
+
+void ClickyGameScript::CloseClickyPageButton() {
+  startTask("CloseClickyPageButtonFuction", CloseClickyPageButtonFuction());
+}
+
+engine::Task ClickyGameScript::CloseClickyPageButtonFuction() {
+  if (diceController) diceController->ShowInterstitialAdsOnTransition();
+  co_await engine::seconds(0.25);
+  setShown(Clicky_Game_Page, false);
+  if (diceVisibilityScript) diceVisibilityScript->DiceVisible();
+}
+
+void ClickyGameScript::StartPlayingClickyGameButton() {
+  setInteractable(Start_Playing_Clicky_Game_Button, false);
+  CheckStartPlayingClickyGame();
+}
+
+void ClickyGameScript::CheckStartPlayingClickyGame() {
+  auto* backend = engine().services()->backend;
+  if (!backend) return;
+  backend->getInventory(
+      lifetime(),
+      [this](const platform::Balances& b) {
+        userCoinValue = currency::balanceOf(b, currency::kCoins);
+        if (currency::balanceOf(b, currency::kClickyPoints) < 1) {
+          UserPermitedIsNotToPlayClickyGameFunction();
+          return;
+        }
+        if (userCoinValue < ShowWatchAdForStartClickyGameWhenUserHaveMoreThanThatCoins) {
+          setShown(Watch_Ad_For_Start_Clicky_Game_Page, false);
+          UserPermitedToPlayClickyGameFunction();
+          return;
+        }
+        if (auto* store = engine().services()->store) {
+          numberOfTimesUserIsAllowedToPlayClickyGameWithoutWatchingVideoAds =
+              store->getInt(kGrantedKey);
+          userPlayedClickyGameWithoutWtchingVideoAds = store->getInt(kPlayedKey);
+        }
+        if (userPlayedClickyGameWithoutWtchingVideoAds >=
+            numberOfTimesUserIsAllowedToPlayClickyGameWithoutWatchingVideoAds) {
+          // The start button stays disabled until the offer is closed or a video starts a game.
+          setShown(Watch_Ad_For_Start_Clicky_Game_Page, true);
+          return;
+        }
+        UserPermitedToPlayClickyGameFunction();
+      },
+      [this](const platform::BackendError& e) { logFailure("getInventory", e.code); });
+}
+
+void ClickyGameScript::UserPermitedIsNotToPlayClickyGameFunction() {
+  setShown(No_Clicky_Points_Page, true);
+  setInteractable(Start_Playing_Clicky_Game_Button, true);
+}
+
+void ClickyGameScript::UserPermitedToPlayClickyGameFunction() {
+  timeLeft = 3;
+  setText(timeCountText, timeLeft);
+  setInteractable(Clicky_Button, true);
+  setShown(Time_Count_Timer, true);
+  DecremenOnetClickyPointsVirtualCurrency();
+  setStartAndClose(false);
+  ++userPlayedClickyGameWithoutWtchingVideoAds;
+  if (auto* store = engine().services()->store)
+    store->setInt(kPlayedKey, userPlayedClickyGameWithoutWtchingVideoAds);
+}
+
+void ClickyGameScript::
+    SaveNumberOfTimesUserIsAllowedToPlayClickyGameWithoutWatchingVideoAdsFunction() {
+  numberOfTimesUserIsAllowedToPlayClickyGameWithoutWatchingVideoAds = engine().random().range(1, 4);
+  userPlayedClickyGameWithoutWtchingVideoAds = 0;
+  if (auto* store = engine().services()->store) {
+    store->setInt(kGrantedKey, numberOfTimesUserIsAllowedToPlayClickyGameWithoutWatchingVideoAds);
+    store->setInt(kPlayedKey, userPlayedClickyGameWithoutWtchingVideoAds);
+  }
+}
+
+void ClickyGameScript::DecremenOnetClickyPointsVirtualCurrency() {
+  auto* backend = engine().services()->backend;
+  if (!backend) return;
+  backend->subtractCurrency(
+      lifetime(), currency::kClickyPoints, 1,
+      [this](const platform::CurrencyResult& r) {
+        if (!diceController) return;
+        setText(diceController->clickyPointCountText, r.balance);
+        setText(diceController->clickyPointsRemainingCountText, r.balance);
+      },
+      [this](const platform::BackendError& e) { logFailure("subtractCurrency CP", e.code); });
+}
+
+void ClickyGameScript::ClickyButton() {
+  startTask(ClickyButtonFuction());
+}
+
+engine::Task ClickyGameScript::ClickyButtonFuction() {
+  if (ado) ado->playOneShot(Button_Click_Sound_1);
+  ++clickyButtonClicksCount;
+  setText(Click_Count_Text, clickyButtonClicksCount);
+  if (clickyButtonClicksCount == 1) startTask("LoseTime", LoseTime());
+  if (timeLeft >= 0) {
+    setInteractable(Clicky_Button, false);
+    co_await engine::seconds(0.2);
+    setInteractable(Clicky_Button, true);
+  }
+  if (timeLeft <= 0) setInteractable(Clicky_Button, false);
+}
+
+engine::Task ClickyGameScript::LoseTime() {
+  for (;;) {
+    co_await engine::seconds(0.8);
+    --timeLeft;
+    setText(timeCountText, timeLeft);
+    if (timeLeft > 0) continue;
+    setInteractable(Clicky_Button, false);
+    stopTask("LoseTime");
+    IncrementCoinsVirtualCurrencyByPayingClickyGame();
+    startTask("WaitSometimesAndShowAds", WaitSometimesAndShowAds());
+    co_return;
+  }
+}
+
+void ClickyGameScript::IncrementCoinsVirtualCurrencyByPayingClickyGame() {
+  const int taps = clickyButtonClicksCount;
+  payoutAnswered_ = false;
+  claimedBeforeAnswer_ = false;
+  if (auto* backend = engine().services()->backend) {
+    backend->addCurrency(
+        lifetime(), currency::kCoins, taps,
+        [this](const platform::CurrencyResult& r) {
+          coinBalance = r.balance;
+          payoutAnswered_ = true;
+          // Claimed already: the coin text takes the balance now instead of a made-up 0.
+          if (claimedBeforeAnswer_ && diceController) {
+            setText(diceController->coinCountText, coinBalance);
+            coinBalance = 0;
+            claimedBeforeAnswer_ = false;
+          }
+        },
+        [this](const platform::BackendError& e) { logFailure("addCurrency CO", e.code); });
+  }
+  setText(clickyGameCollectableCoinText, taps);
+  setShown(Clicky_Game_Collectable_Coin_Image, true);
+  clickyButtonClicksCount = 0;
+}
+
+void ClickyGameScript::ClickyGameCoinClaimButton() {
+  // Only a balance the backend returned is shown; without one the coin text keeps its value.
+  if (payoutAnswered_ && diceController) setText(diceController->coinCountText, coinBalance);
+  claimedBeforeAnswer_ = !payoutAnswered_;
+  coinBalance = 0;
+  setShown(Clicky_Game_Collectable_Coin_Image, false);
+  setStartAndClose(true);
+  if (diceController) diceController->PlayCoinWinSound();
+}
+
+engine::Task ClickyGameScript::WaitSometimesAndShowAds() {
+  auto* ads = engine().services()->ads;
+  if (showQuickClickyGameAds && userCoinValue >= ShowQuickClickyGameAdsByUserCoinValue) {
+    if (ads) ads->showVideo(platform::kPlacementInterstitial);
+    co_return;
+  }
+  setShown(Showing_Ads_Page, true);
+  co_await engine::seconds(0.75);
+  if (auto* a = engine().services()->ads) a->showVideo(platform::kPlacementInterstitial);
+  co_await engine::seconds(0.1);
+  setShown(Showing_Ads_Page, false);
+}
+
+void ClickyGameScript::BackFromClickyGameOkButton() {
+  setShown(No_Clicky_Points_Page, false);
+  setShown(Clicky_Game_Page, false);
+  if (auto* visibility = scene().findObjectOfType<DiceVisibilityScript>())
+    visibility->DiceVisible();
+}
+
+void ClickyGameScript::CloseWatchAdForStartClickyGameButton() {
+  setShown(Watch_Ad_For_Start_Clicky_Game_Page, false);
+  setStartAndClose(true);
+}
+
+void ClickyGameScript::WatchAdForStartClickyGameButton() {
+  claimPendingVideo(scene(), VideoFeature::ClickyGame);
+  if (auto* ads = engine().services()->ads) ads->showRewardedVideo(platform::kPlacementRewarded);
+}
+
+void ClickyGameScript::describe(engine::FieldTable& f) {
+  f.add("diceController", diceController);
+  f.add("diceVisibilityScript", diceVisibilityScript);
+  f.add("dailyCheckInScript", dailyCheckInScript);
+  f.add("hourlyCheckInScript", hourlyCheckInScript);
+  f.add("videoOffers1Script", videoOffers1Script);
+  f.add("videoOffers2Script", videoOffers2Script);
+  f.add("bonusPageScript", bonusPageScript);
+  f.add("Button_Click_Sound_1", Button_Click_Sound_1);
+  f.add("ado", ado);
+  f.add("timeCountText", timeCountText);
+  f.add("clickyGameCollectableCoinText", clickyGameCollectableCoinText);
+  f.add("timeLeft", timeLeft);
+  f.add("Clicky_Game_Page", Clicky_Game_Page);
+  f.add("Time_Count_Timer", Time_Count_Timer);
+  f.add("Clicky_Game_Collectable_Coin_Image", Clicky_Game_Collectable_Coin_Image);
+  f.add("No_Clicky_Points_Page", No_Clicky_Points_Page);
+  f.add("Showing_Ads_Page", Showing_Ads_Page);
+  f.add("Watch_Ad_For_Start_Clicky_Game_Page", Watch_Ad_For_Start_Clicky_Game_Page);
+  f.add("Clicky_Button", Clicky_Button);
+  f.add("Start_Playing_Clicky_Game_Button", Start_Playing_Clicky_Game_Button);
+  f.add("Close_Clicky_Game_Page_Button", Close_Clicky_Game_Page_Button);
+  f.add("Click_Count_Text", Click_Count_Text);
+  f.add("showQuickClickyGameAds", showQuickClickyGameAds);
+  f.add("ShowQuickClickyGameAdsByUserCoinValue", ShowQuickClickyGameAdsByUserCoinValue);
+  f.add("ShowWatchAdForStartClickyGameWhenUserHaveMoreThanThatCoins",
+        ShowWatchAdForStartClickyGameWhenUserHaveMoreThanThatCoins);
+  f.add("isWatchAdForStartClickyGameButtonClicked", isWatchAdForStartClickyGameButtonClicked);
+  f.add("clickyButtonClicksCount", clickyButtonClicksCount);
+  f.add("coinBalance", coinBalance);
+  f.add("userCoinValue", userCoinValue);
+  f.add("numberOfTimesUserIsAllowedToPlayClickyGameWithoutWatchingVideoAds",
+        numberOfTimesUserIsAllowedToPlayClickyGameWithoutWatchingVideoAds);
+  f.add("userPlayedClickyGameWithoutWtchingVideoAds", userPlayedClickyGameWithoutWtchingVideoAds);
+  f.handler("OpenClickyPageButton", [this] { OpenClickyPageButton(); });
+  f.handler("CloseClickyPageButton", [this] { CloseClickyPageButton(); });
+  f.handler("StartPlayingClickyGameButton", [this] { StartPlayingClickyGameButton(); });
+  f.handler("ClickyButton", [this] { ClickyButton(); });
+  f.handler("ClickyGameCoinClaimButton", [this] { ClickyGameCoinClaimButton(); });
+  f.handler("BackFromClickyGameOkButton", [this] { BackFromClickyGameOkButton(); });
+  f.handler("CloseWatchAdForStartClickyGameButton",
+            [this] { CloseWatchAdForStartClickyGameButton(); });
+  f.handler("WatchAdForStartClickyGameButton", [this] { WatchAdForStartClickyGameButton(); });
+}
+
+}  // namespace hilo::game

@@ -1,0 +1,270 @@
+#include "rewards/BonusPageScript.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+
+#include "engine/Engine.h"
+#include "game/DiceController.h"
+#include "game/DiceVisibilityScript.h"
+#include "game/PendingVideoFlags.h"
+#include "home/ClickyGameScript.h"
+#include "platform/Ads.h"
+#include "platform/Backend.h"
+#include "platform/Device.h"
+#include "platform/Log.h"
+#include "platform/Services.h"
+#include "platform/Store.h"
+#include "rewards/DailyCheckInScript.h"
+#include "rewards/HourlyCheckInScript.h"
+#include "rewards/VideoOffers1Script.h"
+#include "rewards/VideoOffers2Script.h"
+#include "shared/Currency.h"
+#include "shared/Widgets.h"
+
+namespace hilo::game {
+
+namespace {
+
+using shared::setShown;
+using shared::setText;
+
+constexpr const char* kBonusPageCountKey = "BonusPageCountKey";
+constexpr const char* kReturnTask = "CheckBonusStepsOnReturn";
+constexpr const char* kGrantTask = "AfterClickingBonusRewardedVideoAd";
+
+}  // namespace
+
+void BonusPageScript::awake() {
+  auto& s = scene();
+  diceController = s.findObjectOfType<DiceController>();
+  dailyCheckInScript = s.findObjectOfType<DailyCheckInScript>();
+  hourlyCheckInScript = s.findObjectOfType<HourlyCheckInScript>();
+  videoOffers1Script = s.findObjectOfType<VideoOffers1Script>();
+  videoOffers2Script = s.findObjectOfType<VideoOffers2Script>();
+  clickyGameScript = s.findObjectOfType<ClickyGameScript>();
+}
+
+void BonusPageScript::start() {
+  for (auto* page : {Bonus_Page_Showing_Indicator_Info_Image, Bonus_Cancel_Page, Please_Wait_Page,
+                     Failed_To_Complete_Bonus_Steps_Page, Bonus_Rewarded_Video_Ad_page})
+    setShown(page, false);
+  isBonusRewardedVideoAdButtonClicked = false;
+  isPlayerWatchingBonusRewardedVideoAd = false;
+  isPlayerClickedBonusRewardedVideoAd = false;
+  startTask("IndicatorRefreshWaitOnStart", IndicatorRefreshWaitOnStart());
+}
+
+engine::Task BonusPageScript::IndicatorRefreshWaitOnStart() {
+  co_await engine::seconds(1);
+  RefreshBonusPageIndicator();
+}
+
+void BonusPageScript::RefreshBonusPageIndicator() {
+  if (auto* store = engine().services()->store) bonusPageCount = store->getInt(kBonusPageCountKey);
+  if (!BonusPageShowingIndicatorFillBarImage) return;
+  // A threshold of zero or less means the indicator is always full.
+  const float fill = Show_RVA_Bonus_Page > 0 ? static_cast<float>(bonusPageCount) /
+                                                   static_cast<float>(Show_RVA_Bonus_Page)
+                                             : 1.0f;
+  BonusPageShowingIndicatorFillBarImage->fillAmount = std::clamp(fill, 0.0f, 1.0f);
+}
+
+void BonusPageScript::SaveBonusPageCount(int count) {
+  bonusPageCount = count;
+  if (auto* store = engine().services()->store) store->setInt(kBonusPageCountKey, count);
+  RefreshBonusPageIndicator();
+}
+
+void BonusPageScript::IncrementBonusPageCount() {
+  SaveBonusPageCount(bonusPageCount + 1);
+}
+
+void BonusPageScript::ShowBonusRewardedVideoAdPage() {
+  RefreshBonusPageIndicator();
+  const int threshold = Show_RVA_Bonus_Page_When_User_Have_More_Than_That_Coins;
+  const int coins = diceController ? diceController->coinsHolder : 0;
+  if (bonusPageCount >= Show_RVA_Bonus_Page && coins >= threshold) OpenBonusPage();
+  // Just above the coin threshold every fourth win opens the page, whatever the throw count.
+  // In 64 bits, so a threshold near the top of the range cannot wrap.
+  const long long above = static_cast<long long>(coins) - threshold;
+  if (above > 0 && above < 20) {
+    ++ifUserSkipBonusPageWhenUserHaveMoreThanThatCoinsCoint;
+    if (ifUserSkipBonusPageWhenUserHaveMoreThanThatCoinsCoint >= 4) {
+      OpenBonusPage();
+      ifUserSkipBonusPageWhenUserHaveMoreThanThatCoinsCoint = 0;
+    }
+  }
+}
+
+void BonusPageScript::OpenBonusPage() {
+  if (Bonus_Rewarded_Video_Ad_page && Bonus_Rewarded_Video_Ad_page->activeSelf()) return;
+  diceVisibilityScript = scene().findObjectOfType<DiceVisibilityScript>();
+  if (diceVisibilityScript) diceVisibilityScript->DiceInvisible();
+  setShown(Bonus_Rewarded_Video_Ad_page, true);
+}
+
+void BonusPageScript::WatchBonusRewardedVideoAdButton() {
+  claimPendingVideo(scene(), VideoFeature::BonusPage);
+  // The watching and tapped flags and the time away belong to this video, not an earlier one.
+  isPlayerWatchingBonusRewardedVideoAd = false;
+  isPlayerClickedBonusRewardedVideoAd = false;
+  pausedWhilePending_ = false;
+  if (auto* ads = engine().services()->ads) ads->showRewardedVideo(platform::kPlacementRewarded);
+}
+
+void BonusPageScript::ShowBonusCancelPageButton() {
+  setShown(Bonus_Cancel_Page, true);
+}
+
+void BonusPageScript::YesCancelBonusRewardedVideoAdPageButton() {
+  SaveBonusPageCount(0);
+  setShown(Bonus_Rewarded_Video_Ad_page, false);
+  setShown(Bonus_Cancel_Page, false);
+  if (diceVisibilityScript) diceVisibilityScript->DiceVisible();
+}
+
+void BonusPageScript::NoHideBonusCancelPageButton() {
+  setShown(Bonus_Cancel_Page, false);
+}
+
+void BonusPageScript::HideFailedToCompleteBonusStepsPageButton() {
+  setShown(Failed_To_Complete_Bonus_Steps_Page, false);
+}
+
+void BonusPageScript::OpenBonusPageShowingIndicatorInfoImageButton() {
+  if (Bonus_Page_Showing_Indicator_Info_Image)
+    setShown(Bonus_Page_Showing_Indicator_Info_Image,
+             !Bonus_Page_Showing_Indicator_Info_Image->activeSelf());
+}
+
+int BonusPageScript::installedAppCount() const {
+  auto* device = engine().services()->device;
+  return device ? static_cast<int>(device->installedPackages().size()) : 0;
+}
+
+void BonusPageScript::onApplicationPause(bool paused) {
+  if (!paused || !isBonusRewardedVideoAdButtonClicked) return;
+  if (auto* clock = engine().services()->clock) lastMinimize = clock->localNow();
+  totalNumberOfAppsAreInstalledInPlayerDeviceBeforePause = installedAppCount();
+  pausedWhilePending_ = true;
+}
+
+void BonusPageScript::onApplicationFocus(bool focused) {
+  // One check a return: a second focus event during the wait must not judge (and pay) again.
+  if (!focused || taskRunning(kReturnTask)) return;
+  startTask(kReturnTask, CheckBonusStepsOnReturn());
+}
+
+engine::Task BonusPageScript::CheckBonusStepsOnReturn() {
+  if (!isBonusRewardedVideoAdButtonClicked || !isPlayerWatchingBonusRewardedVideoAd) co_return;
+  // The time away ends at the return, not after the wait below.
+  auto* clock = engine().services()->clock;
+  const platform::TimePoint returned = clock ? clock->localNow() : platform::TimePoint{};
+  setShown(Please_Wait_Page, true);
+  co_await engine::seconds(1.3);
+  setShown(Please_Wait_Page, false);
+  minimizedSeconds = 0;
+  // Without a pause since the video was asked for, the player never left the game.
+  if (pausedWhilePending_ && clock) {
+    const double s = std::chrono::duration<double>(returned - lastMinimize).count();
+    // Whole milliseconds: a clock's reading carries rounding noise far below that.
+    minimizedSeconds = std::round(s * 1000.0) / 1000.0;
+  }
+  totalNumberOfAppsAreInstalledInPlayerDeviceAfterFocus = installedAppCount();
+  const bool earned = minimizedSeconds >= kSecondsAwayNeeded &&
+                      isPlayerWatchingBonusRewardedVideoAd && isPlayerClickedBonusRewardedVideoAd &&
+                      totalNumberOfAppsAreInstalledInPlayerDeviceAfterFocus ==
+                          totalNumberOfAppsAreInstalledInPlayerDeviceBeforePause + 1;
+  if (earned)
+    AfterClickingBonusRewardedVideoAdFunction();
+  else
+    setShown(Failed_To_Complete_Bonus_Steps_Page, true);
+  isBonusRewardedVideoAdButtonClicked = false;
+  isPlayerWatchingBonusRewardedVideoAd = false;
+  isPlayerClickedBonusRewardedVideoAd = false;
+  minimizedSeconds = 0;
+  pausedWhilePending_ = false;
+}
+
+void BonusPageScript::AfterClickingBonusRewardedVideoAdFunction() {
+  // One grant at a time: the bonus is paid once per completed set of steps.
+  if (taskRunning(kGrantTask)) return;
+  startTask(kGrantTask, AfterClickingBonusRewardedVideoAd());
+}
+
+engine::Task BonusPageScript::AfterClickingBonusRewardedVideoAd() {
+  SaveBonusPageCount(0);
+  setShown(Failed_To_Complete_Bonus_Steps_Page, false);
+  setShown(Please_Wait_Page, true);
+  co_await engine::seconds(2.6);
+  setShown(Please_Wait_Page, false);
+  setShown(Bonus_Rewarded_Video_Ad_page, false);
+  // The die stays hidden until the next throw spawns a new one.
+  IncrementBonusCoinsVirtualCurrency();
+}
+
+void BonusPageScript::IncrementBonusCoinsVirtualCurrency() {
+  auto* backend = engine().services()->backend;
+  if (!backend) return;
+  backend->addCurrency(
+      lifetime(), currency::kCoins, kBonusCoins,
+      [this](const platform::CurrencyResult& r) {
+        if (diceController) {
+          setText(diceController->coinCountText, r.balance);
+          diceController->PlayCoinWinSound();
+        }
+        if (auto* device = engine().services()->device)
+          device->toast("Successfully credited " + std::to_string(kBonusCoins) + " Coins.");
+      },
+      [this](const platform::BackendError& e) {
+        if (auto* log = engine().services()->log) log->warning("addCurrency CO failed: " + e.code);
+      });
+}
+
+void BonusPageScript::describe(engine::FieldTable& f) {
+  f.add("diceVisibilityScript", diceVisibilityScript);
+  f.add("dailyCheckInScript", dailyCheckInScript);
+  f.add("hourlyCheckInScript", hourlyCheckInScript);
+  f.add("videoOffers1Script", videoOffers1Script);
+  f.add("videoOffers2Script", videoOffers2Script);
+  f.add("clickyGameScript", clickyGameScript);
+  f.add("Watch_Bonus_Rewarded_Video_Ad_Button", Watch_Bonus_Rewarded_Video_Ad_Button);
+  f.add("Close_Bonus_Rewarded_Video_Ad_PageButton", Close_Bonus_Rewarded_Video_Ad_PageButton);
+  f.add("Bonus_Page_Showing_Indicator_Info_Image", Bonus_Page_Showing_Indicator_Info_Image);
+  f.add("Bonus_Rewarded_Video_Ad_page", Bonus_Rewarded_Video_Ad_page);
+  f.add("Failed_To_Complete_Bonus_Steps_Page", Failed_To_Complete_Bonus_Steps_Page);
+  f.add("Please_Wait_Page", Please_Wait_Page);
+  f.add("Bonus_Cancel_Page", Bonus_Cancel_Page);
+  f.add("diceController", diceController);
+  f.add("Show_RVA_Bonus_Page", Show_RVA_Bonus_Page);
+  f.add("Show_RVA_Bonus_Page_When_User_Have_More_Than_That_Coins",
+        Show_RVA_Bonus_Page_When_User_Have_More_Than_That_Coins);
+  f.add("isBonusRewardedVideoAdButtonClicked", isBonusRewardedVideoAdButtonClicked);
+  f.add("isPlayerWatchingBonusRewardedVideoAd", isPlayerWatchingBonusRewardedVideoAd);
+  f.add("isPlayerClickedBonusRewardedVideoAd", isPlayerClickedBonusRewardedVideoAd);
+  f.add("BonusPageShowingIndicatorFillBarImage", BonusPageShowingIndicatorFillBarImage);
+  f.add("bonusPageCount", bonusPageCount);
+  f.add("ifUserSkipBonusPageWhenUserHaveMoreThanThatCoinsCoint",
+        ifUserSkipBonusPageWhenUserHaveMoreThanThatCoinsCoint);
+  f.add("minimizedSeconds", minimizedSeconds);
+  f.add("totalNumberOfAppsAreInstalledInPlayerDeviceBeforePause",
+        totalNumberOfAppsAreInstalledInPlayerDeviceBeforePause);
+  f.add("totalNumberOfAppsAreInstalledInPlayerDeviceAfterFocus",
+        totalNumberOfAppsAreInstalledInPlayerDeviceAfterFocus);
+  f.handler("WatchBonusRewardedVideoAdButton", [this] { WatchBonusRewardedVideoAdButton(); });
+  f.handler("ShowBonusCancelPageButton", [this] { ShowBonusCancelPageButton(); });
+  f.handler("YesCancelBonusRewardedVideoAdPageButton",
+            [this] { YesCancelBonusRewardedVideoAdPageButton(); });
+  f.handler("NoHideBonusCancelPageButton", [this] { NoHideBonusCancelPageButton(); });
+  f.handler("HideFailedToCompleteBonusStepsPageButton",
+            [this] { HideFailedToCompleteBonusStepsPageButton(); });
+  f.handler("OpenBonusPageShowingIndicatorInfoImageButton",
+            [this] { OpenBonusPageShowingIndicatorInfoImageButton(); });
+  // Reachable by tools only; scene content binds no button to it.
+  f.handler("AfterClickingBonusRewardedVideoAdFunction",
+            [this] { AfterClickingBonusRewardedVideoAdFunction(); });
+}
+
+}  // namespace hilo::game

@@ -1,0 +1,19 @@
+// Builders of the game scene's feature pages that live in files of their own.
+#pragma once
+
+#include "engine/Scene.h"
+
+namespace hilo::game {
+class BonusPageScript;
+class ClickyGameScript;
+class DiceController;
+}  // namespace hilo::game
+
+namespace hilo::scenes {
+
+void buildBonusPage(engine::Scene& s, engine::GameObject* canvas, game::BonusPageScript& bonus);
+// Also binds the dice controller's clicky button and hosts its second clicky-point text.
+void buildClickyPage(engine::Scene& s, engine::GameObject* canvas, game::ClickyGameScript& clicky,
+                     game::DiceController& dc);
+
+}  // namespace hilo::scenes
