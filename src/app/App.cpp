@@ -192,6 +192,9 @@ void App::handle(const SDL_Event& e) {
       // Escape is the device's back key, unless it is cancelling an edit.
       if (e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat && !io.WantTextInput)
         engine_.pressBack();
+      // A held key is one press, not a stream of taps.
+      if (e.key.keysym.sym == SDLK_SPACE && !e.key.repeat && !io.WantTextInput)
+        view_->keyDown("space");
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.button == SDL_BUTTON_LEFT && !io.WantCaptureMouse)
@@ -273,12 +276,13 @@ bool App::runScript() {
         break;
       }
       case Step::Kind::Key: {
+        const bool space = s.arg == "space";
         SDL_Event key{};
         key.type = SDL_KEYDOWN;
         key.key.windowID = SDL_GetWindowID(window_);
         key.key.state = SDL_PRESSED;
-        key.key.keysym.sym = SDLK_ESCAPE;
-        key.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+        key.key.keysym.sym = space ? SDLK_SPACE : SDLK_ESCAPE;
+        key.key.keysym.scancode = space ? SDL_SCANCODE_SPACE : SDL_SCANCODE_ESCAPE;
         SDL_PushEvent(&key);
         key.type = SDL_KEYUP;
         key.key.state = SDL_RELEASED;

@@ -143,6 +143,18 @@ void SceneView::pointerUp(float x, float y) {
   if (pressed->interactable && pressed->object().activeInHierarchy()) pressed->click();
 }
 
+void SceneView::keyDown(std::string_view key) {
+  for (auto it = drawn_.rbegin(); it != drawn_.rend(); ++it) {
+    engine::Button* b = it->button;
+    if (!b || !it->object || it->object->layout.key != key) continue;
+    const ImVec2 c = it->rect.centre();
+    const Drawn* top = hit(c.x, c.y);
+    if (!top || top->button != b) return;
+    if (b->interactable && b->object().activeInHierarchy()) b->click();
+    return;
+  }
+}
+
 ImFont* SceneView::pick(const std::vector<ImFont*>& family, float pixels) {
   for (auto* f : family)
     if (f->FontSize >= pixels) return f;
@@ -351,6 +363,18 @@ void SceneView::drawButton(engine::GameObject& o, engine::Button& b, const Rect&
     face = kGrey;
     edge = kGreyDark;
     ink = kGreyText;
+  }
+  if (o.layout.style == "tap") {
+    // A big round key to hammer: it sinks while pressed.
+    const float radius = std::min(r.w, r.h) / 2 - map_.size(8);
+    const ImVec2 c = r.centre();
+    const float sink = map_.size(down ? 4 : 14);
+    dl_->AddCircleFilled({c.x, c.y + map_.size(14)}, radius, edge, 64);
+    dl_->AddCircleFilled({c.x, c.y + map_.size(14) - sink}, radius, face, 64);
+    const float size = map_.size(std::min(o.layout.h * 0.3f, 120.0f));
+    const Rect top{r.x, r.y + map_.size(14) - sink, r.w, r.h};
+    text(fonts_.bold, size, top, ink, label);
+    return;
   }
   const float round = std::min(r.h * 0.35f, map_.size(44));
   const float lift = map_.size(down ? 2 : 9);

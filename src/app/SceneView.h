@@ -38,6 +38,9 @@ class SceneView {
   // Pointer input in window pixels; a button clicks when it is pressed and released on it.
   void pointerDown(float x, float y);
   void pointerUp(float x, float y);
+  // A key went down ("space"): presses the button laid out with that key when the player can
+  // see and press it (drawn, interactable, topmost at its centre).
+  void keyDown(std::string_view key);
   void pointerMove(float x, float y);
   // A mouse wheel turned over the pointer's place; positive notches scroll up.
   void wheel(float x, float y, float notches);

@@ -50,7 +50,7 @@ bool parseScript(const std::string& text, std::vector<Step>& steps, std::string&
       s.arg = arg;
       s.notches = *v;
     } else if (verb == "key") {
-      if (arg != "escape") return fail("the only key is escape");
+      if (arg != "escape" && arg != "space") return fail("keys are escape and space");
       s.kind = Step::Kind::Key;
       s.arg = arg;
     } else if (verb == "screenshot") {

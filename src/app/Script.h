@@ -4,7 +4,7 @@
 //   click NAME           press and release the pointer at the centre of NAME's drawn rectangle
 //   clickif NAME         the same when NAME is drawn, nothing otherwise
 //   scroll NAME N        turn the mouse wheel N notches down (negative: up) over NAME
-//   key escape           the back key
+//   key escape|space     the back key / the space bar
 //   screenshot PATH      save the next drawn frame as a PNG
 //   quit                 close the window
 // Blank lines and lines starting with # are skipped. Clicks and keys go through the window's

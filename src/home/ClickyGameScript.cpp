@@ -8,7 +8,6 @@
 #include "game/PendingVideoFlags.h"
 #include "platform/Ads.h"
 #include "platform/Backend.h"
-#include "platform/Log.h"
 #include "platform/Services.h"
 #include "platform/Store.h"
 #include "rewards/BonusPageScript.h"
@@ -16,6 +15,7 @@
 #include "rewards/HourlyCheckInScript.h"
 #include "rewards/VideoOffers1Script.h"
 #include "rewards/VideoOffers2Script.h"
+#include "shared/BalanceChange.h"
 #include "shared/Currency.h"
 #include "shared/Widgets.h"
 
@@ -52,10 +52,6 @@ void ClickyGameScript::start() {
   for (auto* page : {Clicky_Game_Collectable_Coin_Image, No_Clicky_Points_Page, Showing_Ads_Page,
                      Watch_Ad_For_Start_Clicky_Game_Page})
     setShown(page, false);
-}
-
-void ClickyGameScript::logFailure(const char* call, const std::string& code) const {
-  if (auto* log = engine().services()->log) log->warning(std::string(call) + " failed: " + code);
 }
 
 void ClickyGameScript::setStartAndClose(bool on) {
@@ -114,7 +110,7 @@ void ClickyGameScript::CheckStartPlayingClickyGame() {
         }
         UserPermitedToPlayClickyGameFunction();
       },
-      [this](const platform::BackendError& e) { logFailure("getInventory", e.code); });
+      [this](const platform::BackendError& e) { shared::logFailure(*this, "getInventory", e); });
 }
 
 void ClickyGameScript::UserPermitedIsNotToPlayClickyGameFunction() {
@@ -145,16 +141,13 @@ void ClickyGameScript::
 }
 
 void ClickyGameScript::DecremenOnetClickyPointsVirtualCurrency() {
-  auto* backend = engine().services()->backend;
-  if (!backend) return;
-  backend->subtractCurrency(
-      lifetime(), currency::kClickyPoints, 1,
-      [this](const platform::CurrencyResult& r) {
-        if (!diceController) return;
-        setText(diceController->clickyPointCountText, r.balance);
-        setText(diceController->clickyPointsRemainingCountText, r.balance);
-      },
-      [this](const platform::BackendError& e) { logFailure("subtractCurrency CP", e.code); });
+  // A failed debit is only logged: the game goes on.
+  shared::changeBalance(*this, currency::kClickyPoints, -1,
+                        [this](const platform::CurrencyResult& r) {
+                          if (!diceController) return;
+                          setText(diceController->clickyPointCountText, r.balance);
+                          setText(diceController->clickyPointsRemainingCountText, r.balance);
+                        });
 }
 
 void ClickyGameScript::ClickyButton() {
@@ -192,21 +185,16 @@ void ClickyGameScript::IncrementCoinsVirtualCurrencyByPayingClickyGame() {
   const int taps = clickyButtonClicksCount;
   payoutAnswered_ = false;
   claimedBeforeAnswer_ = false;
-  if (auto* backend = engine().services()->backend) {
-    backend->addCurrency(
-        lifetime(), currency::kCoins, taps,
-        [this](const platform::CurrencyResult& r) {
-          coinBalance = r.balance;
-          payoutAnswered_ = true;
-          // Claimed already: the coin text takes the balance now instead of a made-up 0.
-          if (claimedBeforeAnswer_ && diceController) {
-            setText(diceController->coinCountText, coinBalance);
-            coinBalance = 0;
-            claimedBeforeAnswer_ = false;
-          }
-        },
-        [this](const platform::BackendError& e) { logFailure("addCurrency CO", e.code); });
-  }
+  shared::changeBalance(*this, currency::kCoins, taps, [this](const platform::CurrencyResult& r) {
+    coinBalance = r.balance;
+    payoutAnswered_ = true;
+    // Claimed already: the coin text takes the balance now instead of a made-up 0.
+    if (claimedBeforeAnswer_ && diceController) {
+      setText(diceController->coinCountText, coinBalance);
+      coinBalance = 0;
+      claimedBeforeAnswer_ = false;
+    }
+  });
   setText(clickyGameCollectableCoinText, taps);
   setShown(Clicky_Game_Collectable_Coin_Image, true);
   clickyButtonClicksCount = 0;

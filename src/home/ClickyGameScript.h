@@ -84,7 +84,6 @@ class ClickyGameScript : public engine::Behaviour {
   engine::Task LoseTime();
   engine::Task WaitSometimesAndShowAds();
   engine::Task CloseClickyPageButtonFuction();
-  void logFailure(const char* call, const std::string& code) const;
 
   // The coin balance of the last game's credit has arrived; a claim before it leaves the coin
   // text alone and the answer writes it when it comes.

@@ -11,15 +11,14 @@
 #include "game/PendingVideoFlags.h"
 #include "home/ClickyGameScript.h"
 #include "platform/Ads.h"
-#include "platform/Backend.h"
 #include "platform/Device.h"
-#include "platform/Log.h"
 #include "platform/Services.h"
 #include "platform/Store.h"
 #include "rewards/DailyCheckInScript.h"
 #include "rewards/HourlyCheckInScript.h"
 #include "rewards/VideoOffers1Script.h"
 #include "rewards/VideoOffers2Script.h"
+#include "shared/BalanceChange.h"
 #include "shared/Currency.h"
 #include "shared/Widgets.h"
 
@@ -206,20 +205,14 @@ engine::Task BonusPageScript::AfterClickingBonusRewardedVideoAd() {
 }
 
 void BonusPageScript::IncrementBonusCoinsVirtualCurrency() {
-  auto* backend = engine().services()->backend;
-  if (!backend) return;
-  backend->addCurrency(
-      lifetime(), currency::kCoins, kBonusCoins,
-      [this](const platform::CurrencyResult& r) {
+  shared::changeBalance(
+      *this, currency::kCoins, kBonusCoins, [this](const platform::CurrencyResult& r) {
         if (diceController) {
           setText(diceController->coinCountText, r.balance);
           diceController->PlayCoinWinSound();
         }
         if (auto* device = engine().services()->device)
           device->toast("Successfully credited " + std::to_string(kBonusCoins) + " Coins.");
-      },
-      [this](const platform::BackendError& e) {
-        if (auto* log = engine().services()->log) log->warning("addCurrency CO failed: " + e.code);
       });
 }
 

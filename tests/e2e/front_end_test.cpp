@@ -10,6 +10,7 @@
 #include "app/Settings.h"
 #include "engine/Engine.h"
 #include "engine/Widgets.h"
+#include "home/ClickyGameScript.h"
 #include "platform/Services.h"
 #include "scenes/Scenes.h"
 #include "services/DesktopAds.h"
@@ -261,6 +262,38 @@ TEST_F(FrontEnd, SettingsFileOverridesConfiguredValuesAndNamesUnknownFields) {
 }
 
 }  // namespace
+
+TEST_F(FrontEnd, TheSpaceBarTapsTheClickyButtonOnlyWhenThePlayerCouldPressIt) {
+  engine_.loadSceneNow("GameScene");
+  engine_.runStarts();
+  frames(130);
+  auto* clicky = engine_.scene()->findObjectOfType<hilo::game::ClickyGameScript>();
+  ASSERT_NE(clicky, nullptr);
+  // The page is closed: the key reaches nothing.
+  view_->keyDown("space");
+  EXPECT_EQ(clicky->clickyButtonClicksCount, 0);
+
+  tap("Open_Clicky_Page_Button");
+  frames(1);
+  clicky->UserPermitedToPlayClickyGameFunction();  // a game ready, as the start check leaves it
+  frames(1);
+  view_->keyDown("space");
+  EXPECT_EQ(clicky->clickyButtonClicksCount, 1);
+  frames(1);
+  view_->keyDown("space");  // inside the 0.2 s lock
+  EXPECT_EQ(clicky->clickyButtonClicksCount, 1);
+  frames(13);
+  tap("Clicky_Button");  // the mouse and the key press the same button
+  frames(13);
+  view_->keyDown("space");
+  EXPECT_EQ(clicky->clickyButtonClicksCount, 3);
+
+  // A notice over the page takes the key as it takes presses.
+  clicky->No_Clicky_Points_Page->setActive(true);
+  frames(13);
+  view_->keyDown("space");
+  EXPECT_EQ(clicky->clickyButtonClicksCount, 3);
+}
 
 TEST(DesktopInstalledApps, TheSettingsListJoinsInstalledAndIsReadAgainWhenTheFileChanges) {
   const auto file = std::filesystem::temp_directory_path() / "hilo-installed-test.json";
