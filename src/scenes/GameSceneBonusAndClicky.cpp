@@ -15,15 +15,15 @@ void buildBonusPage(engine::Scene& s, GameObject* canvas, game::BonusPageScript&
   bonus.Show_RVA_Bonus_Page_When_User_Have_More_Than_That_Coins = 10;
 
   auto& bar =
-      image(s, canvas, "BonusPageShowingIndicatorFillBarImage", {40, 515, 900, 40, "Bonus"});
+      image(s, canvas, "BonusPageShowingIndicatorFillBarImage", {40, 785, 900, 40, "Bonus"});
   bonus.BonusPageShowingIndicatorFillBarImage = bar.get<engine::Image>();
   bonus.BonusPageShowingIndicatorFillBarImage->fillAmount = 0;
   button(s, canvas, "OpenBonusPageShowingIndicatorInfoImage_Button",
-         {960, 505, 80, 60, "?", "secondary"},
+         {960, 775, 80, 60, "?", "secondary"},
          bonus.handler("OpenBonusPageShowingIndicatorInfoImageButton"));
   bonus.Bonus_Page_Showing_Indicator_Info_Image =
       &page(s, canvas, "Bonus_Page_Showing_Indicator_Info_Image",
-            {140, 580, 800, 240,
+            {140, 850, 800, 240,
              "Every throw fills the bonus bar. Once it is full, a win can open a bonus of 100 "
              "coins.",
              "page"});
