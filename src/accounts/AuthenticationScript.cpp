@@ -243,7 +243,7 @@ void AuthenticationScript::PlayfabRegisterProcess() {
         auto* log = engine().services()->log;
         if (log) log->warning("Registration Failed");
         startTask("ShowRegistrationFailedPageWait", ShowRegistrationFailedPageWait());
-        if (log) log->warning(e.code);
+        if (log) log->info(e.code);
       });
 }
 

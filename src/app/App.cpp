@@ -135,8 +135,8 @@ int App::run() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
     if (!running_) break;
-    if (minimised_) {
-      // Paused: no game time passes while the window is minimised.
+    if (background()) {
+      // Paused: no game time passes while another window is in front or this one is minimised.
       SDL_WaitEventTimeout(nullptr, 100);
       last = wallSeconds();
       continue;
@@ -156,6 +156,22 @@ int App::run() {
   return status_;
 }
 
+void App::setForeground(bool focused, bool minimised) {
+  const bool wasBackground = background();
+  const bool focusChanged = focused != focused_;
+  focused_ = focused;
+  minimised_ = minimised;
+  if (!wasBackground && background()) {
+    if (focusChanged) engine_.setFocus(false);
+    engine_.setPaused(true);
+  } else if (wasBackground && !background()) {
+    engine_.setPaused(false);
+    if (focusChanged) engine_.setFocus(true);
+  } else if (focusChanged) {
+    engine_.setFocus(focused);
+  }
+}
+
 void App::handle(const SDL_Event& e) {
   ImGui_ImplSDL2_ProcessEvent(&e);
   const auto& io = ImGui::GetIO();
@@ -169,20 +185,18 @@ void App::handle(const SDL_Event& e) {
           running_ = false;
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-          engine_.setFocus(true);
+          setForeground(true, minimised_);
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          engine_.setFocus(false);
+          setForeground(false, minimised_);
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
-          if (!minimised_) engine_.setPaused(true);
-          minimised_ = true;
+          setForeground(focused_, true);
           break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_SHOWN:
-          if (minimised_) engine_.setPaused(false);
-          minimised_ = false;
+          setForeground(focused_, false);
           break;
         default:
           break;

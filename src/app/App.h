@@ -56,6 +56,10 @@ class App {
   bool saveScreenshot(const std::string& path);
   void printStats() const;
   bool dieMoving() const;
+  // The window in front or behind, as a phone's app: losing focus or being minimised sends it
+  // to the background (focus lost, then paused), coming back raises the reverse.
+  void setForeground(bool focused, bool minimised);
+  bool background() const { return !focused_ || minimised_; }
 
   engine::Engine& engine_;
   WindowOptions options_;
@@ -66,6 +70,7 @@ class App {
   services::DesktopAds* ads_ = nullptr;
   std::unique_ptr<SceneView> view_;
   bool running_ = true;
+  bool focused_ = true;  // until the window system says otherwise
   bool minimised_ = false;
   std::size_t nextStep_ = 0;
   double stepStarted_ = -1;               // game time the current wait began

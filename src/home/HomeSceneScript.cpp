@@ -153,7 +153,7 @@ void HomeSceneScript::RetrieveUserInfoFromPlayfabDatabase() {
       [this](const platform::BackendError& e) {
         if (auto* log = engine().services()->log) {
           log->warning("Get Player Combined Info Request Failed");
-          log->warning(e.code);
+          log->info(e.code);
         }
       });
 }
@@ -176,7 +176,8 @@ void HomeSceneScript::InitialiseAdService() {
   if (!ads) return;
   ads->initialiseAds();
   // Subject to the GDPR with no consent given: no personalised ads; the age is not known.
-  ads->initialiseAdsWithConsent(platform::AdConsent{false, false});
+  ads->initialiseAdsWithConsent(
+      platform::AdConsent{true, false, platform::AgeRestriction::Unknown});
 }
 
 void HomeSceneScript::OnAdConfigLoaded() {
@@ -301,6 +302,7 @@ engine::Task HomeSceneScript::RateSteps(bool incentivised) {
   bool& pending = incentivised ? CheckIncentivizeRatingGoToPlayStoreButtonIsClicked
                                : CheckNormalRatingGoToPlayStoreButtonIsClicked;
   double& away = incentivised ? incentivizedRatingMinimizedSeconds : normalRatingMinimizedSeconds;
+  auto& leftAt = incentivised ? incentivizedRatingLastMinimize : normalRatingLastMinimize;
   engine::GameObject* page = incentivised ? Incentivize_Rate_This_App_Page : Rate_This_App_Page;
   setShown(Home_Scene_Loading_Page, true);
   co_await engine::seconds(1.5);
@@ -309,6 +311,7 @@ engine::Task HomeSceneScript::RateSteps(bool incentivised) {
   co_await engine::seconds(1.5);
   const bool stayedLongEnough = away >= 20;
   away = 0;
+  leftAt.reset();  // a later rating measures from its own time away
   pending = false;
   if (stayedLongEnough) {
     setShown(page, false);
@@ -336,12 +339,13 @@ void HomeSceneScript::onApplicationFocus(bool focused) {
   if (!focused) return;
   auto* clock = engine().services()->clock;
   if (!clock) return;
-  // The local clock decides, even when it was changed while away.
-  if (CheckNormalRatingGoToPlayStoreButtonIsClicked)
-    normalRatingMinimizedSeconds = secondsBetween(normalRatingLastMinimize, clock->localNow());
-  if (CheckIncentivizeRatingGoToPlayStoreButtonIsClicked)
+  // The local clock decides, even when it was changed while away; without a stamp the app never
+  // went to the background and nothing was away.
+  if (CheckNormalRatingGoToPlayStoreButtonIsClicked && normalRatingLastMinimize)
+    normalRatingMinimizedSeconds = secondsBetween(*normalRatingLastMinimize, clock->localNow());
+  if (CheckIncentivizeRatingGoToPlayStoreButtonIsClicked && incentivizedRatingLastMinimize)
     incentivizedRatingMinimizedSeconds =
-        secondsBetween(incentivizedRatingLastMinimize, clock->localNow());
+        secondsBetween(*incentivizedRatingLastMinimize, clock->localNow());
 }
 
 void HomeSceneScript::IncrementHundredRatingPointsVirtualCurrency() {

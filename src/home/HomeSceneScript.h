@@ -3,6 +3,7 @@
 // banner; and the rating prompts with their visit count in "RP" and the time away on the store.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "engine/Behaviour.h"
@@ -88,9 +89,10 @@ class HomeSceneScript : public engine::Behaviour, public platform::AdListener {
   int ShowRatingsPage = 0;         // configured
   bool CheckNormalRatingGoToPlayStoreButtonIsClicked = false;
   bool CheckIncentivizeRatingGoToPlayStoreButtonIsClicked = false;
-  platform::TimePoint incentivizedRatingLastMinimize{};
+  // Unset until the app goes to the background while the rating is pending.
+  std::optional<platform::TimePoint> incentivizedRatingLastMinimize;
   double incentivizedRatingMinimizedSeconds = 0;
-  platform::TimePoint normalRatingLastMinimize{};
+  std::optional<platform::TimePoint> normalRatingLastMinimize;
   double normalRatingMinimizedSeconds = 0;
   engine::AudioSource* audioSource = nullptr;
   engine::AudioClip Coin_Win_Sound;                                          // configured

@@ -39,10 +39,14 @@ class AdListener {
   virtual void OnAdClosed(const AdEvent&) {}
 };
 
+// Whether the user is to be treated as under the age of consent; often not known.
+enum class AgeRestriction { Unknown, Restricted, Unrestricted };
+
 // Consent values handed over when the service starts.
 struct AdConsent {
-  bool personalisedAds = false;
-  bool ageRestricted = false;
+  bool subjectToGdpr = false;
+  bool consentGiven = false;
+  AgeRestriction ageRestricted = AgeRestriction::Unknown;
 };
 
 class Ads {

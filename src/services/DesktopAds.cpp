@@ -102,4 +102,9 @@ void DesktopAds::tap() {
   if (device_) device_->openUrl(settings_.partnerUrl);
 }
 
+bool DesktopAds::personalised() const {
+  if (!consent_ || consent_->ageRestricted != platform::AgeRestriction::Unrestricted) return false;
+  return !consent_->subjectToGdpr || consent_->consentGiven;
+}
+
 }  // namespace hilo::services

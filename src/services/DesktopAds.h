@@ -45,11 +45,16 @@ class DesktopAds : public platform::Ads {
   void close();
   // A tap on the ad: a click, and the partner's page opens.
   void tap();
+  // The consent of the latest start with consent, if any.
+  const std::optional<platform::AdConsent>& consent() const { return consent_; }
+  // Whether ads may be chosen for this user: only with a known consent that allows it, never for
+  // a user who may be under age.
+  bool personalised() const;
 
   void subscribe(platform::AdListener& listener) override;
   void unsubscribe(platform::AdListener& listener) override;
   void initialiseAds() override;
-  void initialiseAdsWithConsent(const platform::AdConsent&) override {}
+  void initialiseAdsWithConsent(const platform::AdConsent& consent) override { consent_ = consent; }
   void requestBanner() override;
   bool isBannerReady() const override { return bannerReady_; }
   void showBanner() override { bannerShown_ = bannerReady_; }
@@ -74,6 +79,7 @@ class DesktopAds : public platform::Ads {
   std::optional<Showing> showing_;
   bool bannerReady_ = false;
   bool bannerShown_ = false;
+  std::optional<platform::AdConsent> consent_;
 };
 
 }  // namespace hilo::services

@@ -1,4 +1,4 @@
-// The acting lines: start, press, call, type, wait, frames, away, back, die enter.
+// The acting lines: start, press, call, type, wait, frames, away, focus, back, die enter.
 #include "engine/Engine.h"
 #include "sim/ExpectedValue.h"
 #include "sim/Lookup.h"
@@ -106,6 +106,15 @@ LineResult away(VerbCall& c) {
   return {};
 }
 
+// Added verb: `focus lost|regained`, the focus events alone: another window in front of an app
+// that stays in the foreground (no pause; game time runs on).
+LineResult focus(VerbCall& c) {
+  if (c.w[1] != "lost" && c.w[1] != "regained") return c.malformed();
+  if (auto r = needScene(c)) return r;
+  c.app.engine().setFocus(c.w[1] == "regained");
+  return {};
+}
+
 LineResult back(VerbCall& c) {
   if (auto r = needScene(c)) return r;
   c.app.engine().pressBack();
@@ -126,6 +135,7 @@ constexpr Verb kVerbs[] = {
     {"wait", "wait S", 2, 2, wait},
     {"frames", "frames N", 2, 2, frames},
     {"away", "away S [install PKG...]", 2, kAnyWords, away},
+    {"focus", "focus lost|regained", 2, 2, focus},
     {"back", "back", 1, 1, back},
     {"die enter", "die enter TAG", 3, 3, dieEnter},
 };

@@ -60,12 +60,40 @@ LineResult expectAds(VerbCall& c) {
                       std::to_string(found), c.w[expected], !c.w.bare(expected), false);
 }
 
+const char* ageText(platform::AgeRestriction age) {
+  switch (age) {
+    case platform::AgeRestriction::Restricted:
+      return "restricted";
+    case platform::AgeRestriction::Unrestricted:
+      return "unrestricted";
+    case platform::AgeRestriction::Unknown:
+      break;
+  }
+  return "unknown";
+}
+
+LineResult expectConsent(VerbCall& c) {
+  const Words& w = c.w;
+  auto flag = [&](std::size_t i) { return w[i] == "true" || w[i] == "false"; };
+  if (!flag(3) || !flag(4) || (w[5] != "restricted" && w[5] != "unrestricted" && w[5] != "unknown"))
+    return c.malformed();
+  const auto& consent = c.app.ads.consent();
+  if (!consent) return std::string("ads consent: the ad service was never started with consent");
+  const std::string found = std::string(consent->subjectToGdpr ? "true" : "false") + " " +
+                            (consent->consentGiven ? "true" : "false") + " " +
+                            ageText(consent->ageRestricted);
+  const std::string expected = w[3] + " " + w[4] + " " + w[5];
+  if (found == expected) return {};
+  return "ads consent: expected " + quote(expected) + ", found " + quote(found);
+}
+
 constexpr Verb kVerbs[] = {
     {"ad rewarded", "ad rewarded valid|invalid|unavailable", 3, 3, rewarded},
     {"ad click", "ad click on|off", 3, 3, click},
     {"ad banner", "ad banner ready|notready", 3, 3, banner},
     {"ad config", "ad config ok|fail [N]", 3, 4, config},
     {"expect ads", "expect ads OP [PLACEMENT] N", 4, 5, expectAds},
+    {"expect ads consent", "expect ads consent GDPR CONSENT AGE", 6, 6, expectConsent},
 };
 
 }  // namespace

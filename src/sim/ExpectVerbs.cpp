@@ -91,6 +91,31 @@ LineResult mail(VerbCall& c) {
   return nextEvent(c, "mail", body, false, "a mail body");
 }
 
+// Added verbs: `expect warning T`, the next log line written as a warning after the previous
+// match, and `expect no warning` since then: what `expect log` cannot tell apart.
+LineResult warning(VerbCall& c) {
+  const auto& events = c.app.events.events();
+  std::size_t& cursor = c.cursors["warning"];
+  std::string seen;
+  for (std::size_t i = cursor; i < events.size(); ++i) {
+    if (events[i].kind != "log" || !events[i].warning) continue;
+    if (events[i].text == c.w[2]) {
+      cursor = i + 1;
+      return {};
+    }
+    seen += (seen.empty() ? "" : ", ") + quote(events[i].text);
+  }
+  return "expected warning " + quote(c.w[2]) + ", found " + (seen.empty() ? "none" : seen);
+}
+
+LineResult noWarning(VerbCall& c) {
+  const auto& events = c.app.events.events();
+  for (std::size_t i = c.cursors["warning"]; i < events.size(); ++i)
+    if (events[i].kind == "log" && events[i].warning)
+      return "expected no warning, found " + quote(events[i].text);
+  return {};
+}
+
 LineResult noToast(VerbCall& c) {
   const auto& events = c.app.events.events();
   for (std::size_t i = c.cursors["toast"]; i < events.size(); ++i)
@@ -208,6 +233,8 @@ constexpr Verb kVerbs[] = {
     {"expect log-part", "expect log-part T", 3, 3, eventPart},
     {"expect mail", "expect mail BODY", 3, 3, mail},
     {"expect no toast", "expect no toast", 3, 3, noToast},
+    {"expect warning", "expect warning T", 3, 3, warning},
+    {"expect no warning", "expect no warning", 3, 3, noWarning},
     {"expect shown", "expect shown NAME", 3, 3, shown},
     {"expect hidden", "expect hidden NAME", 3, 3, shown},
     {"expect enabled", "expect enabled NAME", 3, 3, enabled},

@@ -32,7 +32,8 @@ class CaseRun {
   CaseRun(std::ostream& out, bool trace) : out_(out), trace_(trace) {
     if (trace_)
       app_.events.trace = [this](const Event& e) {
-        out_ << "  [" << timeText() << "] " << e.kind << ": " << e.text << "\n";
+        out_ << "  [" << timeText() << "] " << (e.warning ? "warning" : e.kind) << ": " << e.text
+             << "\n";
       };
   }
 

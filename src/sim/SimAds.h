@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,9 +35,12 @@ class SimAds : public platform::Ads {
   void subscribe(platform::AdListener& listener) override;
   void unsubscribe(platform::AdListener& listener) override;
   void initialiseAds() override;
-  void initialiseAdsWithConsent(const platform::AdConsent&) override {
+  void initialiseAdsWithConsent(const platform::AdConsent& consent) override {
     record("initialiseAdsWithConsent", "");
+    consent_ = consent;
   }
+  // The consent of the latest start with consent, if any.
+  const std::optional<platform::AdConsent>& consent() const { return consent_; }
   void requestBanner() override;
   bool isBannerReady() const override { return bannerReady; }
   void showBanner() override { record("showBanner", ""); }
@@ -55,6 +59,7 @@ class SimAds : public platform::Ads {
   EventLog& events_;
   std::vector<Call> calls_;
   std::vector<platform::AdListener*> listeners_;
+  std::optional<platform::AdConsent> consent_;
 };
 
 }  // namespace hilo::sim

@@ -5,8 +5,8 @@
 
 namespace hilo::sim {
 
-void EventLog::add(std::string kind, std::string text) {
-  events_.push_back({std::move(kind), std::move(text)});
+void EventLog::add(std::string kind, std::string text, bool warning) {
+  events_.push_back({std::move(kind), std::move(text), warning});
   if (trace) trace(events_.back());
 }
 

@@ -17,11 +17,12 @@ namespace hilo::sim {
 struct Event {
   std::string kind;  // toast, log, sound, opened, posted, vibrated, played
   std::string text;
+  bool warning = false;  // a log line written as a warning
 };
 
 class EventLog {
  public:
-  void add(std::string kind, std::string text);
+  void add(std::string kind, std::string text, bool warning = false);
   const std::vector<Event>& events() const { return events_; }
   std::function<void(const Event&)> trace;
 
@@ -33,7 +34,7 @@ class SimLog : public platform::Log {
  public:
   explicit SimLog(EventLog& events) : events_(events) {}
   void info(std::string_view line) override { events_.add("log", std::string(line)); }
-  void warning(std::string_view line) override { events_.add("log", std::string(line)); }
+  void warning(std::string_view line) override { events_.add("log", std::string(line), true); }
 
  private:
   EventLog& events_;

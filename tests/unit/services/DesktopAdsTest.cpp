@@ -79,5 +79,29 @@ TEST_F(DesktopAdsTest, NoFillMeansNoAdAndAnUnsubscribedListenerHearsNothing) {
   EXPECT_FALSE(empty.isBannerReady());
 }
 
+TEST_F(DesktopAdsTest, AdsArePersonalisedOnlyWithConsentForAUserOfAge) {
+  using platform::AgeRestriction;
+  EXPECT_FALSE(ads.personalised()) << "no consent handed over yet";
+  struct Case {
+    platform::AdConsent consent;
+    bool personalised;
+  };
+  const Case cases[] = {
+      {{true, false, AgeRestriction::Unknown}, false},  // the home scene's start
+      {{true, true, AgeRestriction::Unrestricted}, true},
+      {{false, false, AgeRestriction::Unrestricted}, true},
+      {{false, false, AgeRestriction::Restricted}, false},
+      {{true, true, AgeRestriction::Unknown}, false},
+  };
+  for (const auto& c : cases) {
+    ads.initialiseAdsWithConsent(c.consent);
+    EXPECT_EQ(ads.personalised(), c.personalised)
+        << c.consent.subjectToGdpr << c.consent.consentGiven
+        << static_cast<int>(c.consent.ageRestricted);
+  }
+  ASSERT_TRUE(ads.consent());
+  EXPECT_TRUE(ads.consent()->subjectToGdpr);
+}
+
 }  // namespace
 }  // namespace hilo::services

@@ -19,7 +19,7 @@ TEST(Runner, LinesPassOrSayWhy) {
        "malformed line: expected `backend unreachable OP [N|always]`"},
       {"backend unreachable getinventory", "unknown backend operation \"getinventory\""},
       {"expect die sideways", "malformed line: expected `expect die visible|hidden|none`"},
-      {"expect no mail", "malformed line: expected `expect no toast|posted ...`"},
+      {"expect no mail", "malformed line: expected `expect no toast|warning|posted ...`"},
       {"store text K", "malformed line: expected `store text KEY \"T\"`"},
       {"wait 1", "the app has not been started"},
       // Ranges wherever a whole number is compared.
@@ -29,6 +29,12 @@ TEST(Runner, LinesPassOrSayWhy) {
        "PASS"},
       {"start HomeScene\nwait 0.5\nexpect ads initialiseAdsWithConsent 2..3",
        "ads initialiseAdsWithConsent calls: expected 2..3, found \"1\""},
+      {"expect ads consent true false unknown",
+       "ads consent: the ad service was never started with consent"},
+      {"start HomeScene\nexpect ads consent true true unknown",
+       "ads consent: expected \"true true unknown\", found \"true false unknown\""},
+      {"expect ads consent yes no maybe",
+       "malformed line: expected `expect ads consent GDPR CONSENT AGE`"},
       // A configured value that a scene cannot take fails its line once, naming the field.
       {"config DiceController.noSuchField 3\nstart GameScene",
        "t.scn:3: configured value at line 2: DiceController has no field noSuchField"},
