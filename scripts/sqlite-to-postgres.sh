@@ -19,11 +19,17 @@ existing=$(psql "$url" -XAtqc "SELECT count(*) FROM accounts")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-tables=(accounts sessions balances ledger purchases payouts title_settings)
+tables=(accounts sessions balances ledger purchases payouts title_settings idempotency)
 for t in "${tables[@]}"; do
   # Accounts in creation order: PostgreSQL numbers them anew in that order.
   order=""
   [ "$t" = accounts ] && order="ORDER BY rowid"
+  # A store last opened by an older server has no kept answers yet.
+  if [ "$t" = idempotency ] &&
+    [ "$(sqlite3 "$db" "SELECT count(*) FROM sqlite_master WHERE name = 'idempotency'")" = 0 ]; then
+    echo "player_id,key,operation,answer,time" >"$work/$t.csv"
+    continue
+  fi
   sqlite3 -bail -header -csv "$db" "SELECT * FROM $t $order" >"$work/$t.csv"
 done
 
@@ -39,6 +45,7 @@ done
 \copy purchases(seq,purchase_id,player_id,item_id,price,currency,time) FROM 'purchases.csv' WITH (FORMAT csv, HEADER)
 \copy payouts FROM 'payouts.csv' WITH (FORMAT csv, HEADER, FORCE_NOT_NULL (fields, status))
 \copy title_settings FROM 'title_settings.csv' WITH (FORMAT csv, HEADER, FORCE_NOT_NULL (value))
+\copy idempotency FROM 'idempotency.csv' WITH (FORMAT csv, HEADER)
 SELECT setval(pg_get_serial_sequence('ledger', 'id'), (SELECT coalesce(max(id), 0) + 1 FROM ledger), false);
 SELECT setval(pg_get_serial_sequence('purchases', 'seq'), (SELECT coalesce(max(seq), 0) + 1 FROM purchases), false);
 SELECT setval(pg_get_serial_sequence('payouts', 'id'), (SELECT coalesce(max(id), 0) + 1 FROM payouts), false);

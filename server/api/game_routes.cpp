@@ -79,24 +79,25 @@ HttpResponse playerInfo(Backend& backend, const JsonFields& f, std::string_view 
 }
 
 HttpResponse changeCurrency(Backend& backend, const JsonFields& f, std::string_view bearer,
-                            bool subtract) {
+                            bool subtract, std::string_view key) {
   auto code = f.text("code");
   if (!code) return errorResponse(code.error());
   auto amount = f.integer("amount");
   if (!amount) return errorResponse(amount.error());
-  auto result = subtract ? backend.subtractCurrency(bearer, *code, *amount)
-                         : backend.addCurrency(bearer, *code, *amount);
+  auto result = subtract ? backend.subtractCurrency(bearer, *code, *amount, key)
+                         : backend.addCurrency(bearer, *code, *amount, key);
   return answer(result, currencyJson);
 }
 
-HttpResponse purchase(Backend& backend, const JsonFields& f, std::string_view bearer) {
+HttpResponse purchase(Backend& backend, const JsonFields& f, std::string_view bearer,
+                      std::string_view key) {
   auto item = f.text("item_id");
   if (!item) return errorResponse(item.error());
   auto price = f.integer("price");
   if (!price) return errorResponse(price.error());
   auto currency = f.text("currency");
   if (!currency) return errorResponse(currency.error());
-  return answer(backend.purchaseItem(bearer, *item, *price, *currency),
+  return answer(backend.purchaseItem(bearer, *item, *price, *currency, key),
                 [](const PurchaseAnswer& a) {
                   return json{{"purchase_id", a.purchaseId},
                               {"item_id", a.itemId},
@@ -130,13 +131,18 @@ void addGameRoutes(RouteTable& table, Backend& backend) {
     });
   };
   table[{"POST", "/v1/currency/add"}] = [b](const HttpRequest& r, std::string_view bearer) {
-    return withFields(r, [&](const JsonFields& f) { return changeCurrency(*b, f, bearer, false); });
+    return withFields(r, [&](const JsonFields& f) {
+      return changeCurrency(*b, f, bearer, false, r.idempotencyKey);
+    });
   };
   table[{"POST", "/v1/currency/subtract"}] = [b](const HttpRequest& r, std::string_view bearer) {
-    return withFields(r, [&](const JsonFields& f) { return changeCurrency(*b, f, bearer, true); });
+    return withFields(r, [&](const JsonFields& f) {
+      return changeCurrency(*b, f, bearer, true, r.idempotencyKey);
+    });
   };
   table[{"POST", "/v1/purchase"}] = [b](const HttpRequest& r, std::string_view bearer) {
-    return withFields(r, [&](const JsonFields& f) { return purchase(*b, f, bearer); });
+    return withFields(
+        r, [&](const JsonFields& f) { return purchase(*b, f, bearer, r.idempotencyKey); });
   };
   table[{"GET", "/v1/time"}] = [b](const HttpRequest&, std::string_view) {
     return jsonResponse(json{{"time", b->serverTime()}});

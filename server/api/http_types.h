@@ -12,7 +12,8 @@ struct HttpRequest {
   std::string target;  // path with an optional query
   std::string authorization;
   std::string body;
-  std::string remoteAddress;  // textual IPv4 or IPv6
+  std::string remoteAddress;        // textual IPv4 or IPv6
+  std::string idempotencyKey = {};  // the Idempotency-Key header; empty when none was sent
 };
 
 struct HttpResponse {

@@ -90,9 +90,10 @@ HttpResponse Router::admin(const HttpRequest& request, const std::string& path,
 HttpResponse Router::payout(const HttpRequest& request, const std::string& provider) {
   auto fields = parseForm(request.body);
   if (!fields) return errorResponse(fields.error());
-  return answer(backend_.submitPayout(provider, *fields), [](const PayoutRecord& p) {
-    return json{{"ok", true}, {"payout_id", p.id}, {"purchase_id", p.purchaseId}};
-  });
+  return answer(backend_.submitPayout(provider, *fields, request.idempotencyKey),
+                [](const PayoutRecord& p) {
+                  return json{{"ok", true}, {"payout_id", p.id}, {"purchase_id", p.purchaseId}};
+                });
 }
 
 }  // namespace hilo::server

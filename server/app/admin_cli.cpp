@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "server/api/json_shapes.h"
+#include "server/app/payout_csv.h"
 #include "server/domain/secrets.h"
 
 namespace hilo::server {
@@ -40,6 +41,9 @@ void addAdminCommands(CLI::App& admin, AdminArgs& args) {
   auto* payouts = admin.add_subcommand("payouts", "list payouts");
   payouts->add_option("--status", args.status, "only pending, paid or rejected");
   payouts->callback([&] { args.command = "payouts"; });
+  auto* csv = admin.add_subcommand("export-payouts", "payouts as CSV on stdout");
+  csv->add_option("--status", args.status, "only pending, paid or rejected");
+  csv->callback([&] { args.command = "export-payouts"; });
   auto* mark = admin.add_subcommand("mark-payout", "mark a payout pending, paid or rejected");
   mark->add_option("id", args.payoutId)->required();
   mark->add_option("status", args.status)->required();
@@ -73,6 +77,14 @@ int runAdmin(const AdminArgs& a, Backend& backend) {
     if (!a.status.empty()) status = a.status;
     return print(backend.payouts(status),
                  [](const std::vector<PayoutRecord>& rows) { return listJson(rows, payoutJson); });
+  }
+  if (a.command == "export-payouts") {
+    std::optional<std::string> status;
+    if (!a.status.empty()) status = a.status;
+    auto rows = backend.payouts(status);
+    if (!rows) return print(rows, [](const auto&) { return json(); });
+    std::cout << payoutsCsv(*rows);
+    return 0;
   }
   const auto ok = [](const Done&) { return json{{"ok", true}}; };
   if (a.command == "mark-payout") return print(backend.markPayout(a.payoutId, a.status), ok);

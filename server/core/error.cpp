@@ -38,6 +38,8 @@ std::string_view errorName(ErrorCode code) {
       return "NotFound";
     case ErrorCode::NoPurchaseToPayOut:
       return "NoPurchaseToPayOut";
+    case ErrorCode::IdempotencyKeyReused:
+      return "IdempotencyKeyReused";
   }
   return "ServiceUnavailable";
 }
@@ -77,6 +79,7 @@ int httpStatus(ErrorCode code) {
     case ErrorCode::NotFound:
       return 404;
     case ErrorCode::NoPurchaseToPayOut:
+    case ErrorCode::IdempotencyKeyReused:
       return 409;
   }
   return 503;

@@ -26,6 +26,7 @@ enum class ErrorCode {
   // Extensions: not in the original error table.
   NotFound,
   NoPurchaseToPayOut,
+  IdempotencyKeyReused,
 };
 
 struct Error {

@@ -75,24 +75,25 @@ Result<Balances> Backend::inventory(std::string_view session) {
 }
 
 Result<CurrencyAnswer> Backend::addCurrency(std::string_view session, const std::string& code,
-                                            std::int64_t amount) {
+                                            std::int64_t amount, std::string_view key) {
   auto who = caller(session);
   if (!who) return who.error();
-  return wallets_.add(*who->title, who->session.playerId, code, amount);
+  return wallets_.add(*who->title, who->session.playerId, code, amount, key);
 }
 
 Result<CurrencyAnswer> Backend::subtractCurrency(std::string_view session, const std::string& code,
-                                                 std::int64_t amount) {
+                                                 std::int64_t amount, std::string_view key) {
   auto who = caller(session);
   if (!who) return who.error();
-  return wallets_.subtract(*who->title, who->session.playerId, code, amount);
+  return wallets_.subtract(*who->title, who->session.playerId, code, amount, key);
 }
 
 Result<PurchaseAnswer> Backend::purchaseItem(std::string_view session, const std::string& itemId,
-                                             std::int64_t price, const std::string& currency) {
+                                             std::int64_t price, const std::string& currency,
+                                             std::string_view key) {
   auto who = caller(session);
   if (!who) return who.error();
-  return purchases_.buy(*who->title, who->session.playerId, itemId, price, currency);
+  return purchases_.buy(*who->title, who->session.playerId, itemId, price, currency, key);
 }
 
 std::string Backend::serverTime() const {
@@ -106,8 +107,9 @@ Result<std::map<std::string, std::string>> Backend::titleSettings(std::string_vi
 }
 
 Result<PayoutRecord> Backend::submitPayout(const std::string& provider,
-                                           const std::map<std::string, std::string>& fields) {
-  return payouts_.submit(provider, fields);
+                                           const std::map<std::string, std::string>& fields,
+                                           std::string_view key) {
+  return payouts_.submit(provider, fields, key);
 }
 
 Result<std::vector<AccountRecord>> Backend::listPlayers() {

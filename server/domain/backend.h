@@ -50,12 +50,15 @@ class Backend {
   Result<PlayerInfo> playerInfo(std::string_view session, const PlayerInfoRequest& request);
   // Every currency code of the title.
   Result<Balances> inventory(std::string_view session);
+  // Balance changes, purchases and payouts take an optional idempotency key: the same key of
+  // the same player again gets the first answer and changes nothing (idempotency.h).
   Result<CurrencyAnswer> addCurrency(std::string_view session, const std::string& code,
-                                     std::int64_t amount);
+                                     std::int64_t amount, std::string_view key = {});
   Result<CurrencyAnswer> subtractCurrency(std::string_view session, const std::string& code,
-                                          std::int64_t amount);
+                                          std::int64_t amount, std::string_view key = {});
   Result<PurchaseAnswer> purchaseItem(std::string_view session, const std::string& itemId,
-                                      std::int64_t price, const std::string& currency);
+                                      std::int64_t price, const std::string& currency,
+                                      std::string_view key = {});
   // "YYYY-MM-DDTHH:MM:SSZ" of the backend's clock.
   std::string serverTime() const;
   // The remote settings of the session's title.
@@ -63,7 +66,8 @@ class Backend {
 
   // Payout intake of the payment forms ("paypal" or "paytm").
   Result<PayoutRecord> submitPayout(const std::string& provider,
-                                    const std::map<std::string, std::string>& fields);
+                                    const std::map<std::string, std::string>& fields,
+                                    std::string_view key = {});
 
   // Operator actions; they name players directly and need no session.
   Result<std::vector<AccountRecord>> listPlayers();

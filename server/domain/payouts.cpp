@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/domain/idempotency.h"
 #include "server/domain/validation.h"
 
 namespace hilo::server {
@@ -10,7 +11,8 @@ Payouts::Payouts(Storage& storage, const Clock& clock, PayoutOptions options)
     : storage_(storage), clock_(clock), options_(std::move(options)) {}
 
 Result<PayoutRecord> Payouts::submit(const std::string& provider,
-                                     const std::map<std::string, std::string>& fields) {
+                                     const std::map<std::string, std::string>& fields,
+                                     std::string_view key) {
   auto present = [&](const std::string& name) {
     auto it = fields.find(name);
     return it != fields.end() && !it->second.empty();
@@ -35,7 +37,15 @@ Result<PayoutRecord> Payouts::submit(const std::string& provider,
   record.fields = form.dump();
   record.status = "pending";
   record.time = clock_.now();
-  return storage_.insertPayout(record);
+  return once<PayoutRecord>(
+      storage_, playerId, key, "payout",
+      [&](const WriteOutcome& o) {
+        PayoutRecord stored = record;
+        stored.id = o.payoutId;
+        stored.purchaseId = o.purchaseId;
+        return stored;
+      },
+      [&](const KeyedWrite* keyed) { return storage_.insertPayout(record, keyed); }, record.time);
 }
 
 Result<std::vector<PayoutRecord>> Payouts::list(const std::optional<std::string>& status) {

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "server/core/clock.h"
@@ -24,8 +25,10 @@ class Payouts {
 
   // InvalidRequest when a required field is missing or empty; AccountNotFound for an
   // unknown player; NoPurchaseToPayOut when every purchase of the player has a payout.
+  // A non-empty idempotency key stores the request at most once.
   Result<PayoutRecord> submit(const std::string& provider,
-                              const std::map<std::string, std::string>& fields);
+                              const std::map<std::string, std::string>& fields,
+                              std::string_view key = {});
   Result<std::vector<PayoutRecord>> list(const std::optional<std::string>& status);
   // InvalidRequest for a status other than pending, paid or rejected.
   Result<Done> mark(std::int64_t id, const std::string& status);

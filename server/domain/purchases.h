@@ -15,11 +15,15 @@ class Purchases {
 
   // InvalidRequest (price outside 0..2^31-1), CurrencyNotFound, ItemNotFound, WrongPrice (price or
   // currency differs from the catalog), InsufficientFunds; checked in that order.
+  // A non-empty idempotency key makes the purchase at most once.
   Result<PurchaseAnswer> buy(const Title& title, const std::string& playerId,
                              const std::string& itemId, std::int64_t price,
-                             const std::string& currency);
+                             const std::string& currency, std::string_view key = {});
 
  private:
+  Result<PurchaseAnswer> apply(const Title& title, const PurchaseRecord& request,
+                               std::int64_t price, const KeyedWrite* keyed);
+
   Storage& storage_;
   const Clock& clock_;
 };

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "server/domain/idempotency.h"
+
 namespace hilo::server {
 
 namespace {
@@ -12,27 +14,43 @@ constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
 }  // namespace
 
 Result<CurrencyAnswer> Wallets::change(const Title& title, const std::string& playerId,
-                                       const std::string& code, std::int64_t amount,
-                                       bool subtract) {
+                                       const std::string& code, std::int64_t amount, bool subtract,
+                                       std::string_view key) {
+  return once<CurrencyAnswer>(
+      storage_, playerId, key, subtract ? reason::kSubtract : reason::kAdd,
+      [&](const WriteOutcome& o) {
+        return CurrencyAnswer{code, o.balance};
+      },
+      [&](const KeyedWrite* keyed) {
+        return apply(title, playerId, code, amount, subtract, keyed);
+      },
+      clock_.now());
+}
+
+Result<CurrencyAnswer> Wallets::apply(const Title& title, const std::string& playerId,
+                                      const std::string& code, std::int64_t amount, bool subtract,
+                                      const KeyedWrite* keyed) {
   if (amount < 0 || amount > kMax)
     return fail(ErrorCode::InvalidRequest, "amount must be 0 to 2147483647");
   if (!title.hasCurrency(code))
     return fail(ErrorCode::CurrencyNotFound, "the title defines no currency " + code);
   const std::int64_t delta = subtract ? -amount : amount;
-  auto balance = storage_.applyDelta(playerId, code, delta,
-                                     subtract ? reason::kSubtract : reason::kAdd, clock_.now());
+  auto balance = storage_.applyDelta(
+      playerId, code, delta, subtract ? reason::kSubtract : reason::kAdd, clock_.now(), keyed);
   if (!balance) return balance.error();
   return CurrencyAnswer{code, *balance};
 }
 
 Result<CurrencyAnswer> Wallets::add(const Title& title, const std::string& playerId,
-                                    const std::string& code, std::int64_t amount) {
-  return change(title, playerId, code, amount, false);
+                                    const std::string& code, std::int64_t amount,
+                                    std::string_view key) {
+  return change(title, playerId, code, amount, false, key);
 }
 
 Result<CurrencyAnswer> Wallets::subtract(const Title& title, const std::string& playerId,
-                                         const std::string& code, std::int64_t amount) {
-  return change(title, playerId, code, amount, true);
+                                         const std::string& code, std::int64_t amount,
+                                         std::string_view key) {
+  return change(title, playerId, code, amount, true, key);
 }
 
 Result<Balances> Wallets::balances(const Title& title, const std::string& playerId) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "server/core/clock.h"
 #include "server/domain/answers.h"
@@ -17,10 +18,13 @@ class Wallets {
 
   // amount must be 0 to 2^31-1 (InvalidRequest); the code must be the title's
   // (CurrencyNotFound); the result must stay in int32 (BalanceOutOfRange).
+  // A non-empty idempotency key makes the change at most once (server/domain/idempotency.h).
   Result<CurrencyAnswer> add(const Title& title, const std::string& playerId,
-                             const std::string& code, std::int64_t amount);
+                             const std::string& code, std::int64_t amount,
+                             std::string_view key = {});
   Result<CurrencyAnswer> subtract(const Title& title, const std::string& playerId,
-                                  const std::string& code, std::int64_t amount);
+                                  const std::string& code, std::int64_t amount,
+                                  std::string_view key = {});
   // Every code of the title; a code the player has no row for shows its opening balance.
   Result<Balances> balances(const Title& title, const std::string& playerId);
   // Sets a balance outright, ledgered as an admin grant.
@@ -29,7 +33,11 @@ class Wallets {
 
  private:
   Result<CurrencyAnswer> change(const Title& title, const std::string& playerId,
-                                const std::string& code, std::int64_t amount, bool subtract);
+                                const std::string& code, std::int64_t amount, bool subtract,
+                                std::string_view key);
+  Result<CurrencyAnswer> apply(const Title& title, const std::string& playerId,
+                               const std::string& code, std::int64_t amount, bool subtract,
+                               const KeyedWrite* keyed);
 
   Storage& storage_;
   const Clock& clock_;

@@ -118,6 +118,7 @@ void Connection::onRead(beast::error_code ec) {
   request.method = std::string(message.method_string());
   request.target = std::string(message.target());
   request.authorization = std::string(message[http::field::authorization]);
+  request.idempotencyKey = std::string(message["Idempotency-Key"]);
   request.body = std::move(message.body());
   request.remoteAddress = remote_;
   method_ = request.method;

@@ -13,7 +13,22 @@ bool inInt32(std::int64_t v) {
          v <= std::numeric_limits<std::int32_t>::max();
 }
 
+Error keyReused() {
+  return fail(ErrorCode::IdempotencyKeyReused, "that idempotency key was used already");
+}
+
 }  // namespace
+
+bool MemoryStorage::keyKeptLocked(const std::string& playerId, const KeyedWrite* keyed) const {
+  return keyed != nullptr && kept_.count({playerId, keyed->key}) > 0;
+}
+
+void MemoryStorage::keepLocked(const std::string& playerId, const KeyedWrite* keyed,
+                               const WriteOutcome& outcome) {
+  if (keyed != nullptr)
+    kept_.emplace(std::pair{playerId, keyed->key},
+                  KeptAnswer{keyed->operation, keyed->answer(outcome)});
+}
 
 Result<Done> MemoryStorage::ping() {
   return Done{};
@@ -108,8 +123,9 @@ Result<Balances> MemoryStorage::balances(const std::string& playerId) {
 
 Result<std::int32_t> MemoryStorage::applyDelta(const std::string& playerId, const std::string& code,
                                                std::int64_t delta, const std::string& why,
-                                               UnixSeconds time) {
+                                               UnixSeconds time, const KeyedWrite* keyed) {
   std::lock_guard lock(mutex_);
+  if (keyKeptLocked(playerId, keyed)) return keyReused();
   auto wallet = balances_.find(playerId);
   if (wallet == balances_.end() || !wallet->second.count(code))
     return fail(ErrorCode::CurrencyNotFound, "the player holds no balance " + code);
@@ -119,6 +135,7 @@ Result<std::int32_t> MemoryStorage::applyDelta(const std::string& playerId, cons
     return fail(ErrorCode::BalanceOutOfRange, "the balance would leave the 32-bit range");
   balance = static_cast<std::int32_t>(next);
   ledgerLocked(playerId, code, delta, balance, why, "", time);
+  keepLocked(playerId, keyed, {balance, 0, ""});
   return balance;
 }
 
@@ -134,8 +151,10 @@ Result<std::int32_t> MemoryStorage::setBalance(const std::string& playerId, cons
   return value;
 }
 
-Result<std::int32_t> MemoryStorage::purchase(const PurchaseRecord& purchase) {
+Result<std::int32_t> MemoryStorage::purchase(const PurchaseRecord& purchase,
+                                             const KeyedWrite* keyed) {
   std::lock_guard lock(mutex_);
+  if (keyKeptLocked(purchase.playerId, keyed)) return keyReused();
   auto wallet = balances_.find(purchase.playerId);
   if (wallet == balances_.end() || !wallet->second.count(purchase.currency))
     return fail(ErrorCode::CurrencyNotFound, "the player holds no balance " + purchase.currency);
@@ -146,6 +165,7 @@ Result<std::int32_t> MemoryStorage::purchase(const PurchaseRecord& purchase) {
   purchases_.push_back(purchase);
   ledgerLocked(purchase.playerId, purchase.currency, -std::int64_t{purchase.price}, balance,
                reason::kPurchase, purchase.purchaseId, purchase.time);
+  keepLocked(purchase.playerId, keyed, {balance, 0, ""});
   return balance;
 }
 
@@ -157,8 +177,10 @@ Result<std::vector<LedgerEntry>> MemoryStorage::ledger(const std::string& player
   return out;
 }
 
-Result<PayoutRecord> MemoryStorage::insertPayout(const PayoutRecord& payout) {
+Result<PayoutRecord> MemoryStorage::insertPayout(const PayoutRecord& payout,
+                                                 const KeyedWrite* keyed) {
   std::lock_guard lock(mutex_);
+  if (keyKeptLocked(payout.playerId, keyed)) return keyReused();
   std::set<std::string> paid;
   for (const auto& p : payouts_) paid.insert(p.purchaseId);
   for (const auto& purchase : purchases_) {
@@ -167,9 +189,25 @@ Result<PayoutRecord> MemoryStorage::insertPayout(const PayoutRecord& payout) {
     stored.id = static_cast<std::int64_t>(payouts_.size()) + 1;
     stored.purchaseId = purchase.purchaseId;
     payouts_.push_back(stored);
+    keepLocked(stored.playerId, keyed, {0, stored.id, stored.purchaseId});
     return stored;
   }
   return fail(ErrorCode::NoPurchaseToPayOut, "no purchase of that player is left to pay out");
+}
+
+Result<std::optional<KeptAnswer>> MemoryStorage::keptAnswer(const std::string& playerId,
+                                                            const std::string& key) {
+  std::lock_guard lock(mutex_);
+  auto it = kept_.find({playerId, key});
+  if (it == kept_.end()) return std::optional<KeptAnswer>{};
+  return std::optional<KeptAnswer>{it->second};
+}
+
+Result<Done> MemoryStorage::keepAnswer(const std::string& playerId, const std::string& key,
+                                       const KeptAnswer& answer, UnixSeconds) {
+  std::lock_guard lock(mutex_);
+  kept_.emplace(std::pair{playerId, key}, answer);
+  return Done{};
 }
 
 Result<std::vector<PayoutRecord>> MemoryStorage::payouts(const std::optional<std::string>& status) {

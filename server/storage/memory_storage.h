@@ -24,14 +24,20 @@ class MemoryStorage final : public Storage {
   Result<std::optional<SessionRecord>> findSession(const std::string& tokenHash) override;
   Result<Balances> balances(const std::string& playerId) override;
   Result<std::int32_t> applyDelta(const std::string& playerId, const std::string& code,
-                                  std::int64_t delta, const std::string& why,
-                                  UnixSeconds time) override;
+                                  std::int64_t delta, const std::string& why, UnixSeconds time,
+                                  const KeyedWrite* keyed = nullptr) override;
   Result<std::int32_t> setBalance(const std::string& playerId, const std::string& code,
                                   std::int32_t value, const std::string& why,
                                   UnixSeconds time) override;
-  Result<std::int32_t> purchase(const PurchaseRecord& purchase) override;
+  Result<std::int32_t> purchase(const PurchaseRecord& purchase,
+                                const KeyedWrite* keyed = nullptr) override;
   Result<std::vector<LedgerEntry>> ledger(const std::string& playerId) override;
-  Result<PayoutRecord> insertPayout(const PayoutRecord& payout) override;
+  Result<PayoutRecord> insertPayout(const PayoutRecord& payout,
+                                    const KeyedWrite* keyed = nullptr) override;
+  Result<std::optional<KeptAnswer>> keptAnswer(const std::string& playerId,
+                                               const std::string& key) override;
+  Result<Done> keepAnswer(const std::string& playerId, const std::string& key,
+                          const KeptAnswer& answer, UnixSeconds time) override;
   Result<std::vector<PayoutRecord>> payouts(const std::optional<std::string>& status) override;
   Result<Done> markPayout(std::int64_t id, const std::string& status) override;
   Result<std::map<std::string, std::string>> titleSettings(const std::string& title) override;
@@ -44,6 +50,9 @@ class MemoryStorage final : public Storage {
   void ledgerLocked(const std::string& playerId, const std::string& code, std::int64_t delta,
                     std::int32_t balance, const std::string& why, const std::string& ref,
                     UnixSeconds time);
+  bool keyKeptLocked(const std::string& playerId, const KeyedWrite* keyed) const;
+  void keepLocked(const std::string& playerId, const KeyedWrite* keyed,
+                  const WriteOutcome& outcome);
 
   std::mutex mutex_;
   std::vector<AccountRecord> accounts_;  // in creation order
@@ -55,6 +64,7 @@ class MemoryStorage final : public Storage {
   std::vector<LedgerEntry> ledger_;
   std::vector<PurchaseRecord> purchases_;
   std::vector<PayoutRecord> payouts_;
+  std::map<std::pair<std::string, std::string>, KeptAnswer> kept_;  // (player, key)
   std::map<std::string, std::map<std::string, std::string>> settings_;
 };
 

@@ -1,5 +1,7 @@
 #include "server/storage/postgres_storage.h"
 
+#include <optional>
+
 namespace hilo::server {
 
 namespace {
@@ -29,6 +31,9 @@ CREATE TABLE IF NOT EXISTS payouts (
   provider TEXT NOT NULL, fields TEXT NOT NULL, status TEXT NOT NULL, time BIGINT NOT NULL);
 CREATE TABLE IF NOT EXISTS title_settings (
   title TEXT NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY (title, key));
+CREATE TABLE IF NOT EXISTS idempotency (
+  player_id TEXT NOT NULL, key TEXT NOT NULL, operation TEXT NOT NULL, answer TEXT NOT NULL,
+  time BIGINT NOT NULL, PRIMARY KEY (player_id, key));
 )sql";
 
 #define HILO_ACCOUNT_COLUMNS                                                        \
@@ -71,6 +76,47 @@ bool balanceExists(PgConnection& c, const std::string& playerId, const std::stri
   return c.query("SELECT 1 FROM balances WHERE player_id = $1 AND code = $2", {playerId, code})
              .rows() > 0;
 }
+
+// False when the key is kept already (a racing call with the key waits here until the first
+// commits): the caller's transaction must then roll back.
+bool keepKey(PgConnection& c, const std::string& playerId, const std::string& key,
+             const KeptAnswer& answer, UnixSeconds time) {
+  return c.query(
+              "INSERT INTO idempotency(player_id, key, operation, answer, time) "
+              "VALUES ($1, $2, $3, $4, $5::bigint) ON CONFLICT DO NOTHING RETURNING 1",
+              {playerId, key, answer.operation, answer.answer, time})
+             .rows() == 1;
+}
+
+bool keepKeyed(PgConnection& c, const std::string& playerId, const KeyedWrite* keyed,
+               const WriteOutcome& outcome, UnixSeconds time) {
+  if (keyed == nullptr) return true;
+  return keepKey(c, playerId, keyed->key, {keyed->operation, keyed->answer(outcome)}, time);
+}
+
+bool keyKept(PgConnection& c, const std::string& playerId, const KeyedWrite* keyed) {
+  return keyed != nullptr && c.query("SELECT 1 FROM idempotency WHERE player_id = $1 AND key = $2",
+                                     {playerId, keyed->key})
+                                     .rows() == 1;
+}
+
+Error keyReused() {
+  return fail(ErrorCode::IdempotencyKeyReused, "that idempotency key was used already");
+}
+
+// A transaction only when the write is keyed: an unkeyed change stays one statement.
+class KeyedTransaction {
+ public:
+  KeyedTransaction(PgConnection& c, const KeyedWrite* keyed) {
+    if (keyed != nullptr) t_.emplace(c);
+  }
+  void commit() {
+    if (t_) t_->commit();
+  }
+
+ private:
+  std::optional<PgTransaction> t_;
+};
 
 }  // namespace
 
@@ -197,9 +243,12 @@ Result<Balances> PostgresStorage::balances(const std::string& playerId) {
 
 Result<std::int32_t> PostgresStorage::applyDelta(const std::string& playerId,
                                                  const std::string& code, std::int64_t delta,
-                                                 const std::string& why, UnixSeconds time) {
+                                                 const std::string& why, UnixSeconds time,
+                                                 const KeyedWrite* keyed) {
   return guarded("apply_delta", [&]() -> Result<std::int32_t> {
     auto c = pool_->take();
+    KeyedTransaction t(*c, keyed);
+    if (keyKept(*c, playerId, keyed)) return keyReused();
     auto r = c->query(
         "WITH u AS (UPDATE balances SET balance = balance + $3::bigint "
         "WHERE player_id = $1 AND code = $2 "
@@ -207,7 +256,12 @@ Result<std::int32_t> PostgresStorage::applyDelta(const std::string& playerId,
         "INSERT INTO ledger(player_id, code, delta, balance, reason, ref, time) "
         "SELECT $1, $2, $3::bigint, balance, $4, '', $5::bigint FROM u RETURNING balance",
         {playerId, code, delta, why, time});
-    if (r.rows() == 1) return static_cast<std::int32_t>(r.integer(0, 0));
+    if (r.rows() == 1) {
+      const auto balance = static_cast<std::int32_t>(r.integer(0, 0));
+      if (!keepKeyed(*c, playerId, keyed, {balance, 0, ""}, time)) return keyReused();
+      t.commit();
+      return balance;
+    }
     if (balanceExists(*c, playerId, code))
       return fail(ErrorCode::BalanceOutOfRange, "the balance would leave the 32-bit range");
     return fail(ErrorCode::CurrencyNotFound, "the player holds no balance " + code);
@@ -242,9 +296,11 @@ Result<std::int32_t> PostgresStorage::setBalance(const std::string& playerId,
   });
 }
 
-Result<std::int32_t> PostgresStorage::purchase(const PurchaseRecord& p) {
+Result<std::int32_t> PostgresStorage::purchase(const PurchaseRecord& p, const KeyedWrite* keyed) {
   return guarded("purchase", [&]() -> Result<std::int32_t> {
     auto c = pool_->take();
+    KeyedTransaction t(*c, keyed);
+    if (keyKept(*c, p.playerId, keyed)) return keyReused();
     auto r = c->query(
         "WITH u AS (UPDATE balances SET balance = balance - $4::integer "
         "WHERE player_id = $2 AND code = $5 AND balance >= $4::integer RETURNING balance), "
@@ -254,7 +310,12 @@ Result<std::int32_t> PostgresStorage::purchase(const PurchaseRecord& p) {
         "SELECT $2, $5, -$4::bigint, balance, $7, $1, $6::bigint FROM u RETURNING balance) "
         "SELECT balance FROM l",
         {p.purchaseId, p.playerId, p.itemId, p.price, p.currency, p.time, reason::kPurchase});
-    if (r.rows() == 1) return static_cast<std::int32_t>(r.integer(0, 0));
+    if (r.rows() == 1) {
+      const auto balance = static_cast<std::int32_t>(r.integer(0, 0));
+      if (!keepKeyed(*c, p.playerId, keyed, {balance, 0, ""}, p.time)) return keyReused();
+      t.commit();
+      return balance;
+    }
     if (balanceExists(*c, p.playerId, p.currency))
       return fail(ErrorCode::InsufficientFunds, "the balance is below the price");
     return fail(ErrorCode::CurrencyNotFound, "the player holds no balance " + p.currency);
@@ -277,12 +338,14 @@ Result<std::vector<LedgerEntry>> PostgresStorage::ledger(const std::string& play
   });
 }
 
-Result<PayoutRecord> PostgresStorage::insertPayout(const PayoutRecord& payout) {
+Result<PayoutRecord> PostgresStorage::insertPayout(const PayoutRecord& payout,
+                                                   const KeyedWrite* keyed) {
   return guarded("insert_payout", [&]() -> Result<PayoutRecord> {
     auto c = pool_->take();
     PgTransaction t(*c);
     // One payout intake per player at a time, so two forms never claim one purchase.
     c->query("SELECT 1 FROM accounts WHERE player_id = $1 FOR UPDATE", {payout.playerId});
+    if (keyKept(*c, payout.playerId, keyed)) return keyReused();
     auto open = c->query(
         "SELECT purchase_id FROM purchases p WHERE player_id = $1 AND NOT EXISTS "
         "(SELECT 1 FROM payouts o WHERE o.purchase_id = p.purchase_id) ORDER BY seq LIMIT 1",
@@ -297,6 +360,8 @@ Result<PayoutRecord> PostgresStorage::insertPayout(const PayoutRecord& payout) {
         {stored.playerId, stored.purchaseId, stored.provider, stored.fields, stored.status,
          stored.time});
     stored.id = r.integer(0, 0);
+    if (!keepKeyed(*c, stored.playerId, keyed, {0, stored.id, stored.purchaseId}, stored.time))
+      return keyReused();
     t.commit();
     return stored;
   });
@@ -324,6 +389,26 @@ Result<Done> PostgresStorage::markPayout(std::int64_t id, const std::string& sta
     auto r =
         c->query("UPDATE payouts SET status = $2 WHERE id = $1::bigint RETURNING id", {id, status});
     if (r.rows() == 0) return fail(ErrorCode::NotFound, "no payout with that id");
+    return Done{};
+  });
+}
+
+Result<std::optional<KeptAnswer>> PostgresStorage::keptAnswer(const std::string& playerId,
+                                                              const std::string& key) {
+  return guarded("kept_answer", [&]() -> Result<std::optional<KeptAnswer>> {
+    auto c = pool_->take();
+    auto r = c->query("SELECT operation, answer FROM idempotency WHERE player_id = $1 AND key = $2",
+                      {playerId, key});
+    if (r.rows() == 0) return std::optional<KeptAnswer>{};
+    return std::optional<KeptAnswer>{KeptAnswer{r.text(0, 0), r.text(0, 1)}};
+  });
+}
+
+Result<Done> PostgresStorage::keepAnswer(const std::string& playerId, const std::string& key,
+                                         const KeptAnswer& answer, UnixSeconds time) {
+  return guarded("keep_answer", [&]() -> Result<Done> {
+    auto c = pool_->take();
+    keepKey(*c, playerId, key, answer, time);
     return Done{};
   });
 }

@@ -31,14 +31,20 @@ class PostgresStorage final : public Storage {
   Result<std::optional<SessionRecord>> findSession(const std::string& tokenHash) override;
   Result<Balances> balances(const std::string& playerId) override;
   Result<std::int32_t> applyDelta(const std::string& playerId, const std::string& code,
-                                  std::int64_t delta, const std::string& why,
-                                  UnixSeconds time) override;
+                                  std::int64_t delta, const std::string& why, UnixSeconds time,
+                                  const KeyedWrite* keyed = nullptr) override;
   Result<std::int32_t> setBalance(const std::string& playerId, const std::string& code,
                                   std::int32_t value, const std::string& why,
                                   UnixSeconds time) override;
-  Result<std::int32_t> purchase(const PurchaseRecord& purchase) override;
+  Result<std::int32_t> purchase(const PurchaseRecord& purchase,
+                                const KeyedWrite* keyed = nullptr) override;
   Result<std::vector<LedgerEntry>> ledger(const std::string& playerId) override;
-  Result<PayoutRecord> insertPayout(const PayoutRecord& payout) override;
+  Result<PayoutRecord> insertPayout(const PayoutRecord& payout,
+                                    const KeyedWrite* keyed = nullptr) override;
+  Result<std::optional<KeptAnswer>> keptAnswer(const std::string& playerId,
+                                               const std::string& key) override;
+  Result<Done> keepAnswer(const std::string& playerId, const std::string& key,
+                          const KeptAnswer& answer, UnixSeconds time) override;
   Result<std::vector<PayoutRecord>> payouts(const std::optional<std::string>& status) override;
   Result<Done> markPayout(std::int64_t id, const std::string& status) override;
   Result<std::map<std::string, std::string>> titleSettings(const std::string& title) override;

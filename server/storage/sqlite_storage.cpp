@@ -35,6 +35,9 @@ CREATE TABLE IF NOT EXISTS payouts (
   status TEXT NOT NULL, time INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS title_settings (
   title TEXT NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY (title, key));
+CREATE TABLE IF NOT EXISTS idempotency (
+  player_id TEXT NOT NULL, key TEXT NOT NULL, operation TEXT NOT NULL, answer TEXT NOT NULL,
+  time INTEGER NOT NULL, PRIMARY KEY (player_id, key)) WITHOUT ROWID;
 )sql";
 
 const char* const kAccountColumns =
@@ -105,6 +108,33 @@ std::optional<AccountRecord> accountWhere(SqliteConnection& c, const char* sql,
   if (!b.empty()) s.bind(2, b);
   if (!s.step()) return std::nullopt;
   return readAccount(s);
+}
+
+// False when the key is kept already: the caller's transaction must then roll back.
+bool keepKey(SqliteConnection& c, const std::string& playerId, const std::string& key,
+             const KeptAnswer& answer, UnixSeconds time) {
+  auto s = c.prepare(
+      "INSERT INTO idempotency(player_id, key, operation, answer, time) "
+      "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT DO NOTHING RETURNING 1");
+  s.bind(1, playerId).bind(2, key).bind(3, answer.operation).bind(4, answer.answer).bind(5, time);
+  return s.step();
+}
+
+bool keepKeyed(SqliteConnection& c, const std::string& playerId, const KeyedWrite* keyed,
+               const WriteOutcome& outcome, UnixSeconds time) {
+  if (keyed == nullptr) return true;
+  return keepKey(c, playerId, keyed->key, {keyed->operation, keyed->answer(outcome)}, time);
+}
+
+bool keyKept(SqliteConnection& c, const std::string& playerId, const KeyedWrite* keyed) {
+  if (keyed == nullptr) return false;
+  auto s = c.prepare("SELECT 1 FROM idempotency WHERE player_id = ?1 AND key = ?2");
+  s.bind(1, playerId).bind(2, keyed->key);
+  return s.step();
+}
+
+Error keyReused() {
+  return fail(ErrorCode::IdempotencyKeyReused, "that idempotency key was used already");
 }
 
 }  // namespace
@@ -262,9 +292,10 @@ Result<Balances> SqliteStorage::balances(const std::string& playerId) {
 
 Result<std::int32_t> SqliteStorage::applyDelta(const std::string& playerId, const std::string& code,
                                                std::int64_t delta, const std::string& why,
-                                               UnixSeconds time) {
+                                               UnixSeconds time, const KeyedWrite* keyed) {
   return guarded("apply_delta", [&]() -> Result<std::int32_t> {
     Write w(*this);
+    if (keyKept(*w, playerId, keyed)) return keyReused();
     std::int64_t balance = 0;
     {
       auto s = (*w).prepare(
@@ -279,6 +310,8 @@ Result<std::int32_t> SqliteStorage::applyDelta(const std::string& playerId, cons
       balance = s.integer(0);
     }
     insertLedgerRow(*w, playerId, code, delta, balance, why, "", time);
+    if (!keepKeyed(*w, playerId, keyed, {static_cast<std::int32_t>(balance), 0, ""}, time))
+      return keyReused();
     w.commit();
     return static_cast<std::int32_t>(balance);
   });
@@ -313,9 +346,10 @@ Result<std::int32_t> SqliteStorage::setBalance(const std::string& playerId, cons
   });
 }
 
-Result<std::int32_t> SqliteStorage::purchase(const PurchaseRecord& p) {
+Result<std::int32_t> SqliteStorage::purchase(const PurchaseRecord& p, const KeyedWrite* keyed) {
   return guarded("purchase", [&]() -> Result<std::int32_t> {
     Write w(*this);
+    if (keyKept(*w, p.playerId, keyed)) return keyReused();
     std::int64_t balance = 0;
     {
       auto s = (*w).prepare(
@@ -341,6 +375,8 @@ Result<std::int32_t> SqliteStorage::purchase(const PurchaseRecord& p) {
         .step();
     insertLedgerRow(*w, p.playerId, p.currency, -std::int64_t{p.price}, balance, reason::kPurchase,
                     p.purchaseId, p.time);
+    if (!keepKeyed(*w, p.playerId, keyed, {static_cast<std::int32_t>(balance), 0, ""}, p.time))
+      return keyReused();
     w.commit();
     return static_cast<std::int32_t>(balance);
   });
@@ -362,9 +398,11 @@ Result<std::vector<LedgerEntry>> SqliteStorage::ledger(const std::string& player
   });
 }
 
-Result<PayoutRecord> SqliteStorage::insertPayout(const PayoutRecord& payout) {
+Result<PayoutRecord> SqliteStorage::insertPayout(const PayoutRecord& payout,
+                                                 const KeyedWrite* keyed) {
   return guarded("insert_payout", [&]() -> Result<PayoutRecord> {
     Write w(*this);
+    if (keyKept(*w, payout.playerId, keyed)) return keyReused();
     PayoutRecord stored = payout;
     {
       auto s = (*w).prepare(
@@ -388,6 +426,8 @@ Result<PayoutRecord> SqliteStorage::insertPayout(const PayoutRecord& payout) {
       s.step();
       stored.id = s.integer(0);
     }
+    if (!keepKeyed(*w, stored.playerId, keyed, {0, stored.id, stored.purchaseId}, stored.time))
+      return keyReused();
     w.commit();
     return stored;
   });
@@ -416,6 +456,28 @@ Result<Done> SqliteStorage::markPayout(std::int64_t id, const std::string& statu
     if (!s.step()) return fail(ErrorCode::NotFound, "no payout with that id");
     while (s.step()) {
     }
+    w.commit();
+    return Done{};
+  });
+}
+
+Result<std::optional<KeptAnswer>> SqliteStorage::keptAnswer(const std::string& playerId,
+                                                            const std::string& key) {
+  return guarded("kept_answer", [&]() -> Result<std::optional<KeptAnswer>> {
+    auto c = readers_->take();
+    auto s =
+        c->prepare("SELECT operation, answer FROM idempotency WHERE player_id = ?1 AND key = ?2");
+    s.bind(1, playerId).bind(2, key);
+    if (!s.step()) return std::optional<KeptAnswer>{};
+    return std::optional<KeptAnswer>{KeptAnswer{s.text(0), s.text(1)}};
+  });
+}
+
+Result<Done> SqliteStorage::keepAnswer(const std::string& playerId, const std::string& key,
+                                       const KeptAnswer& answer, UnixSeconds time) {
+  return guarded("keep_answer", [&]() -> Result<Done> {
+    Write w(*this);
+    keepKey(*w, playerId, key, answer, time);
     w.commit();
     return Done{};
   });

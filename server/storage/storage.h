@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -71,6 +72,27 @@ struct PayoutRecord {
 
 using Balances = std::map<std::string, std::int32_t>;
 
+// What a keyed write produced, for the answer kept under its key.
+struct WriteOutcome {
+  std::int32_t balance = 0;  // after the change or purchase
+  std::int64_t payoutId = 0;
+  std::string purchaseId;  // of the payout
+};
+
+// A write made at most once per (player, key): its transaction also keeps the answer text
+// under the key. When the key is kept already, the write fails with IdempotencyKeyReused and
+// changes nothing; keptAnswer then gives the first answer.
+struct KeyedWrite {
+  std::string key;
+  std::string operation;
+  std::function<std::string(const WriteOutcome&)> answer;
+};
+
+struct KeptAnswer {
+  std::string operation;
+  std::string answer;
+};
+
 struct DeviceAccount {
   AccountRecord account;
   bool created = false;
@@ -108,24 +130,33 @@ class Storage {
   // player holds no such balance; BalanceOutOfRange when the result leaves int32.
   virtual Result<std::int32_t> applyDelta(const std::string& playerId, const std::string& code,
                                           std::int64_t delta, const std::string& why,
-                                          UnixSeconds time) = 0;
+                                          UnixSeconds time, const KeyedWrite* keyed = nullptr) = 0;
   // Sets one balance (creating it when absent) with a ledger row of the difference.
   virtual Result<std::int32_t> setBalance(const std::string& playerId, const std::string& code,
                                           std::int32_t value, const std::string& why,
                                           UnixSeconds time) = 0;
   // Deducts the price, writes the purchase and its ledger row; InsufficientFunds when
   // the balance is below the price. Returns the balance after.
-  virtual Result<std::int32_t> purchase(const PurchaseRecord& purchase) = 0;
+  virtual Result<std::int32_t> purchase(const PurchaseRecord& purchase,
+                                        const KeyedWrite* keyed = nullptr) = 0;
   // Oldest first.
   virtual Result<std::vector<LedgerEntry>> ledger(const std::string& playerId) = 0;
 
   // Attaches the payout to the player's oldest purchase that has none yet;
   // NoPurchaseToPayOut when every purchase has one. Fills id and purchaseId.
-  virtual Result<PayoutRecord> insertPayout(const PayoutRecord& payout) = 0;
+  virtual Result<PayoutRecord> insertPayout(const PayoutRecord& payout,
+                                            const KeyedWrite* keyed = nullptr) = 0;
   // All payouts, or those of one status; oldest first.
   virtual Result<std::vector<PayoutRecord>> payouts(const std::optional<std::string>& status) = 0;
   // NotFound when no payout has that id.
   virtual Result<Done> markPayout(std::int64_t id, const std::string& status) = 0;
+
+  // The answer kept under a player's key, if any.
+  virtual Result<std::optional<KeptAnswer>> keptAnswer(const std::string& playerId,
+                                                       const std::string& key) = 0;
+  // Keeps the answer of a keyed call that changed nothing; a key kept already stays as it is.
+  virtual Result<Done> keepAnswer(const std::string& playerId, const std::string& key,
+                                  const KeptAnswer& answer, UnixSeconds time) = 0;
 
   virtual Result<std::map<std::string, std::string>> titleSettings(const std::string& title) = 0;
   // An empty value removes the key.

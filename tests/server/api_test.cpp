@@ -33,16 +33,27 @@ class DownStorage final : public Storage {
   Result<std::optional<SessionRecord>> findSession(const std::string&) override { return down(); }
   Result<Balances> balances(const std::string&) override { return down(); }
   Result<std::int32_t> applyDelta(const std::string&, const std::string&, std::int64_t,
-                                  const std::string&, UnixSeconds) override {
+                                  const std::string&, UnixSeconds, const KeyedWrite*) override {
     return down();
   }
   Result<std::int32_t> setBalance(const std::string&, const std::string&, std::int32_t,
                                   const std::string&, UnixSeconds) override {
     return down();
   }
-  Result<std::int32_t> purchase(const PurchaseRecord&) override { return down(); }
+  Result<std::int32_t> purchase(const PurchaseRecord&, const KeyedWrite*) override {
+    return down();
+  }
   Result<std::vector<LedgerEntry>> ledger(const std::string&) override { return down(); }
-  Result<PayoutRecord> insertPayout(const PayoutRecord&) override { return down(); }
+  Result<PayoutRecord> insertPayout(const PayoutRecord&, const KeyedWrite*) override {
+    return down();
+  }
+  Result<std::optional<KeptAnswer>> keptAnswer(const std::string&, const std::string&) override {
+    return down();
+  }
+  Result<Done> keepAnswer(const std::string&, const std::string&, const KeptAnswer&,
+                          UnixSeconds) override {
+    return down();
+  }
   Result<std::vector<PayoutRecord>> payouts(const std::optional<std::string>&) override {
     return down();
   }

@@ -223,6 +223,53 @@ TEST_P(ProtocolTest, PayoutForms) {
             "404 NotFound");
 }
 
+TEST_P(ProtocolTest, AnIdempotencyKeyRepeatsTheFirstAnswerAndChangesNothing) {
+  const Player p = player();
+  const Player q = player();
+  auto keyed = [&](const Player& who, const std::string& path, const json& body,
+                   const std::string& key) { return client_->post(path, body, who.token, key); };
+  const json add = {{"code", "CO"}, {"amount", 2500}};
+  auto first = keyed(p, "/v1/currency/add", add, "add-1");
+  ASSERT_EQ(outcome(first), "200");
+  // The same key with another body still gets the first answer.
+  auto again = keyed(p, "/v1/currency/add", {{"code", "CO"}, {"amount", 9}}, "add-1");
+  EXPECT_EQ(again.body, first.body);
+  EXPECT_EQ(outcome(keyed(q, "/v1/currency/add", add, "add-1")), "200");  // keys are per player
+  EXPECT_EQ(outcome(keyed(p, "/v1/currency/subtract", add, "add-1")), "409 IdempotencyKeyReused");
+
+  const json buy = {{"item_id", "1 USD For Tier 1 Countries"}, {"price", 2000}, {"currency", "CO"}};
+  auto bought = keyed(p, "/v1/purchase", buy, "buy-1");
+  ASSERT_EQ(outcome(bought), "200");
+  EXPECT_EQ(keyed(p, "/v1/purchase", buy, "buy-1").body, bought.body);
+  // A refusal is the first answer too, even once the coins are there.
+  EXPECT_EQ(outcome(keyed(p, "/v1/purchase", buy, "buy-2")), "409 InsufficientFunds");
+  ASSERT_EQ(post("/v1/currency/add", {{"code", "CO"}, {"amount", 2000}}, p.token), "200");
+  EXPECT_EQ(outcome(keyed(p, "/v1/purchase", buy, "buy-2")), "409 InsufficientFunds");
+
+  for (const std::string& bad : {std::string(65, 'k'), std::string("tab\there")})
+    EXPECT_EQ(outcome(keyed(p, "/v1/currency/add", add, bad)), "400 InvalidRequest") << bad;
+  EXPECT_EQ(outcome(keyed(p, "/v1/currency/add", add, std::string(64, '~'))), "200");
+
+  auto form = [&](const std::string& key) {
+    return client_->request("POST", "/PaypalPayout.php", "player_id=" + p.id + "&name=A+B", "",
+                            "application/x-www-form-urlencoded", key);
+  };
+  auto paid = form("pay-1");
+  ASSERT_EQ(outcome(paid), "200");
+  EXPECT_EQ(form("pay-1").body, paid.body);
+
+  auto ledger = admin("/admin/v1/ledger", {{"player_id", p.id}});
+  std::map<std::string, int> rows;
+  for (const auto& row : ledger.json["ledger"]) ++rows[row["reason"].get<std::string>()];
+  EXPECT_EQ(rows["add"], 3);  // add-1, the plain add and the 64-byte key
+  EXPECT_EQ(rows["purchase"], 1);
+  EXPECT_EQ(admin("/admin/v1/balances", {{"player_id", p.id}}).json["currencies"]["CO"], 5000);
+  int payouts = 0;
+  const Reply listed = admin("/admin/v1/payouts", json::object());
+  for (const auto& row : listed.json["payouts"]) payouts += row["player_id"] == p.id;
+  EXPECT_EQ(payouts, 1);
+}
+
 TEST_P(ProtocolTest, OtherEndpoints) {
   auto time = client_->get("/v1/time");
   ASSERT_EQ(outcome(time), "200");
@@ -311,6 +358,34 @@ TEST_P(ProtocolTest, AdminCommandLineWorksOnTheSameStorage) {
   ASSERT_TRUE(rows.is_array()) << text;
   EXPECT_EQ(rows.back()["reason"], "admin_grant");
   EXPECT_EQ(rows.back()["balance"], 55);
+}
+
+TEST_P(ProtocolTest, TheOperatorExportsPayoutsAsCsv) {
+  const Player p = player();
+  ASSERT_EQ(post("/v1/currency/add", {{"code", "CO"}, {"amount", 2000}}, p.token), "200");
+  ASSERT_EQ(post("/v1/purchase",
+                 {{"item_id", "1 USD For Tier 1 Countries"}, {"price", 2000}, {"currency", "CO"}},
+                 p.token),
+            "200");
+  ASSERT_EQ(outcome(client_->request("POST", "/PaytmPayout.php",
+                                     "player_id=" + p.id + "&FullNameFieldValue=Ann%2C+B&x=%3D1",
+                                     "", "application/x-www-form-urlencoded")),
+            "200");
+  std::FILE* out = popen((std::string(HILO_SERVER_BINARY) + " admin --db '" + server_->db() +
+                          "' export-payouts --status pending")
+                             .c_str(),
+                         "r");
+  ASSERT_NE(out, nullptr);
+  std::string csv;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, out)) csv.append(buffer, n);
+  EXPECT_EQ(pclose(out), 0);
+  EXPECT_EQ(csv.rfind("payout_id,time,status,provider,player_id,purchase_id,", 0), 0u) << csv;
+  const auto line = csv.find("pending,paytm," + p.id + ",");
+  ASSERT_NE(line, std::string::npos) << csv;
+  const std::string row = csv.substr(line, csv.find("\r\n", line) - line);
+  EXPECT_NE(row.find(",\"Ann, B\","), std::string::npos) << row;
+  EXPECT_NE(row.find(",'=1"), std::string::npos) << row;  // no formula for the spreadsheet
 }
 
 // A server with tight login limits and no admin token.

@@ -239,6 +239,67 @@ TEST_P(StorageTest, EachPurchaseCarriesAtMostOnePayout) {
   EXPECT_EQ(pending[0].fields, R"({"a":"b"})");
 }
 
+KeyedWrite keyed(const std::string& key, const std::string& op = "add") {
+  return KeyedWrite{key, op, [](const WriteOutcome& o) {
+                      return std::to_string(o.balance) + "/" + std::to_string(o.payoutId) + "/" +
+                             o.purchaseId;
+                    }};
+}
+
+TEST_P(StorageTest, AKeyedWriteHappensOnceAndKeepsItsAnswer) {
+  const auto p = player();
+  const auto other = player("00000000000000A2");
+  ASSERT_TRUE(s().setBalance(p, "CO", 100, reason::kAdminGrant, 1).ok());
+  const KeyedWrite add = keyed("k-add");
+  EXPECT_EQ(s().applyDelta(p, "CO", 5, reason::kAdd, 2, &add).value(), 105);
+  EXPECT_EQ(codeOf(s().applyDelta(p, "CO", 5, reason::kAdd, 2, &add)),
+            ErrorCode::IdempotencyKeyReused);
+  EXPECT_EQ(s().applyDelta(other, "CO", 5, reason::kAdd, 2, &add).value(), 5);
+  // A refused write keeps nothing: the key is still free.
+  const KeyedWrite buy1 = keyed("k-buy", "purchase");
+  EXPECT_EQ(codeOf(s().purchase(buy(p, "P0", 1000), &buy1)), ErrorCode::InsufficientFunds);
+  EXPECT_EQ(s().keptAnswer(p, "k-buy").value(), std::nullopt);
+  EXPECT_EQ(s().purchase(buy(p, "P1", 100), &buy1).value(), 5);
+  EXPECT_EQ(codeOf(s().purchase(buy(p, "P2", 1), &buy1)), ErrorCode::IdempotencyKeyReused);
+  const KeyedWrite pay = keyed("k-pay", "payout");
+  auto paid = s().insertPayout(payout(p), &pay);
+  ASSERT_TRUE(paid.ok());
+  EXPECT_EQ(codeOf(s().insertPayout(payout(p), &pay)), ErrorCode::IdempotencyKeyReused);
+
+  EXPECT_EQ(s().balances(p).value().at("CO"), 5);
+  EXPECT_EQ(ledgerRows(p, reason::kAdd), 1u);
+  EXPECT_EQ(ledgerRows(p, reason::kPurchase), 1u);
+  EXPECT_EQ(s().payouts(std::nullopt).value().size(), 1u);
+  const auto kept = [&](const std::string& key) { return s().keptAnswer(p, key).value(); };
+  ASSERT_TRUE(kept("k-add") && kept("k-buy") && kept("k-pay"));
+  EXPECT_EQ(kept("k-add")->answer, "105/0/");
+  EXPECT_EQ(kept("k-buy")->operation, "purchase");
+  EXPECT_EQ(kept("k-buy")->answer, "5/0/");
+  EXPECT_EQ(kept("k-pay")->answer, "0/" + std::to_string(paid->id) + "/P1");
+  // A kept error answer: the first one kept stays.
+  ASSERT_TRUE(s().keepAnswer(p, "k-err", {"add", "first"}, 3).ok());
+  ASSERT_TRUE(s().keepAnswer(p, "k-err", {"add", "second"}, 3).ok());
+  EXPECT_EQ(kept("k-err")->answer, "first");
+}
+
+TEST_P(StorageTest, RacingWritesWithOneKeyChangeOnce) {
+  const auto p = player();
+  const KeyedWrite add = keyed("race");
+  std::atomic<int> applied{0};
+  std::atomic<int> reused{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 16; ++i)
+    threads.emplace_back([&] {
+      auto r = s().applyDelta(p, "CO", 1, reason::kAdd, 2, &add);
+      if (r.ok()) ++applied;
+      if (!r.ok() && r.error().code == ErrorCode::IdempotencyKeyReused) ++reused;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(applied.load(), 1);
+  EXPECT_EQ(reused.load(), 15);
+  EXPECT_EQ(s().balances(p).value().at("CO"), 1);
+}
+
 TEST_P(StorageTest, TitleSettingsAreSetReplacedAndRemoved) {
   ASSERT_TRUE(s().setTitleSetting("HILO", "k", "v1").ok());
   ASSERT_TRUE(s().setTitleSetting("HILO", "k", "v2").ok());

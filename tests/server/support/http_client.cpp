@@ -60,7 +60,7 @@ Reply HttpClient::readReply() {
 
 Reply HttpClient::request(const std::string& method, const std::string& target,
                           const std::string& body, const std::string& token,
-                          const std::string& contentType) {
+                          const std::string& contentType, const std::string& idempotencyKey) {
   // One retry covers a keep-alive connection the server closed while idle.
   for (int attempt = 0; attempt < 2; ++attempt) {
     const bool reused = stream_ != nullptr && retryIdle_;
@@ -68,6 +68,7 @@ Reply HttpClient::request(const std::string& method, const std::string& target,
     http::request<http::string_body> req{http::string_to_verb(method), target, 11};
     req.set(http::field::host, "127.0.0.1");
     if (!token.empty()) req.set(http::field::authorization, "Bearer " + token);
+    if (!idempotencyKey.empty()) req.set("Idempotency-Key", idempotencyKey);
     if (!body.empty() || method == "POST") {
       req.set(http::field::content_type, contentType);
       req.body() = body;
@@ -89,8 +90,8 @@ Reply HttpClient::request(const std::string& method, const std::string& target,
 }
 
 Reply HttpClient::post(const std::string& target, const nlohmann::json& body,
-                       const std::string& token) {
-  return request("POST", target, body.dump(), token);
+                       const std::string& token, const std::string& idempotencyKey) {
+  return request("POST", target, body.dump(), token, "application/json", idempotencyKey);
 }
 
 Reply HttpClient::get(const std::string& target, const std::string& token) {

@@ -25,9 +25,12 @@ class HttpClient {
   explicit HttpClient(unsigned short port, bool retryIdle = true);
   ~HttpClient();
 
+  // A non-empty idempotencyKey is sent as the Idempotency-Key header.
   Reply request(const std::string& method, const std::string& target, const std::string& body,
-                const std::string& token = "", const std::string& contentType = "application/json");
-  Reply post(const std::string& target, const nlohmann::json& body, const std::string& token = "");
+                const std::string& token = "", const std::string& contentType = "application/json",
+                const std::string& idempotencyKey = "");
+  Reply post(const std::string& target, const nlohmann::json& body, const std::string& token = "",
+             const std::string& idempotencyKey = "");
   Reply get(const std::string& target, const std::string& token = "");
   // Writes bytes as they are and reads one response.
   Reply raw(const std::string& bytes);

@@ -1,0 +1,64 @@
+#include "server/app/payout_csv.h"
+
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "server/core/clock.h"
+
+namespace hilo::server {
+
+namespace {
+
+std::string cell(const std::string& value) {
+  std::string text = value;
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+    text.insert(text.begin(), '\'');
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+void row(std::string& out, const std::vector<std::string>& cells) {
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (i > 0) out += ',';
+    out += cell(cells[i]);
+  }
+  out += "\r\n";
+}
+
+nlohmann::json formOf(const PayoutRecord& p) {
+  auto form = nlohmann::json::parse(p.fields, nullptr, false);
+  return form.is_object() ? form : nlohmann::json::object();
+}
+
+}  // namespace
+
+std::string payoutsCsv(const std::vector<PayoutRecord>& payouts) {
+  std::set<std::string> names;
+  for (const auto& p : payouts) {
+    const auto form = formOf(p);
+    for (const auto& [name, value] : form.items()) names.insert(name);
+  }
+  std::vector<std::string> header = {"payout_id", "time",      "status",
+                                     "provider",  "player_id", "purchase_id"};
+  header.insert(header.end(), names.begin(), names.end());
+  std::string out;
+  row(out, header);
+  for (const auto& p : payouts) {
+    const auto form = formOf(p);
+    std::vector<std::string> cells = {std::to_string(p.id), formatUtc(p.time), p.status,
+                                      p.provider,           p.playerId,        p.purchaseId};
+    for (const auto& name : names) {
+      auto it = form.find(name);
+      cells.push_back(it != form.end() && it->is_string() ? it->get<std::string>() : "");
+    }
+    row(out, cells);
+  }
+  return out;
+}
+
+}  // namespace hilo::server
