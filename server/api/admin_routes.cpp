@@ -88,4 +88,19 @@ void addAdminRoutes(RouteTable& table, Backend& backend) {
   post("/admin/v1/title-settings", setSetting);
 }
 
+void addTestClockRoute(RouteTable& table, ShiftedClock& clock) {
+  ShiftedClock* c = &clock;
+  table[{"POST", "/admin/v1/test/clock"}] = [c](const HttpRequest& r, std::string_view) {
+    return withFields(r, [&](const JsonFields& f) {
+      auto shift = f.integer("shift_seconds");
+      if (!shift) return errorResponse(shift.error());
+      constexpr std::int64_t kCentury = 100LL * 366 * 86400;
+      if (*shift > kCentury || *shift < -kCentury)
+        return errorResponse(fail(ErrorCode::InvalidRequest, "shift_seconds is over a century"));
+      const std::int64_t total = c->shift(*shift);
+      return jsonResponse(json{{"time", formatUtc(c->now())}, {"shift_seconds", total}});
+    });
+  };
+}
+
 }  // namespace hilo::server

@@ -3,10 +3,15 @@
 
 #include "server/api/route_table.h"
 #include "server/domain/backend.h"
+#include "server/core/clock.h"
 
 namespace hilo::server {
 
 // The /admin/v1 operator actions; the router lets only the admin token through.
 void addAdminRoutes(RouteTable& table, Backend& backend);
+
+// A test server's clock shift: {"shift_seconds": N} moves the backend's clock by N seconds and
+// answers {"time", "shift_seconds"} (the whole shift). Added only when test mode is on.
+void addTestClockRoute(RouteTable& table, ShiftedClock& clock);
 
 }  // namespace hilo::server

@@ -39,6 +39,7 @@ Router::Router(Backend& backend, RouterOptions options)
       sessionLimiter_(options_.callsPerMinute, options_.callBurst) {
   addGameRoutes(routes_, backend_);
   addAdminRoutes(adminRoutes_, backend_);
+  if (options_.testClock) addTestClockRoute(adminRoutes_, *options_.testClock);
 }
 
 HttpResponse Router::handle(const HttpRequest& request) {

@@ -8,6 +8,7 @@
 #include "server/api/rate_limiter.h"
 #include "server/api/route_table.h"
 #include "server/domain/backend.h"
+#include "server/core/clock.h"
 
 namespace hilo::server {
 
@@ -21,6 +22,8 @@ struct RouterOptions {
   double callBurst = 100;
   // hashToken() of the admin token; empty: the admin endpoints refuse everyone.
   std::string adminTokenHash;
+  // Test mode only: the clock that POST /admin/v1/test/clock shifts. Null: no such endpoint.
+  ShiftedClock* testClock = nullptr;
 };
 
 // Maps a request to its operation and the operation's answer to a response.

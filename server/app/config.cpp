@@ -60,6 +60,7 @@ Result<Done> applyJson(const json& j, ServerConfig& c) {
     if (j.contains("log_level")) c.logLevel = j["log_level"].get<std::string>();
     if (j.contains("idle_timeout_seconds"))
       c.idleTimeoutSeconds = j["idle_timeout_seconds"].get<std::int64_t>();
+    if (j.contains("test_mode")) c.testMode = j["test_mode"].get<bool>();
     if (j.contains("db_connections"))
       c.storage.connections = j["db_connections"].get<std::size_t>();
     if (j.contains("sqlite_full_sync"))

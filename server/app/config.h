@@ -20,6 +20,8 @@ struct ServerConfig {
   std::string logLevel = "info";
   std::string portFile;  // when set, the bound port is written there (for tests and scripts)
   std::int64_t idleTimeoutSeconds = 60;
+  // A test server: the admin token may shift the backend's clock. Never for players.
+  bool testMode = false;
   StorageOptions storage;
   BackendOptions backend;
   RouterOptions router;

@@ -62,11 +62,15 @@ bool loadTitles(const ServerConfig& config, TitleRegistry& titles) {
   return true;
 }
 
-int serve(const ServerConfig& config, Backend& backend) {
+int serve(ServerConfig config, Backend& backend, ShiftedClock& clock) {
   auto listen = splitListen(config.listen);
   if (!listen) {
     std::cerr << listen.error().message << "\n";
     return 2;
+  }
+  if (config.testMode) {
+    config.router.testClock = &clock;
+    spdlog::warn("event=test_mode detail=\"the admin token may shift the clock\"");
   }
   Router router(backend, config.router);
   HttpServerOptions options;
@@ -122,8 +126,9 @@ int main(int argc, char** argv) {
     spdlog::critical("event=storage_open_failed detail=\"{}\"", e.what());
     return 1;
   }
-  SystemClock clock;
+  SystemClock systemClock;
+  ShiftedClock clock(systemClock);
   Backend backend(*storage, titles, clock, config.backend);
   if (admin->parsed()) return runAdmin(adminArgs, backend);
-  return serve(config, backend);
+  return serve(config, backend, clock);
 }

@@ -34,6 +34,21 @@ class ManualClock final : public Clock {
   std::atomic<UnixSeconds> now_;
 };
 
+// Another clock moved by a shift; a test server's clock, shifted only where test mode allows it.
+// Safe to read and shift from any thread.
+class ShiftedClock final : public Clock {
+ public:
+  explicit ShiftedClock(const Clock& base) : base_(base) {}
+  UnixSeconds now() const override { return base_.now() + shift_.load(); }
+  // Moves the clock by `seconds` (negative: back); answers the whole shift since the start.
+  std::int64_t shift(std::int64_t seconds) { return shift_.fetch_add(seconds) + seconds; }
+  std::int64_t shiftSeconds() const { return shift_.load(); }
+
+ private:
+  const Clock& base_;
+  std::atomic<std::int64_t> shift_{0};
+};
+
 // "YYYY-MM-DDTHH:MM:SSZ"; 86399 is 23:59:59 of day 0, 86400 is midnight of day 1.
 std::string formatUtc(UnixSeconds t);
 

@@ -256,7 +256,9 @@ void SceneView::drawObject(engine::GameObject& o, const Rect& canvasRect) {
     drawn_.push_back({&o, all, nullptr, true});
   }
   auto* button = o.get<engine::Button>();
-  drawn_.push_back({&o, r, button, blocksPointer(style)});
+  // What is laid out on a button is its face: a press there is the button's.
+  auto* faceOf = o.parent() && !button ? o.parent()->get<engine::Button>() : nullptr;
+  drawn_.push_back({&o, r, faceOf ? faceOf : button, !faceOf && blocksPointer(style)});
   if (button) return drawButton(o, *button, r);
   if (auto* field = o.get<engine::InputField>()) return drawInput(*field, r);
   if (auto* image = o.get<engine::Image>()) return drawImage(o, *image, r);

@@ -183,10 +183,19 @@ void CountdownReward::updateTime() {
 void CountdownReward::_configTimerSettings() {
   auto& store = *this->store();
   const std::string now = serverTimeManager->getCurrentServerTimeNow();
-  auto start = shared::parseTimeOfDay(storedTimer());
+  const std::string timer = storedTimer();
+  if (timer.empty() && deviceHasClaims()) {
+    // Claims of the other members were made here, never this one's: nothing to wait for.
+    *parts_.timerComplete = true;
+    countIsReady = false;
+    showAvailable();
+    return;
+  }
+  auto start = shared::parseTimeOfDay(timer);
   if (!start) {
-    // No stamp on this device (a returning account whose first visit ended before its check) or
-    // a damaged one: stamp the fresh server time, so the account waits one full countdown.
+    // A returning account with nothing stamped on this device (its first visit ended before its
+    // checks) or a damaged stamp: the fresh server time starts one full countdown, as a fresh
+    // install of a returning account gets.
     store.setText(row_.timerKey, now);
     store.setInt(row_.dateKey, serverTimeManager->getCurrentServerDateNow());
     start = shared::parseTimeOfDay(now);
@@ -276,6 +285,14 @@ void CountdownReward::disableButton(const std::string& text) {
 
 void CountdownReward::log(const std::string& line) const {
   if (auto* l = services().log) l->info(line);
+}
+
+bool CountdownReward::deviceHasClaims() const {
+  const CountdownReward* members[] = {dailyCheckInScript, hourlyCheckInScript, videoOffers1Script,
+                                      videoOffers2Script};
+  for (const auto* m : members)
+    if (m && !m->storedTimer().empty()) return true;
+  return false;
 }
 
 platform::Services& CountdownReward::services() const {

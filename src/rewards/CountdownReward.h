@@ -105,6 +105,8 @@ class CountdownReward : public engine::Behaviour {
   void log(const std::string& line) const;
   void storeFreshStartCount();
   std::string storedTimer() const;
+  // Some member has a stored timer: claims of this account were made on this device.
+  bool deviceHasClaims() const;
   // Null-safe until every engine is handed its services.
   platform::Services& services() const;
   platform::Store* store() const;

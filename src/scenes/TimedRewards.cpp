@@ -27,18 +27,20 @@ struct Tile {
   GameObject*& small;
 };
 
-// The claim button's face is the two labels while the reward is available, its own label while
-// it waits; over it lies the countdown display, which answers a tap with a toast.
+// The claim button's face is its title and, while the reward is available, the two labels; over
+// it lies the countdown display, which answers a tap with a toast.
 void buildTile(engine::Scene& s, GameObject* canvas, const Tile& t, float x) {
   constexpr float kTop = 515, kW = 235, kH = 250;
   t.button = &button(s, canvas, t.name + "Button", {x, kTop, kW, kH, t.title}, t.claim);
-  t.big = &page(s, &t.button->object(), t.words + "_Big_Text", {0, 20, kW, 130, t.amount});
-  t.small = &page(s, &t.button->object(), t.words + "_Small_Text", {0, 150, kW, 80, t.action});
+  GameObject* face = &t.button->object();
+  page(s, face, t.words + "_Title", {0, 15, kW, 60, t.title});
+  t.big = &page(s, face, t.words + "_Big_Text", {0, 70, kW, 110, t.amount});
+  t.small = &page(s, face, t.words + "_Small_Text", {0, 175, kW, 55, t.action});
   auto& display =
       button(s, canvas, t.words + "_Time_Text", {x, kTop, kW, kH, "", "secondary"}, t.tap);
   t.display = &display.object();
-  page(s, t.display, t.words + "_Time_Title", {0, 25, kW, 80, t.title});
-  t.timeText = &text(s, t.display, t.name + "TimeText", {0, 115, kW, 100}, "");
+  text(s, t.display, t.words + "_Time_Caption", {0, 25, kW, 70, "", "caption"}, t.title);
+  t.timeText = &text(s, t.display, t.name + "TimeText", {0, 105, kW, 110, "", "balance"}, "");
 }
 
 }  // namespace
@@ -55,22 +57,22 @@ void buildCountdownRewards(engine::Scene& s, GameObject* canvas) {
   video2.hours = 0, video2.minutes = 30, video2.seconds = 0;
 
   const Tile tiles[] = {
-      {"DailyCheckIn", "Daily_Check_In", "Daily", "+30", "Check in",
+      {"DailyCheckIn", "Daily_Check_In", "Daily check-in", "+30", "Claim",
        daily.handler("DailyCheckInButtonClicked"),
        daily.handler("DailyCheckInTimeTextButtonClicked"), daily.DailyCheckInButton,
        daily.Daily_Check_In_Time_Text, daily.DailyCheckInTimeText, daily.Daily_Check_In_Big_Text,
        daily.Daily_Check_In_Small_Text},
-      {"HourlyCheckIn", "Hourly_Check_In", "Hourly", "+10", "Check in",
+      {"HourlyCheckIn", "Hourly_Check_In", "Hourly check-in", "+10", "Claim",
        hourly.handler("HourlyCheckInButtonClicked"),
        hourly.handler("HourlyCheckInTimeTextButtonClicked"), hourly.HourlyCheckInButton,
        hourly.Hourly_Check_In_Time_Text, hourly.HourlyCheckInTimeText,
        hourly.Hourly_Check_In_Big_Text, hourly.Hourly_Check_In_Small_Text},
-      {"VideoOffers1", "Video_Offers_1", "Video 1", "+5", "Watch",
+      {"VideoOffers1", "Video_Offers_1", "Video offer", "+5", "Watch",
        video1.handler("VideoOffers1ButtonClicked"),
        video1.handler("VideoOffers1TimeTextButtonClicked"), video1.VideoOffers1Button,
        video1.Video_Offers_1_Time_Text, video1.VideoOffers1TimeText, video1.Video_Offers_1_Big_Text,
        video1.Video_Offers_1_Small_Text},
-      {"VideoOffers2", "Video_Offers_2", "Video 2", "+5", "Watch",
+      {"VideoOffers2", "Video_Offers_2", "Video offer", "+5", "Watch",
        video2.handler("VideoOffers2ButtonClicked"),
        video2.handler("VideoOffers2TimeTextButtonClicked"), video2.VideoOffers2Button,
        video2.Video_Offers_2_Time_Text, video2.VideoOffers2TimeText, video2.Video_Offers_2_Big_Text,

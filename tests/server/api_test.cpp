@@ -161,6 +161,51 @@ TEST(Router, AdminIsOffWithoutAToken) {
             "404 NotFound");
 }
 
+// The clock shift exists only on a test server, and only the admin token may use it.
+TEST(Router, TheTestClockShiftsOnlyInTestModeAndOnlyForTheAdmin) {
+  MemoryStorage storage;
+  ManualClock base{86400 * 20000};  // 2024-10-04T00:00:00Z
+  ShiftedClock clock(base);
+  TitleRegistry titles;
+  Backend backend(storage, titles, clock, Rig::quick());
+  const std::string admin = "the-admin-token-1234";
+  auto shift = [](Router& r, const std::string& body, const std::string& token) {
+    return r.handle(post("/admin/v1/test/clock", body, token));
+  };
+  RouterOptions plain;
+  plain.adminTokenHash = hashToken(admin);
+  Router players(backend, plain);
+  EXPECT_EQ(outcomeOf(shift(players, R"({"shift_seconds":60})", admin)), "404 NotFound");
+
+  RouterOptions test = plain;
+  test.testClock = &clock;
+  Router router(backend, test);
+  struct Case {
+    const char* body;
+    std::string token;
+    const char* outcome;
+  } cases[] = {
+      {R"({"shift_seconds":60})", "", "401 NotAuthenticated"},
+      {R"({"shift_seconds":60})", "not-the-admin-token", "401 NotAuthenticated"},
+      {R"({"shift_seconds":"60"})", admin, "400 InvalidRequest"},
+      {R"({"shift_seconds":1e12})", admin, "400 InvalidRequest"},
+      {R"({})", admin, "400 InvalidRequest"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(outcomeOf(shift(router, c.body, c.token)), c.outcome) << c.body;
+  EXPECT_EQ(backend.serverTime(), "2024-10-04T00:00:00Z");
+
+  auto moved = shift(router, R"({"shift_seconds":86399})", admin);
+  ASSERT_EQ(outcomeOf(moved), "200");
+  EXPECT_EQ(nlohmann::json::parse(moved.body),
+            (nlohmann::json{{"time", "2024-10-04T23:59:59Z"}, {"shift_seconds", 86399}}));
+  shift(router, R"({"shift_seconds":2})", admin);
+  EXPECT_EQ(backend.serverTime(), "2024-10-05T00:00:01Z");
+  EXPECT_EQ(outcomeOf(router.handle({"GET", "/v1/time", "", "", "1.2.3.4"})), "200");
+  shift(router, R"({"shift_seconds":-86401})", admin);
+  EXPECT_EQ(backend.serverTime(), "2024-10-04T00:00:00Z");
+}
+
 TEST(BearerToken, Forms) {
   EXPECT_EQ(bearerToken("Bearer abc"), "abc");
   EXPECT_EQ(bearerToken("BEARER  abc "), "abc");

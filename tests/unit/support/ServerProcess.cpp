@@ -34,20 +34,27 @@ std::string ServerProcess::binary() {
   return {};
 }
 
-ServerProcess::ServerProcess() {
+ServerProcess::ServerProcess(const Options& options) {
   char pattern[] = "/tmp/hilo-unit-server-XXXXXX";
   if (!mkdtemp(pattern)) return;
   dir_ = pattern;
   const std::string config = dir_ + "/config.json";
   const std::string portFile = dir_ + "/port";
-  std::ofstream(config) << R"({"password_cost": "minimum", "log_level": "warn"})";
+  std::ofstream(config) << R"({"password_cost": "minimum", "log_level": "warn")"
+                        << (options.configMembers.empty() ? "" : ", " + options.configMembers)
+                        << "}";
   std::vector<std::string> args = {binary(),      "--config",          config,
                                    "--db",        dir_ + "/db.sqlite", "--listen",
                                    "127.0.0.1:0", "--port-file",       portFile};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+  std::vector<std::string> env = options.environment;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
     pid_ = -1;
     return;
   }

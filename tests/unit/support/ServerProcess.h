@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 #include <string>
+#include <vector>
 
 namespace hilo::test {
 
@@ -11,8 +12,16 @@ class ServerProcess {
   // The built server binary, or empty when this build has none.
   static std::string binary();
 
+  // What a test adds: members of the config file (`"test_mode": true`) and NAME=VALUE lines of
+  // the server's environment (`HILO_ADMIN_TOKEN=...`).
+  struct Options {
+    std::string configMembers;
+    std::vector<std::string> environment;
+  };
+
   // Starts the server and waits until it listens; baseUrl() is empty when it did not start.
-  ServerProcess();
+  ServerProcess() : ServerProcess(Options{}) {}
+  explicit ServerProcess(const Options& options);
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
