@@ -2,8 +2,8 @@
 #pragma once
 
 #include "server/api/route_table.h"
-#include "server/domain/backend.h"
 #include "server/core/clock.h"
+#include "server/domain/backend.h"
 
 namespace hilo::server {
 

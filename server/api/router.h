@@ -7,8 +7,8 @@
 #include "server/api/http_types.h"
 #include "server/api/rate_limiter.h"
 #include "server/api/route_table.h"
-#include "server/domain/backend.h"
 #include "server/core/clock.h"
+#include "server/domain/backend.h"
 
 namespace hilo::server {
 
