@@ -441,6 +441,17 @@ void SceneView::drawImage(const engine::GameObject& o, const engine::Image& imag
     return;
   }
   const float fill = std::clamp(image.fillAmount, 0.0f, 1.0f);
+  if (style == "meter") {
+    // A progress bar: a gold fill in a framed track, its caption over both.
+    const float round = r.h / 2;
+    dl_->AddRectFilled(r.min(), r.max(), IM_COL32(20, 24, 56, 230), round);
+    if (fill > 0)
+      dl_->AddRectFilled(r.min(), {r.x + std::max(r.w * fill, r.h), r.y + r.h},
+                         tint(kGold, image.colour), round);
+    dl_->AddRect(r.min(), r.max(), kPanelEdge, round, 0, std::max(1.0f, map_.size(3)));
+    text(fonts_.bold, r.h * 0.62f, r, fill > 0.5f ? kInk : kWhite, o.layout.label);
+    return;
+  }
   dl_->AddRectFilled(r.min(), r.max(), IM_COL32(20, 24, 56, 200), map_.size(12));
   if (fill > 0)
     dl_->AddRectFilled(r.min(), {r.x + r.w * fill, r.y + r.h}, tint(kWhite, image.colour),

@@ -14,8 +14,8 @@ void buildBonusPage(engine::Scene& s, GameObject* canvas, game::BonusPageScript&
   bonus.Show_RVA_Bonus_Page = 25;
   bonus.Show_RVA_Bonus_Page_When_User_Have_More_Than_That_Coins = 10;
 
-  auto& bar =
-      image(s, canvas, "BonusPageShowingIndicatorFillBarImage", {40, 785, 900, 40, "Bonus"});
+  auto& bar = image(s, canvas, "BonusPageShowingIndicatorFillBarImage",
+                    {40, 780, 900, 50, "Bonus", "meter"});
   bonus.BonusPageShowingIndicatorFillBarImage = bar.get<engine::Image>();
   bonus.BonusPageShowingIndicatorFillBarImage->fillAmount = 0;
   button(s, canvas, "OpenBonusPageShowingIndicatorInfoImage_Button",
@@ -51,14 +51,14 @@ void buildBonusPage(engine::Scene& s, GameObject* canvas, game::BonusPageScript&
          bonus.handler("HideFailedToCompleteBonusStepsPageButton"));
 
   auto& cancel =
-      page(s, canvas, "Bonus_Cancel_Page", {140, 700, 800, 500, "Give up the bonus?", "dialog"});
+      page(s, canvas, "Bonus_Cancel_Page", {140, 680, 800, 560, "Give up the bonus?", "dialog"});
   bonus.Bonus_Cancel_Page = &cancel;
-  text(s, &cancel, "Bonus_Cancel_Text", {50, 180, 700, 120},
+  text(s, &cancel, "Bonus_Cancel_Text", {50, 200, 700, 120},
        "The bonus bar starts again from empty.");
   button(s, &cancel, "YesCancelBonusRewardedVideoAdPage_Button",
-         {60, 340, 320, 120, "Yes", "secondary"},
+         {60, 380, 320, 120, "Yes", "secondary"},
          bonus.handler("YesCancelBonusRewardedVideoAdPageButton"));
-  button(s, &cancel, "NoHideBonusCancelPage_Button", {420, 340, 320, 120, "No"},
+  button(s, &cancel, "NoHideBonusCancelPage_Button", {420, 380, 320, 120, "No"},
          bonus.handler("NoHideBonusCancelPageButton"));
 
   auto& wait =
