@@ -68,44 +68,37 @@ void AuthenticationScript::start() {
 }
 
 void AuthenticationScript::MoveOldSavedPasswordToProtectedStorage() {
-  auto* services = engine().services();
-  auto* store = services->store;
-  if (!store || !store->has(kOldPasswordKey)) return;
-  const std::string password = store->getText(kOldPasswordKey);
-  const bool saved = services->credentials &&
-                     services->credentials->save(platform::kLoginPasswordSecret, password);
+  auto services = engine().services();
+  auto& store = services.store;
+  if (!store.has(kOldPasswordKey)) return;
+  const std::string password = store.getText(kOldPasswordKey);
+  const bool saved = services.credentials.save(platform::kLoginPasswordSecret, password);
   // The clear-text copy goes either way: a lost password is typed again, a leaked one is not
   // taken back.
-  store->remove(kOldPasswordKey);
-  if (!saved && services->log)
-    services->log->warning("the old saved password could not be moved to protected storage");
+  store.remove(kOldPasswordKey);
+  if (!saved)
+    services.log.warning("the old saved password could not be moved to protected storage");
 }
 
 void AuthenticationScript::AutomaticLogin() {
-  auto* services = engine().services();
+  auto services = engine().services();
   setShown(Loading_Page, true);
-  if (!services->backend) {
-    // Nothing to log in with: the form must stay usable.
-    if (services->log) services->log->warning("Login Failed");
-    setShown(Loading_Page, false);
-    return;
-  }
-  const std::string email = services->store ? services->store->getText(keys::kUserEmail) : "";
-  std::string password;
-  if (services->credentials)
-    password = services->credentials->load(platform::kLoginPasswordSecret).value_or("");
-  services->backend->setTitleId(titleId);
-  services->backend->loginWithEmail(
+  const std::string email = services.store.getText(keys::kUserEmail);
+  const std::string password =
+      services.credentials.load(platform::kLoginPasswordSecret).value_or("");
+  services.backend.setTitleId(titleId);
+  // A failure, also that of a missing backend, leaves the form usable.
+  services.backend.loginWithEmail(
       lifetime(), email, password,
       [this](const platform::LoginResult& r) {
-        if (auto* log = engine().services()->log) log->info("Successfully login");
+        engine().services().log.info("Successfully login");
         // The home scene reads the account from here; it must name the one now logged in.
-        if (auto* store = engine().services()->store) store->setText(keys::kPlayerId, r.playerId);
+        engine().services().store.setText(keys::kPlayerId, r.playerId);
         getPlayfabId = r.playerId;
         startTask("LoadHomeSceneAfter", LoadHomeSceneAfter(1));
       },
       [this](const platform::BackendError&) {
-        if (auto* log = engine().services()->log) log->warning("Login Failed");
+        engine().services().log.warning("Login Failed");
         setShown(Loading_Page, false);
       });
 }
@@ -130,12 +123,11 @@ engine::Task AuthenticationScript::LoadHomeSceneAfter(double seconds) {
 
 void AuthenticationScript::StoreCredentials(const std::string& email, const std::string& password,
                                             const std::string& playerId) {
-  auto* services = engine().services();
-  if (services->store) services->store->setText(keys::kUserEmail, email);
-  if (services->credentials &&
-      !services->credentials->save(platform::kLoginPasswordSecret, password) && services->log)
-    services->log->warning("the login password could not be saved in protected storage");
-  if (services->store) services->store->setText(keys::kPlayerId, playerId);
+  auto services = engine().services();
+  services.store.setText(keys::kUserEmail, email);
+  if (!services.credentials.save(platform::kLoginPasswordSecret, password))
+    services.log.warning("the login password could not be saved in protected storage");
+  services.store.setText(keys::kPlayerId, playerId);
   getPlayfabId = playerId;
 }
 
@@ -151,20 +143,19 @@ void AuthenticationScript::PlayfabLoginProcess() {
   setShown(Please_Wait_Page, true);
   loginEmail = lowerCase(textOf(LoginEmailInputField));
   loginPassword = textOf(LoginPasswordInputField);
-  auto* backend = engine().services()->backend;
-  if (!backend) return;
-  backend->setTitleId(titleId);
-  backend->loginWithEmail(
+  auto& backend = engine().services().backend;
+  backend.setTitleId(titleId);
+  backend.loginWithEmail(
       lifetime(), loginEmail, loginPassword,
       [this](const platform::LoginResult& r) {
-        if (auto* log = engine().services()->log) log->info("Successfully login");
+        engine().services().log.info("Successfully login");
         StoreCredentials(lowerCase(textOf(LoginEmailInputField)), textOf(LoginPasswordInputField),
                          r.playerId);
         startTask("LoadHomeSceneAfter", LoadHomeSceneAfter(3));
       },
       [this](const platform::BackendError&) {
         // Every failure reads alike to the player: wrong password, unknown address, no network.
-        if (auto* log = engine().services()->log) log->warning("Login Failed");
+        engine().services().log.warning("Login Failed");
         startTask("ShowLoginFailedPageWait", ShowLoginFailedPageWait());
       });
 }
@@ -228,22 +219,21 @@ void AuthenticationScript::PlayfabRegisterProcess() {
   RegisterName = textOf(RegisterNameInputField);
   RegisterEmail = lowerCase(textOf(RegisterEmailInputField));
   RegisterPassword = textOf(RegisterPasswordInputField);
-  auto* backend = engine().services()->backend;
-  if (!backend) return;
-  backend->setTitleId(titleId);
-  backend->registerUser(
+  auto& backend = engine().services().backend;
+  backend.setTitleId(titleId);
+  backend.registerUser(
       lifetime(), RegisterName, RegisterEmail, RegisterPassword, false,
       [this](const platform::LoginResult& r) {
-        if (auto* log = engine().services()->log) log->info("Successfully Registered");
+        engine().services().log.info("Successfully Registered");
         StoreCredentials(lowerCase(textOf(RegisterEmailInputField)),
                          textOf(RegisterPasswordInputField), r.playerId);
         startTask("LoadHomeSceneAfter", LoadHomeSceneAfter(3));
       },
       [this](const platform::BackendError& e) {
-        auto* log = engine().services()->log;
-        if (log) log->warning("Registration Failed");
+        auto& log = engine().services().log;
+        log.warning("Registration Failed");
         startTask("ShowRegistrationFailedPageWait", ShowRegistrationFailedPageWait());
-        if (log) log->info(e.code);
+        log.info(e.code);
       });
 }
 

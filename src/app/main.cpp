@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
 
   hilo::app::Sound* sound = nullptr;
   AppOutput output(sound);
-  hilo::engine::Engine engine(&services, &output);
+  hilo::engine::Engine engine(services, output);
   hilo::scenes::registerScenes(engine);
   if (!engine.hasScene(sceneName)) {
     std::cerr << "hilo: no scene named " << sceneName << "\n";

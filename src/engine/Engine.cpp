@@ -4,8 +4,12 @@
 
 namespace hilo::engine {
 
-Engine::Engine(platform::Services* services, Output* output)
-    : services_(services), output_(output ? output : &silent_) {}
+Engine::Engine() : Engine(none_, silent_) {}
+
+Engine::Engine(platform::Services& services) : Engine(services, silent_) {}
+
+Engine::Engine(platform::Services& services, Output& output)
+    : services_(&services), output_(&output), null_(std::make_unique<NullServices>(*this)) {}
 
 Engine::~Engine() {
   if (scene_) scene_->unload();

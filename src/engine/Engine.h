@@ -10,14 +10,11 @@
 #include <vector>
 
 #include "engine/Math.h"
+#include "engine/NullServices.h"
 #include "engine/Output.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
 #include "platform/Reachability.h"
-
-namespace hilo::platform {
-struct Services;
-}
 
 namespace hilo::engine {
 
@@ -27,7 +24,11 @@ class Engine {
  public:
   static constexpr double kFixedStep = 0.02;  // physics at 50 Hz
 
-  explicit Engine(platform::Services* services = nullptr, Output* output = nullptr);
+  // The host's services, read at each use: a slot set later counts from then on, and a null slot
+  // reads as a do-nothing service. The host keeps `services` and `output` alive.
+  Engine();
+  explicit Engine(platform::Services& services);
+  Engine(platform::Services& services, Output& output);
   ~Engine();
 
   using SceneBuilder = std::function<void(Scene&)>;
@@ -68,7 +69,8 @@ class Engine {
   void setGravity(Vec3 g);
 
   Random& random() { return random_; }
-  platform::Services* services() const { return services_; }
+  // Every service, never missing (docs/architecture.md: writing a controller).
+  platform::ServiceRefs services() const { return null_->over(*services_); }
   Output& output() const { return *output_; }
 
   // Queues work for the main thread; runs at the start of the next frame. Thread-safe.
@@ -86,9 +88,11 @@ class Engine {
   void startPending();
   void switchScene();
 
+  platform::Services none_;
   platform::Services* services_;
-  Output* output_;
   Output silent_;
+  Output* output_;
+  std::unique_ptr<NullServices> null_;
   std::map<std::string, SceneBuilder> builders_;
   std::unique_ptr<Scene> scene_;
   std::string pendingScene_;

@@ -72,10 +72,9 @@ void DiceController::awake() {
 
 void DiceController::start() {
   LoadGameData();
-  if (auto* store = engine().services()->store) {
-    playerWinningCountForShowingRatingsPage = store->getInt(keys::kRatingWinCount);
-    VantoroAppPackageId = store->getText(keys::kAppPackageId);
-  }
+  auto& store = engine().services().store;
+  playerWinningCountForShowingRatingsPage = store.getInt(keys::kRatingWinCount);
+  VantoroAppPackageId = store.getText(keys::kAppPackageId);
   isPlayAdsButtonClicked = false;
   GetInitialSystemTimeInSecondsForShowingInterstitialAdsWhenUserLooseTheRound();
   RetrieveUserGamePointsDataFromPlayDatabaseOnStart();

@@ -22,32 +22,30 @@ using shared::setShown;
 using shared::setText;
 
 void DiceController::onEnable() {
-  if (auto* ads = engine().services()->ads) ads->subscribe(*this);
+  engine().services().ads.subscribe(*this);
 }
 
 void DiceController::onDisable() {
-  if (auto* ads = engine().services()->ads) ads->unsubscribe(*this);
+  engine().services().ads.unsubscribe(*this);
 }
 
 void DiceController::LoadAds() {
-  auto* ads = engine().services()->ads;
-  if (!ads) return;
-  ads->requestBanner();
-  ads->loadInterstitial(platform::kPlacementInterstitial);
-  ads->loadVideo(platform::kPlacementInterstitial);
-  ads->loadVideo(platform::kPlacementVideoInterstitial);
-  ads->loadRewardedVideo(platform::kPlacementRewarded);
+  auto& ads = engine().services().ads;
+  ads.requestBanner();
+  ads.loadInterstitial(platform::kPlacementInterstitial);
+  ads.loadVideo(platform::kPlacementInterstitial);
+  ads.loadVideo(platform::kPlacementVideoInterstitial);
+  ads.loadRewardedVideo(platform::kPlacementRewarded);
 }
 
 void DiceController::PlayAdsButton() {
   claimPendingVideo(scene(), VideoFeature::Stamina);
-  if (auto* ads = engine().services()->ads) ads->showRewardedVideo(platform::kPlacementRewarded);
+  engine().services().ads.showRewardedVideo(platform::kPlacementRewarded);
 }
 
 double DiceController::timeOfDay() const {
-  auto* clock = engine().services()->clock;
-  if (!clock) return 0;
-  return shared::timeOfDaySeconds(shared::localDateTimeText(clock->localNow())).value_or(0);
+  const auto now = engine().services().clock.localNow();
+  return shared::timeOfDaySeconds(shared::localDateTimeText(now)).value_or(0);
 }
 
 void DiceController::GetInitialSystemTimeInSecondsForShowingInterstitialAdsWhenUserLooseTheRound() {
@@ -60,19 +58,18 @@ void DiceController::InterstitialAdShowing() {
   if (systemTimeInSecondsForShowingInterstitialAdsWhenUserLooseTheRound <
       initialSystemTimeInSecondsForShowingInterstitialAdsWhenUserLooseTheRound + 30)
     return;
-  if (auto* ads = engine().services()->ads) ads->showVideo(platform::kPlacementVideoInterstitial);
+  engine().services().ads.showVideo(platform::kPlacementVideoInterstitial);
 }
 
 void DiceController::ShowInterstitialAdsOnTransition() {
-  auto* store = engine().services()->store;
-  if (!store) return;
-  showInterstitialAdsOnTransitionCount = store->getInt(keys::kTransitionAdCount);
+  auto services = engine().services();
+  showInterstitialAdsOnTransitionCount = services.store.getInt(keys::kTransitionAdCount);
   if (showInterstitialAdsOnTransitionCount < 5) {
-    store->setInt(keys::kTransitionAdCount, showInterstitialAdsOnTransitionCount + 1);
+    services.store.setInt(keys::kTransitionAdCount, showInterstitialAdsOnTransitionCount + 1);
     return;
   }
-  store->setInt(keys::kTransitionAdCount, 0);
-  if (auto* ads = engine().services()->ads) ads->showVideo(platform::kPlacementInterstitial);
+  services.store.setInt(keys::kTransitionAdCount, 0);
+  services.ads.showVideo(platform::kPlacementInterstitial);
 }
 
 bool DiceController::bonusVideoPending() const {
@@ -81,14 +78,13 @@ bool DiceController::bonusVideoPending() const {
 }
 
 void DiceController::OnAdAvailable(const platform::AdEvent& e) {
-  auto* ads = engine().services()->ads;
-  if (e.adType == platform::kAdBanner && ads && ads->isBannerReady()) ads->showBanner();
+  auto& ads = engine().services().ads;
+  if (e.adType == platform::kAdBanner && ads.isBannerReady()) ads.showBanner();
 }
 
 void DiceController::OnAdNotAvailable(const platform::AdEvent& e) {
   if (e.adType != platform::kAdRewarded || e.placement != platform::kPlacementRewarded) return;
-  if (auto* device = engine().services()->device)
-    device->toast("Sorry, No videos available now.\nPlease try again later");
+  engine().services().device.toast("Sorry, No videos available now.\nPlease try again later");
 }
 
 void DiceController::OnAdWillDisplay(const platform::AdEvent& e) {
@@ -119,15 +115,15 @@ void DiceController::OnRewardVideoValidated(const platform::AdEvent&, bool valid
     return;
   }
   if (isPlayAdsButtonClicked) GiveStaminaReward();
-  auto* store = engine().services()->store;
+  auto& store = engine().services().store;
   if (videoOffers1Script && videoOffers1Script->isVideoOffers1ButtonClicked) {
     videoOffers1Script->IncrementCoinVirtualCurrency();
-    if (store) store->setText(keys::kVideoOffers1Timer, "Standby");
+    store.setText(keys::kVideoOffers1Timer, "Standby");
     videoOffers1Script->startTask("CheckTime", videoOffers1Script->CheckTime());
   }
   if (videoOffers2Script && videoOffers2Script->isVideoOffers2ButtonClicked) {
     videoOffers2Script->IncrementCoinVirtualCurrency();
-    if (store) store->setText(keys::kVideoOffers2Timer, "Standby");
+    store.setText(keys::kVideoOffers2Timer, "Standby");
     videoOffers2Script->startTask("CheckTime", videoOffers2Script->CheckTime());
   }
   if (clickyGameScript && clickyGameScript->isWatchAdForStartClickyGameButtonClicked) {

@@ -15,9 +15,7 @@ using shared::setShown;
 using shared::setText;
 
 void DiceController::RetrieveUserGamePointsDataFromPlayDatabaseOnStart() {
-  auto* backend = engine().services()->backend;
-  if (!backend) return;
-  backend->getInventory(
+  engine().services().backend.getInventory(
       lifetime(),
       [this](const platform::Balances& b) {
         auto read = [&b](const char* code) { return currency::balanceOf(b, code); };

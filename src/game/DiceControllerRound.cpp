@@ -24,19 +24,17 @@ constexpr engine::Vec3 kSpawnPoint{0, 0, 25};
 }  // namespace
 
 void DiceController::LoadGameData() {
-  auto* store = engine().services()->store;
-  if (!store) return;
-  totalWinCount = store->getInt(keys::kTotalWinCount);
-  totalLoseCount = store->getInt(keys::kTotalLoseCount);
-  totalPlayedCount = store->getInt(keys::kTotalPlayedCount);
+  auto& store = engine().services().store;
+  totalWinCount = store.getInt(keys::kTotalWinCount);
+  totalLoseCount = store.getInt(keys::kTotalLoseCount);
+  totalPlayedCount = store.getInt(keys::kTotalPlayedCount);
 }
 
 void DiceController::SaveGameData() {
-  auto* store = engine().services()->store;
-  if (!store) return;
-  store->setInt(keys::kTotalWinCount, totalWinCount);
-  store->setInt(keys::kTotalLoseCount, totalLoseCount);
-  store->setInt(keys::kTotalPlayedCount, totalPlayedCount);
+  auto& store = engine().services().store;
+  store.setInt(keys::kTotalWinCount, totalWinCount);
+  store.setInt(keys::kTotalLoseCount, totalLoseCount);
+  store.setInt(keys::kTotalPlayedCount, totalPlayedCount);
 }
 
 void DiceController::DeleteStatisticsButton() {
@@ -205,7 +203,7 @@ engine::Task DiceController::HideWinningClickyImageAfterSomeTime() {
 
 engine::Task DiceController::DoActionWhenGameIsOver() {
   co_await engine::seconds(0.35);
-  if (auto* device = engine().services()->device) device->vibrate(40);
+  engine().services().device.vibrate(40);
 }
 
 }  // namespace hilo::game

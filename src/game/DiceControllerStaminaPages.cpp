@@ -54,8 +54,8 @@ void DiceController::ClaimStaminaButton() {
   setText(staminaCountText, staminaBalance);
   staminaBalance = 0;
   PlayCoinWinSound();
-  if (auto* device = engine().services()->device)
-    device->toast("successfylly credited " + std::to_string(randomHeartIncrementCount) + " hearts");
+  engine().services().device.toast("successfylly credited " +
+                                   std::to_string(randomHeartIncrementCount) + " hearts");
   setShown(Claim_Staminas_Button_Loading_Image, false);
   setShown(Claim_Staminas_Button_Text, false);
   setInteractable(ClaimStaminasButton, false);

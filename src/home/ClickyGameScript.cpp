@@ -82,9 +82,8 @@ void ClickyGameScript::StartPlayingClickyGameButton() {
 }
 
 void ClickyGameScript::CheckStartPlayingClickyGame() {
-  auto* backend = engine().services()->backend;
-  if (!backend) return;
-  backend->getInventory(
+  auto& backend = engine().services().backend;
+  backend.getInventory(
       lifetime(),
       [this](const platform::Balances& b) {
         userCoinValue = currency::balanceOf(b, currency::kCoins);
@@ -97,11 +96,10 @@ void ClickyGameScript::CheckStartPlayingClickyGame() {
           UserPermitedToPlayClickyGameFunction();
           return;
         }
-        if (auto* store = engine().services()->store) {
-          numberOfTimesUserIsAllowedToPlayClickyGameWithoutWatchingVideoAds =
-              store->getInt(kGrantedKey);
-          userPlayedClickyGameWithoutWtchingVideoAds = store->getInt(kPlayedKey);
-        }
+        auto& store = engine().services().store;
+        numberOfTimesUserIsAllowedToPlayClickyGameWithoutWatchingVideoAds =
+            store.getInt(kGrantedKey);
+        userPlayedClickyGameWithoutWtchingVideoAds = store.getInt(kPlayedKey);
         if (userPlayedClickyGameWithoutWtchingVideoAds >=
             numberOfTimesUserIsAllowedToPlayClickyGameWithoutWatchingVideoAds) {
           // The start button stays disabled until the offer is closed or a video starts a game.
@@ -126,18 +124,16 @@ void ClickyGameScript::UserPermitedToPlayClickyGameFunction() {
   DecremenOnetClickyPointsVirtualCurrency();
   setStartAndClose(false);
   ++userPlayedClickyGameWithoutWtchingVideoAds;
-  if (auto* store = engine().services()->store)
-    store->setInt(kPlayedKey, userPlayedClickyGameWithoutWtchingVideoAds);
+  engine().services().store.setInt(kPlayedKey, userPlayedClickyGameWithoutWtchingVideoAds);
 }
 
 void ClickyGameScript::
     SaveNumberOfTimesUserIsAllowedToPlayClickyGameWithoutWatchingVideoAdsFunction() {
   numberOfTimesUserIsAllowedToPlayClickyGameWithoutWatchingVideoAds = engine().random().range(1, 4);
   userPlayedClickyGameWithoutWtchingVideoAds = 0;
-  if (auto* store = engine().services()->store) {
-    store->setInt(kGrantedKey, numberOfTimesUserIsAllowedToPlayClickyGameWithoutWatchingVideoAds);
-    store->setInt(kPlayedKey, userPlayedClickyGameWithoutWtchingVideoAds);
-  }
+  auto& store = engine().services().store;
+  store.setInt(kGrantedKey, numberOfTimesUserIsAllowedToPlayClickyGameWithoutWatchingVideoAds);
+  store.setInt(kPlayedKey, userPlayedClickyGameWithoutWtchingVideoAds);
 }
 
 void ClickyGameScript::DecremenOnetClickyPointsVirtualCurrency() {
@@ -211,14 +207,14 @@ void ClickyGameScript::ClickyGameCoinClaimButton() {
 }
 
 engine::Task ClickyGameScript::WaitSometimesAndShowAds() {
-  auto* ads = engine().services()->ads;
+  auto& ads = engine().services().ads;
   if (showQuickClickyGameAds && userCoinValue >= ShowQuickClickyGameAdsByUserCoinValue) {
-    if (ads) ads->showVideo(platform::kPlacementInterstitial);
+    ads.showVideo(platform::kPlacementInterstitial);
     co_return;
   }
   setShown(Showing_Ads_Page, true);
   co_await engine::seconds(0.75);
-  if (auto* a = engine().services()->ads) a->showVideo(platform::kPlacementInterstitial);
+  ads.showVideo(platform::kPlacementInterstitial);
   co_await engine::seconds(0.1);
   setShown(Showing_Ads_Page, false);
 }
@@ -237,7 +233,7 @@ void ClickyGameScript::CloseWatchAdForStartClickyGameButton() {
 
 void ClickyGameScript::WatchAdForStartClickyGameButton() {
   claimPendingVideo(scene(), VideoFeature::ClickyGame);
-  if (auto* ads = engine().services()->ads) ads->showRewardedVideo(platform::kPlacementRewarded);
+  engine().services().ads.showRewardedVideo(platform::kPlacementRewarded);
 }
 
 void ClickyGameScript::describe(engine::FieldTable& f) {

@@ -11,7 +11,7 @@ using shared::setShown;
 
 void HelpSceneScript::start() {
   // The home scene shows the banner again when it starts.
-  if (auto* ads = engine().services()->ads) ads->hideBanner();
+  engine().services().ads.hideBanner();
   for (auto* page :
        {Game_Overview_Page, How_To_Play_Page, How_To_Get_More_Stamina_Page,
         When_Will_I_Get_Paid_Page, How_Do_I_Get_Paid_Page, Why_Submit_Button_Is_Locked_Page})

@@ -55,40 +55,36 @@ void HomeSceneScript::awake() {
 }
 
 void HomeSceneScript::onEnable() {
-  if (auto* ads = engine().services()->ads; ads && !subscribed_) {
-    ads->subscribe(*this);
+  if (!subscribed_) {
+    engine().services().ads.subscribe(*this);
     subscribed_ = true;
   }
 }
 
 void HomeSceneScript::onDisable() {
-  if (auto* ads = engine().services()->ads; ads && subscribed_) {
-    ads->unsubscribe(*this);
+  if (subscribed_) {
+    engine().services().ads.unsubscribe(*this);
     subscribed_ = false;
   }
 }
 
 void HomeSceneScript::start() {
-  auto* services = engine().services();
-  auto* store = services->store;
+  auto services = engine().services();
+  auto& store = services.store;
   startTask("ShowHomeSceneLoadingPageOnStart", ShowHomeSceneLoadingPageOnStart());
-  if (store) {
-    // The game scene and the earn-more-coins page learn the package id from the store.
-    store->setText(keys::kAppPackageId, VantoroAppPackageId);
-    VantoroAppPackageId = store->getText(keys::kAppPackageId);
-  }
+  // The game scene and the earn-more-coins page learn the package id from the store.
+  store.setText(keys::kAppPackageId, VantoroAppPackageId);
+  VantoroAppPackageId = store.getText(keys::kAppPackageId, VantoroAppPackageId);
   for (auto* page : {Rate_This_App_Page, Incentivize_Rate_This_App_Page,
                      Failed_To_Get_Incentivize_Rating_Coins_Page, Update_Now_Page,
                      Privacy_Policy_Page, Logout_Page, Server_Maintenance_Page})
     setShown(page, false);
-  if (store) {
-    getPlayfabId = store->getText(keys::kPlayerId);
-    showPrivacyPolicyPageCount = store->getInt(kPrivacyPolicyCountKey);
-  }
+  getPlayfabId = store.getText(keys::kPlayerId);
+  showPrivacyPolicyPageCount = store.getInt(kPrivacyPolicyCountKey);
   ShowPrivacyPolicyPage();
   startTask("ShowRateThisAppPage", ShowRateThisAppPage());
   RetrieveUserInfoFromPlayfabDatabase();
-  if (auto* ads = services->ads) ads->showBanner();
+  services.ads.showBanner();
   InitialiseAdService();
   if (diceController) diceController->LoadGameData();
   // The update check and the maintenance test wait for the title's remote settings.
@@ -102,22 +98,21 @@ engine::Task HomeSceneScript::ShowHomeSceneLoadingPageOnStart() {
 }
 
 engine::Task HomeSceneScript::ApplyRemoteSettings() {
-  if (auto* backend = engine().services()->backend) {
-    auto settings = co_await engine::answerOf<platform::TitleSettings>(
-        [&](auto ok, auto fail) { backend->getTitleSettings(lifetime(), ok, fail); });
-    if (settings.ok()) {
-      for (const char* name : kRemoteFields) {
-        auto it = settings.value->find(name);
-        if (it == settings.value->end()) continue;
-        const auto* field = fields().field(name);
-        if (field && !field->set(it->second) && engine().services()->log)
-          engine().services()->log->warning(std::string("remote setting ") + name +
-                                            " does not fit: " + it->second);
-      }
-    } else {
-      // The configured values stand.
-      shared::logFailure(*this, "getTitleSettings", settings.error);
+  auto settings = co_await engine::answerOf<platform::TitleSettings>([&](auto ok, auto fail) {
+    engine().services().backend.getTitleSettings(lifetime(), ok, fail);
+  });
+  if (settings.ok()) {
+    for (const char* name : kRemoteFields) {
+      auto it = settings.value->find(name);
+      if (it == settings.value->end()) continue;
+      const auto* field = fields().field(name);
+      if (field && !field->set(it->second))
+        engine().services().log.warning(std::string("remote setting ") + name +
+                                        " does not fit: " + it->second);
     }
+  } else {
+    // The configured values stand.
+    shared::logFailure(*this, "getTitleSettings", settings.error);
   }
   CheckUpdate();
   MaintenanceTest();
@@ -134,14 +129,12 @@ void HomeSceneScript::ShowPrivacyPolicyPage() {
 }
 
 void HomeSceneScript::RetrieveUserInfoFromPlayfabDatabase() {
-  auto* backend = engine().services()->backend;
-  if (!backend) return;
-  backend->setTitleId(titleId);
-  backend->getPlayerInfo(
+  auto& backend = engine().services().backend;
+  backend.setTitleId(titleId);
+  backend.getPlayerInfo(
       lifetime(), getPlayfabId,
       [this](const platform::PlayerInfo& info) {
-        if (auto* log = engine().services()->log)
-          log->info("Get Player Combined Info Request Success");
+        engine().services().log.info("Get Player Combined Info Request Success");
         userCoins = balanceOf(info.currencies, currency::kCoins);
         const int stamina = balanceOf(info.currencies, currency::kStamina);
         const int clicky = balanceOf(info.currencies, currency::kClickyPoints);
@@ -151,33 +144,27 @@ void HomeSceneScript::RetrieveUserInfoFromPlayfabDatabase() {
         setText(clickyPointsTextValue, std::to_string(clicky));
       },
       [this](const platform::BackendError& e) {
-        if (auto* log = engine().services()->log) {
-          log->warning("Get Player Combined Info Request Failed");
-          log->info(e.code);
-        }
+        auto& log = engine().services().log;
+        log.warning("Get Player Combined Info Request Failed");
+        log.info(e.code);
       });
 }
 
 void HomeSceneScript::CheckUpdate() {
-  auto* services = engine().services();
-  const std::string installed = services->device ? services->device->appVersion() : "";
+  auto services = engine().services();
   // Exact text: any difference, an older or empty published version included, asks for it.
-  const bool differ = installed != LatestVersion;
-  if (auto* log = services->log) {
-    log->info(LatestVersion);
-    log->info(LatestVersion + " Latest Verion");
-    log->info(differ ? "show update page" : "Dont Show update page");
-  }
+  const bool differ = services.device.appVersion() != LatestVersion;
+  services.log.info(LatestVersion);
+  services.log.info(LatestVersion + " Latest Verion");
+  services.log.info(differ ? "show update page" : "Dont Show update page");
   setShown(Update_Now_Page, differ);
 }
 
 void HomeSceneScript::InitialiseAdService() {
-  auto* ads = engine().services()->ads;
-  if (!ads) return;
-  ads->initialiseAds();
+  auto& ads = engine().services().ads;
+  ads.initialiseAds();
   // Subject to the GDPR with no consent given: no personalised ads; the age is not known.
-  ads->initialiseAdsWithConsent(
-      platform::AdConsent{true, false, platform::AgeRestriction::Unknown});
+  ads.initialiseAdsWithConsent(platform::AdConsent{true, false, platform::AgeRestriction::Unknown});
 }
 
 void HomeSceneScript::OnAdConfigLoaded() {
@@ -204,19 +191,17 @@ void HomeSceneScript::OpenRatingsPageStarButton() {
 }
 
 void HomeSceneScript::ContactUsButton() {
-  if (auto* device = engine().services()->device)
-    device->composeMail(SupportEmailAddress, "", contactMailBody(getPlayfabId));
+  engine().services().device.composeMail(SupportEmailAddress, "", contactMailBody(getPlayfabId));
 }
 
 void HomeSceneScript::ViewPrivacyPolicyButton() {
-  if (auto* device = engine().services()->device) device->openUrl(VantoroPrivacyPolicyLink);
+  engine().services().device.openUrl(VantoroPrivacyPolicyLink);
 }
 
 void HomeSceneScript::AcceptPrivacyPolicyPageButton() {
   setShown(Privacy_Policy_Page, false);
   ++showPrivacyPolicyPageCount;
-  if (auto* store = engine().services()->store)
-    store->setInt(kPrivacyPolicyCountKey, showPrivacyPolicyPageCount);
+  engine().services().store.setInt(kPrivacyPolicyCountKey, showPrivacyPolicyPageCount);
 }
 
 void HomeSceneScript::DeclinePrivacyPolicyPageButton() {
@@ -225,7 +210,7 @@ void HomeSceneScript::DeclinePrivacyPolicyPageButton() {
 }
 
 void HomeSceneScript::UpdateButton() {
-  if (auto* device = engine().services()->device) device->openStore(VantoroAppPackageId);
+  engine().services().device.openStore(VantoroAppPackageId);
 }
 
 void HomeSceneScript::ExitFromGameDueToServerMaintenanceButton() {
@@ -237,12 +222,11 @@ void HomeSceneScript::LogoutButton() {
 }
 
 void HomeSceneScript::ProceedUserLogoutButton() {
-  auto* services = engine().services();
-  if (services->store) services->store->setText(keys::kUserEmail, "");
-  if (services->credentials && !services->credentials->remove(platform::kLoginPasswordSecret) &&
-      services->log)
-    services->log->warning("the saved login password could not be removed");
-  if (services->store) services->store->setText(keys::kPlayerId, "");
+  auto services = engine().services();
+  services.store.setText(keys::kUserEmail, "");
+  if (!services.credentials.remove(platform::kLoginPasswordSecret))
+    services.log.warning("the saved login password could not be removed");
+  services.store.setText(keys::kPlayerId, "");
   engine().loadScene("AuthenticationScene");
 }
 
@@ -306,7 +290,7 @@ engine::Task HomeSceneScript::RateSteps(bool incentivised) {
   engine::GameObject* page = incentivised ? Incentivize_Rate_This_App_Page : Rate_This_App_Page;
   setShown(Home_Scene_Loading_Page, true);
   co_await engine::seconds(1.5);
-  if (auto* device = engine().services()->device) device->openStore(VantoroAppPackageId);
+  engine().services().device.openStore(VantoroAppPackageId);
   // Game time stands still while the store page is in front, so this ends after the return.
   co_await engine::seconds(1.5);
   const bool stayedLongEnough = away >= 20;
@@ -328,24 +312,20 @@ engine::Task HomeSceneScript::RateSteps(bool incentivised) {
 
 void HomeSceneScript::onApplicationPause(bool paused) {
   if (!paused) return;
-  auto* clock = engine().services()->clock;
-  if (!clock) return;
-  if (CheckNormalRatingGoToPlayStoreButtonIsClicked) normalRatingLastMinimize = clock->localNow();
-  if (CheckIncentivizeRatingGoToPlayStoreButtonIsClicked)
-    incentivizedRatingLastMinimize = clock->localNow();
+  const auto now = engine().services().clock.localNow();
+  if (CheckNormalRatingGoToPlayStoreButtonIsClicked) normalRatingLastMinimize = now;
+  if (CheckIncentivizeRatingGoToPlayStoreButtonIsClicked) incentivizedRatingLastMinimize = now;
 }
 
 void HomeSceneScript::onApplicationFocus(bool focused) {
   if (!focused) return;
-  auto* clock = engine().services()->clock;
-  if (!clock) return;
   // The local clock decides, even when it was changed while away; without a stamp the app never
   // went to the background and nothing was away.
+  const auto now = engine().services().clock.localNow();
   if (CheckNormalRatingGoToPlayStoreButtonIsClicked && normalRatingLastMinimize)
-    normalRatingMinimizedSeconds = secondsBetween(*normalRatingLastMinimize, clock->localNow());
+    normalRatingMinimizedSeconds = secondsBetween(*normalRatingLastMinimize, now);
   if (CheckIncentivizeRatingGoToPlayStoreButtonIsClicked && incentivizedRatingLastMinimize)
-    incentivizedRatingMinimizedSeconds =
-        secondsBetween(*incentivizedRatingLastMinimize, clock->localNow());
+    incentivizedRatingMinimizedSeconds = secondsBetween(*incentivizedRatingLastMinimize, now);
 }
 
 void HomeSceneScript::IncrementHundredRatingPointsVirtualCurrency() {
@@ -354,8 +334,7 @@ void HomeSceneScript::IncrementHundredRatingPointsVirtualCurrency() {
 
 void HomeSceneScript::IncrementFiftyCoinVirtualCurrency() {
   shared::changeBalance(*this, currency::kCoins, 50, [this](const platform::CurrencyResult&) {
-    if (auto* device = engine().services()->device)
-      device->toast("Successfully credited 50 Coins.");
+    engine().services().device.toast("Successfully credited 50 Coins.");
     RetrieveUserInfoFromPlayfabDatabase();
     if (audioSource) audioSource->playOneShot(Coin_Win_Sound);
   });

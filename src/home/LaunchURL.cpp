@@ -7,7 +7,7 @@
 namespace hilo::game {
 
 void LaunchURL::urlLinkOrWeb() {
-  if (auto* device = engine().services()->device) device->openUrl(URL);
+  engine().services().device.openUrl(URL);
 }
 
 void LaunchURL::describe(engine::FieldTable& f) {

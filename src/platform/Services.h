@@ -1,5 +1,6 @@
-// Every service the controllers reach, handed to the engine by the app that runs the game.
-// Services of later features stay null until they exist; controllers check before use.
+// Every service the controllers reach. A host hands the engine the ones it has (`Services`); the
+// engine stands a do-nothing one in for each slot left null, so controllers reach them all by
+// reference (`ServiceRefs`, from `Engine::services()`) and never check.
 #pragma once
 
 namespace hilo::platform {
@@ -14,6 +15,7 @@ class Backend;
 class Ads;
 class Credentials;
 
+// The host's wiring: a slot may be set or cleared at any time, also after the engine is built.
 struct Services {
   Store* store = nullptr;
   Log* log = nullptr;
@@ -24,6 +26,19 @@ struct Services {
   Backend* backend = nullptr;
   Ads* ads = nullptr;
   Credentials* credentials = nullptr;
+};
+
+// What a controller reaches: every service, present.
+struct ServiceRefs {
+  Store& store;
+  Log& log;
+  Clock& clock;
+  Device& device;
+  Http& http;
+  Json& json;
+  Backend& backend;
+  Ads& ads;
+  Credentials& credentials;
 };
 
 }  // namespace hilo::platform

@@ -61,7 +61,7 @@ engine::Task BonusPageScript::IndicatorRefreshWaitOnStart() {
 }
 
 void BonusPageScript::RefreshBonusPageIndicator() {
-  if (auto* store = engine().services()->store) bonusPageCount = store->getInt(kBonusPageCountKey);
+  bonusPageCount = engine().services().store.getInt(kBonusPageCountKey);
   if (!BonusPageShowingIndicatorFillBarImage) return;
   // A threshold of zero or less means the indicator is always full.
   const float fill = Show_RVA_Bonus_Page > 0 ? static_cast<float>(bonusPageCount) /
@@ -72,7 +72,7 @@ void BonusPageScript::RefreshBonusPageIndicator() {
 
 void BonusPageScript::SaveBonusPageCount(int count) {
   bonusPageCount = count;
-  if (auto* store = engine().services()->store) store->setInt(kBonusPageCountKey, count);
+  engine().services().store.setInt(kBonusPageCountKey, count);
   RefreshBonusPageIndicator();
 }
 
@@ -110,7 +110,7 @@ void BonusPageScript::WatchBonusRewardedVideoAdButton() {
   isPlayerWatchingBonusRewardedVideoAd = false;
   isPlayerClickedBonusRewardedVideoAd = false;
   pausedWhilePending_ = false;
-  if (auto* ads = engine().services()->ads) ads->showRewardedVideo(platform::kPlacementRewarded);
+  engine().services().ads.showRewardedVideo(platform::kPlacementRewarded);
 }
 
 void BonusPageScript::ShowBonusCancelPageButton() {
@@ -139,13 +139,12 @@ void BonusPageScript::OpenBonusPageShowingIndicatorInfoImageButton() {
 }
 
 int BonusPageScript::installedAppCount() const {
-  auto* device = engine().services()->device;
-  return device ? static_cast<int>(device->installedPackages().size()) : 0;
+  return static_cast<int>(engine().services().device.installedPackages().size());
 }
 
 void BonusPageScript::onApplicationPause(bool paused) {
   if (!paused || !isBonusRewardedVideoAdButtonClicked) return;
-  if (auto* clock = engine().services()->clock) lastMinimize = clock->localNow();
+  lastMinimize = engine().services().clock.localNow();
   totalNumberOfAppsAreInstalledInPlayerDeviceBeforePause = installedAppCount();
   pausedWhilePending_ = true;
 }
@@ -159,14 +158,13 @@ void BonusPageScript::onApplicationFocus(bool focused) {
 engine::Task BonusPageScript::CheckBonusStepsOnReturn() {
   if (!isBonusRewardedVideoAdButtonClicked || !isPlayerWatchingBonusRewardedVideoAd) co_return;
   // The time away ends at the return, not after the wait below.
-  auto* clock = engine().services()->clock;
-  const platform::TimePoint returned = clock ? clock->localNow() : platform::TimePoint{};
+  const platform::TimePoint returned = engine().services().clock.localNow();
   setShown(Please_Wait_Page, true);
   co_await engine::seconds(1.3);
   setShown(Please_Wait_Page, false);
   minimizedSeconds = 0;
   // Without a pause since the video was asked for, the player never left the game.
-  if (pausedWhilePending_ && clock) {
+  if (pausedWhilePending_) {
     const double s = std::chrono::duration<double>(returned - lastMinimize).count();
     // Whole milliseconds: a clock's reading carries rounding noise far below that.
     minimizedSeconds = std::round(s * 1000.0) / 1000.0;
@@ -205,15 +203,15 @@ engine::Task BonusPageScript::AfterClickingBonusRewardedVideoAd() {
 }
 
 void BonusPageScript::IncrementBonusCoinsVirtualCurrency() {
-  shared::changeBalance(
-      *this, currency::kCoins, kBonusCoins, [this](const platform::CurrencyResult& r) {
-        if (diceController) {
-          setText(diceController->coinCountText, r.balance);
-          diceController->PlayCoinWinSound();
-        }
-        if (auto* device = engine().services()->device)
-          device->toast("Successfully credited " + std::to_string(kBonusCoins) + " Coins.");
-      });
+  shared::changeBalance(*this, currency::kCoins, kBonusCoins,
+                        [this](const platform::CurrencyResult& r) {
+                          if (diceController) {
+                            setText(diceController->coinCountText, r.balance);
+                            diceController->PlayCoinWinSound();
+                          }
+                          engine().services().device.toast("Successfully credited " +
+                                                           std::to_string(kBonusCoins) + " Coins.");
+                        });
 }
 
 void BonusPageScript::describe(engine::FieldTable& f) {

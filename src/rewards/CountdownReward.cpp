@@ -47,7 +47,7 @@ void CountdownReward::awake() {
 }
 
 void CountdownReward::start() {
-  if (auto* st = store()) isFreshGameStartCount = st->getInt(keys::kFreshGameStartCount, 0);
+  isFreshGameStartCount = store().getInt(keys::kFreshGameStartCount, 0);
   *parts_.videoPending = false;
   shared::setShown(*parts_.timeTextObject, false);
   disableButton();
@@ -66,7 +66,7 @@ void CountdownReward::availabilityStep() {
   if (!storedTimer().empty() || claims != 0) {
     disableButton();
     // A returning account on a fresh install waits a full countdown from now.
-    if (isFreshGameStartCount == 0 && store()) store()->setText(row_.timerKey, kStandby);
+    if (isFreshGameStartCount == 0) store().setText(row_.timerKey, kStandby);
     startTask("CheckTime", CheckTime());
     return;
   }
@@ -90,7 +90,7 @@ void CountdownReward::onDestroy() {
 
 void CountdownReward::storeFreshStartCount() {
   isFreshGameStartCount += 1;
-  if (auto* st = store()) st->setInt(keys::kFreshGameStartCount, isFreshGameStartCount);
+  store().setInt(keys::kFreshGameStartCount, isFreshGameStartCount);
 }
 
 void CountdownReward::claimButton() {
@@ -98,19 +98,19 @@ void CountdownReward::claimButton() {
     // Coins and the countdown wait for the ad service's validated event.
     claimPendingVideo(scene(), row_.feature);
     IncrementIsNewUserCountVirtualCurrency();
-    if (auto* ads = services().ads) ads->showRewardedVideo(platform::kPlacementRewarded);
+    services().ads.showRewardedVideo(platform::kPlacementRewarded);
     return;
   }
   // This member shows no video: it only clears the others' flags.
   clearPendingVideos(scene(), {row_.feature});
   IncrementIsNewUserCountVirtualCurrency();
   IncrementCoinVirtualCurrency();
-  if (auto* st = store()) st->setText(row_.timerKey, kStandby);
+  store().setText(row_.timerKey, kStandby);
   startTask("CheckTime", CheckTime());
 }
 
 void CountdownReward::countdownTapped() {
-  if (auto* device = services().device) device->toast(row_.countdownToast);
+  services().device.toast(row_.countdownToast);
 }
 
 void CountdownReward::IncrementIsNewUserCountVirtualCurrency() {
@@ -124,7 +124,7 @@ void CountdownReward::IncrementCoinVirtualCurrency() {
                             shared::setText(diceController->coinCountText, r.balance);
                             diceController->PlayCoinWinSound();
                           }
-                          if (auto* device = services().device) device->toast(row_.creditedToast);
+                          services().device.toast(row_.creditedToast);
                         });
 }
 
@@ -150,7 +150,7 @@ void CountdownReward::serverTimeAnswered() {
 }
 
 void CountdownReward::updateTime() {
-  auto& store = *this->store();  // a check is answered only where the game has its services
+  auto& store = this->store();
   const std::string timer = storedTimer();
   if (timer == kStandby) {
     store.setText(row_.timerKey, serverTimeManager->getCurrentServerTimeNow());
@@ -181,7 +181,7 @@ void CountdownReward::updateTime() {
 }
 
 void CountdownReward::_configTimerSettings() {
-  auto& store = *this->store();
+  auto& store = this->store();
   const std::string now = serverTimeManager->getCurrentServerTimeNow();
   const std::string timer = storedTimer();
   if (timer.empty() && deviceHasClaims()) {
@@ -223,9 +223,8 @@ double CountdownReward::duration() const {
       std::to_string(hours) + ":" + std::to_string(minutes) + ":" + std::to_string(seconds);
   if (auto d = shared::parseTimeOfDay(text)) return *d;
   // The longest wait a time of day allows, never a free reward.
-  if (auto* l = services().log)
-    l->warning(std::string(typeName()) + ": duration " + text +
-               " is not a time of day; waiting 23:59:59");
+  services().log.warning(std::string(typeName()) + ": duration " + text +
+                         " is not a time of day; waiting 23:59:59");
   return 86399;
 }
 
@@ -284,7 +283,7 @@ void CountdownReward::disableButton(const std::string& text) {
 }
 
 void CountdownReward::log(const std::string& line) const {
-  if (auto* l = services().log) l->info(line);
+  services().log.info(line);
 }
 
 bool CountdownReward::deviceHasClaims() const {
@@ -295,19 +294,16 @@ bool CountdownReward::deviceHasClaims() const {
   return false;
 }
 
-platform::Services& CountdownReward::services() const {
-  static platform::Services none;
-  auto* s = engine().services();
-  return s ? *s : none;
+platform::ServiceRefs CountdownReward::services() const {
+  return engine().services();
 }
 
-platform::Store* CountdownReward::store() const {
+platform::Store& CountdownReward::store() const {
   return services().store;
 }
 
 std::string CountdownReward::storedTimer() const {
-  auto* st = store();
-  return st ? st->getText(row_.timerKey, "") : std::string();
+  return store().getText(row_.timerKey, "");
 }
 
 void CountdownReward::describeShared(engine::FieldTable& f) {

@@ -108,8 +108,8 @@ class CountdownReward : public engine::Behaviour {
   // Some member has a stored timer: claims of this account were made on this device.
   bool deviceHasClaims() const;
   // Null-safe until every engine is handed its services.
-  platform::Services& services() const;
-  platform::Store* store() const;
+  platform::ServiceRefs services() const;
+  platform::Store& store() const;
 
   const CountdownRow& row_;
   CountdownParts parts_;

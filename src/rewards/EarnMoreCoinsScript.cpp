@@ -20,7 +20,7 @@ constexpr double kCheckWait = 2;
 }  // namespace
 
 void EarnMoreCoinsScript::start() {
-  auto& store = *engine().services()->store;
+  auto& store = engine().services().store;
   VantoroAppPackageId = store.getText(keys::kAppPackageId, "");
   shared::setShown(Earn_More_Coins_Page, false);
   shared::setShown(Close_Earn_More_Coins_Page_Button, false);
@@ -44,26 +44,21 @@ void EarnMoreCoinsScript::CloseEarnMoreCoinsPageButton() {
 }
 
 void EarnMoreCoinsScript::RateUsNowButton() {
-  if (auto* device = engine().services()->device) device->openStore(VantoroAppPackageId);
+  engine().services().device.openStore(VantoroAppPackageId);
 }
 
 void EarnMoreCoinsScript::VideoOfferTimerButtonClicked() {
-  engine().services()->store->setText(kTimerKey, kStandby);
+  engine().services().store.setText(kTimerKey, kStandby);
   startTask("CheckTime", CheckTime());
 }
 
 void EarnMoreCoinsScript::GetTimeFromServer() {
-  auto* backend = engine().services()->backend;
-  if (!backend) {
-    timeAnswered_ = true;
-    return;
-  }
-  backend->getServerTime(
+  engine().services().backend.getServerTime(
       lifetime(), [this](const platform::TimePoint& t) { GetTimeSuccess(t); },
       // GetTimeFailure
       [this](const platform::BackendError& e) {
         timeAnswered_ = true;
-        if (auto* l = engine().services()->log) l->warning("getServerTime failed: " + e.code);
+        engine().services().log.warning("getServerTime failed: " + e.code);
       });
 }
 
@@ -101,7 +96,7 @@ engine::Task EarnMoreCoinsScript::CheckTime() {
 }
 
 void EarnMoreCoinsScript::updateTime() {
-  auto& store = *engine().services()->store;
+  auto& store = engine().services().store;
   const std::string timer = store.getText(kTimerKey, "");
   if (timer == kStandby) {
     store.setText(kTimerKey, getCurrentServerTimeNow());
@@ -131,7 +126,7 @@ void EarnMoreCoinsScript::updateTime() {
 }
 
 void EarnMoreCoinsScript::_configTimerSettings() {
-  auto& store = *engine().services()->store;
+  auto& store = engine().services().store;
   auto start = shared::parseTimeOfDay(store.getText(kTimerKey, ""));
   if (!start) {
     // Nothing stamped (or a damaged stamp): the wait starts now.
@@ -143,8 +138,8 @@ void EarnMoreCoinsScript::_configTimerSettings() {
   const std::string wait = std::to_string(hours1) + ":" + std::to_string(minutes1) + ":5";
   auto end = shared::parseTimeOfDay(wait);
   if (!end) {
-    if (auto* l = engine().services()->log)
-      l->warning("EarnMoreCoinsScript: wait " + wait + " is not a time of day; waiting 23:59:59");
+    engine().services().log.warning("EarnMoreCoinsScript: wait " + wait +
+                                    " is not a time of day; waiting 23:59:59");
     end = 86399;
   }
   _endTime = *end;
@@ -166,7 +161,7 @@ void EarnMoreCoinsScript::DisableVideoOfferTimerButton() {
 }
 
 void EarnMoreCoinsScript::log(const std::string& line) const {
-  if (auto* l = engine().services()->log) l->info(line);
+  engine().services().log.info(line);
 }
 
 void EarnMoreCoinsScript::describe(engine::FieldTable& f) {

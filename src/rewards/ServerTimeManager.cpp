@@ -22,13 +22,12 @@ void ServerTimeManager::awake() {
 }
 
 void ServerTimeManager::GetTimeFromServer() {
-  auto* backend = engine().services()->backend;
-  if (!backend) return;
-  backend->getServerTime(
+  auto& backend = engine().services().backend;
+  backend.getServerTime(
       lifetime(), [this](const platform::TimePoint& t) { GetTimeSuccess(t); },
       // GetTimeFailure: no retry; a waiting check is released by a later success.
       [this](const platform::BackendError& e) {
-        if (auto* l = engine().services()->log) l->warning("getServerTime failed: " + e.code);
+        engine().services().log.warning("getServerTime failed: " + e.code);
       });
 }
 

@@ -11,7 +11,7 @@ namespace hilo::shared {
 namespace {
 
 void logFailure(engine::Engine& engine, std::string_view call, const platform::BackendError& e) {
-  if (auto* log = engine.services()->log) log->warning(std::string(call) + " failed: " + e.code);
+  engine.services().log.warning(std::string(call) + " failed: " + e.code);
 }
 
 }  // namespace
@@ -19,8 +19,7 @@ void logFailure(engine::Engine& engine, std::string_view call, const platform::B
 void changeBalance(engine::Behaviour& owner, std::string_view code, int amount,
                    BalanceAnswer answer) {
   auto& engine = owner.engine();
-  auto* backend = engine.services()->backend;
-  if (!backend) return;
+  auto& backend = engine.services().backend;
   const bool add = amount >= 0;
   auto ok = [answer = std::move(answer)](const platform::CurrencyResult& r) {
     if (answer) answer(r);
@@ -30,9 +29,9 @@ void changeBalance(engine::Behaviour& owner, std::string_view code, int amount,
     logFailure(engine, call, e);
   };
   if (add)
-    backend->addCurrency(owner.lifetime(), std::string(code), amount, ok, fail);
+    backend.addCurrency(owner.lifetime(), std::string(code), amount, ok, fail);
   else
-    backend->subtractCurrency(owner.lifetime(), std::string(code), -amount, ok, fail);
+    backend.subtractCurrency(owner.lifetime(), std::string(code), -amount, ok, fail);
 }
 
 void logFailure(const engine::Behaviour& owner, std::string_view call,

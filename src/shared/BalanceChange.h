@@ -14,7 +14,7 @@ using BalanceAnswer = std::function<void(const platform::CurrencyResult&)>;
 
 // Adds `amount` of currency `code` for `owner` (a negative amount subtracts). `answer` gets the
 // balance after the change; a failure is logged as "<call> <code> failed: <error>". Answers
-// arriving after `owner` is gone are dropped. Nothing happens without a backend.
+// arriving after `owner` is gone are dropped.
 void changeBalance(engine::Behaviour& owner, std::string_view code, int amount,
                    BalanceAnswer answer = {});
 

@@ -48,7 +48,7 @@ bool SimApp::prepare(const std::string& name) {
   engine_.reset();
   scripted_.clear();
   backend.signOut();  // the client library's session lives as long as one run
-  engine_ = std::make_unique<engine::Engine>(&services, &output);
+  engine_ = std::make_unique<engine::Engine>(services, output);
   scenes::registerScenes(*engine_);
   if (!engine_->hasScene(name)) return false;
   applySeed();

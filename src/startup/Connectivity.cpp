@@ -10,28 +10,19 @@
 
 namespace hilo::game {
 
-namespace {
-
-platform::Services* servicesOf(const engine::Behaviour& owner) {
-  return owner.engine().services();
-}
-
-}  // namespace
-
 void logInfo(const engine::Behaviour& owner, std::string_view line) {
-  if (auto* s = servicesOf(owner); s && s->log) s->log->info(line);
+  owner.engine().services().log.info(line);
 }
 
 void logWarning(const engine::Behaviour& owner, std::string_view line) {
-  if (auto* s = servicesOf(owner); s && s->log) s->log->warning(line);
+  owner.engine().services().log.warning(line);
 }
 
 engine::Pending<platform::HttpGetResult> httpGet(const engine::Behaviour& owner, std::string url) {
   engine::Pending<platform::HttpGetResult> pending;
-  auto* s = servicesOf(owner);
-  if (!s || !s->http) return pending;
-  s->http->get(owner.lifetime(), std::move(url),
-               [pending](const platform::HttpGetResult& r) mutable { pending.complete(r); });
+  owner.engine().services().http.get(
+      owner.lifetime(), std::move(url),
+      [pending](const platform::HttpGetResult& r) mutable { pending.complete(r); });
   return pending;
 }
 
@@ -61,21 +52,20 @@ engine::Task runProbeLoop(engine::Behaviour& owner, ProbeLoop loop) {
 
 void sendDeviceLogin(engine::Behaviour& owner, const std::string& titleId,
                      const std::string& deviceId, platform::OnFailure failure) {
-  auto* s = servicesOf(owner);
-  if (!s || !s->backend) return;
-  s->backend->setTitleId(titleId);
-  s->backend->loginWithDeviceId(
+  auto& backend = owner.engine().services().backend;
+  backend.setTitleId(titleId);
+  backend.loginWithDeviceId(
       owner.lifetime(), deviceId, true,
       [&owner](const platform::LoginResult& r) {
         logInfo(owner, "Successfully login");
-        if (auto* store = servicesOf(owner)->store) store->setText(keys::kPlayerId, r.playerId);
+        owner.engine().services().store.setText(keys::kPlayerId, r.playerId);
         owner.engine().loadScene(kHomeScene);
       },
       std::move(failure));
 }
 
 void DeviceLoginScript::readDeviceId() {
-  if (auto* device = engine().services()->device) androidId = device->deviceId();
+  androidId = engine().services().device.deviceId();
 }
 
 engine::Task DeviceLoginScript::probeLoop(std::function<void()> onPass) {

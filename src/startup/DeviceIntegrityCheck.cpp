@@ -26,20 +26,17 @@ void DeviceIntegrityCheck::start() {
 }
 
 bool DeviceIntegrityCheck::deviceIsRooted() const {
-  auto* device = engine().services()->device;
-  return device && device->isRooted();
+  return engine().services().device.isRooted();
 }
 
 bool DeviceIntegrityCheck::clockIsManipulated() const {
-  auto* services = engine().services();
-  if (!services->clock || !services->store) return false;
+  auto services = engine().services();
   using namespace std::chrono;
-  const long long now =
-      duration_cast<seconds>(services->clock->utcNow().time_since_epoch()).count();
-  const auto lastSeen = engine::parseInteger(services->store->getText(kLastSeenKey));
+  const long long now = duration_cast<seconds>(services.clock.utcNow().time_since_epoch()).count();
+  const auto lastSeen = engine::parseInteger(services.store.getText(kLastSeenKey));
   // The stamp moves to now even when the check fires: each set-back is caught once, so a clock
   // that was once wrong ahead never locks the player out.
-  services->store->setText(kLastSeenKey, std::to_string(now));
+  services.store.setText(kLastSeenKey, std::to_string(now));
   return clockSetBack(now, lastSeen);
 }
 

@@ -11,7 +11,8 @@ void EnableRequiredPermissionsScript::start() {
 }
 
 void EnableRequiredPermissionsScript::GoToSettingsButton() {
-  if (auto* device = engine().services()->device) device->openAppSettings(device->packageName());
+  auto& device = engine().services().device;
+  device.openAppSettings(device.packageName());
 }
 
 void EnableRequiredPermissionsScript::describe(engine::FieldTable& f) {

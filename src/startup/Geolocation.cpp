@@ -4,10 +4,10 @@
 
 namespace hilo::game {
 
-GeolocationAnswer readGeolocation(const platform::Json* json, std::string_view body) {
+GeolocationAnswer readGeolocation(const platform::Json& json, std::string_view body) {
   GeolocationAnswer answer;
-  if (!json || body.empty()) return answer;
-  auto object = json->parseObject(body);
+  if (body.empty()) return answer;
+  auto object = json.parseObject(body);
   if (!object) return answer;
   answer.parsed = true;
   answer.country = object->text("country");

@@ -18,6 +18,6 @@ struct GeolocationAnswer {
   std::optional<std::string> countryCode;
 };
 
-GeolocationAnswer readGeolocation(const platform::Json* json, std::string_view body);
+GeolocationAnswer readGeolocation(const platform::Json& json, std::string_view body);
 
 }  // namespace hilo::game

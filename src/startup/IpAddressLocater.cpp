@@ -14,7 +14,7 @@ void IpAddressLocater::start() {
 engine::Task IpAddressLocater::GetUserCountryFromIpAddress() {
   const platform::HttpGetResult r = co_await httpGet(*this, OriginalJsonSite);
   if (r.error.empty()) JsonDataString = r.body;
-  const GeolocationAnswer answer = readGeolocation(engine().services()->json, JsonDataString);
+  const GeolocationAnswer answer = readGeolocation(engine().services().json, JsonDataString);
   if (!answer.parsed) {
     logWarning(*this, "IpAddressLocater: no geolocation answer to read (" +
                           (r.error.empty() ? std::string("not a JSON object") : r.error) + ")");

@@ -9,7 +9,7 @@ namespace hilo::game {
 void ReconnectScript::start() {
   if (Screen_Guard) Screen_Guard->setActive(false);
   readDeviceId();
-  if (auto* ads = engine().services()->ads) ads->hideBanner();
+  engine().services().ads.hideBanner();
 }
 
 void ReconnectScript::ReconncetButton() {

@@ -12,7 +12,7 @@ void TurnOnLocationScript::start() {
 }
 
 void TurnOnLocationScript::OkButton() {
-  if (auto* device = engine().services()->device) device->openSettings(kLocationSettings);
+  engine().services().device.openSettings(kLocationSettings);
 }
 
 void TurnOnLocationScript::CancelButton() {

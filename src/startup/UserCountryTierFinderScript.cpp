@@ -51,8 +51,7 @@ void UserCountryTierFinderScript::start() {
 }
 
 void UserCountryTierFinderScript::CheckUserCountryTierOnStart() {
-  auto* store = engine().services()->store;
-  const int stored = store ? store->getInt(keys::kCountryTier) : 0;
+  const int stored = engine().services().store.getInt(keys::kCountryTier);
   // Only 1 to 4 is a tier; anything else in the store is decided afresh.
   if (isTier(stored)) {
     UserCountryTier = stored;
@@ -62,9 +61,7 @@ void UserCountryTierFinderScript::CheckUserCountryTierOnStart() {
 }
 
 void UserCountryTierFinderScript::RetrieveUserCountrTierInfoFromPlayfabDatabase() {
-  auto* backend = engine().services()->backend;
-  if (!backend) return;
-  backend->getInventory(
+  engine().services().backend.getInventory(
       lifetime(), [this](const platform::Balances& b) { OnGetUserInventorySuccess(b); },
       [this](const platform::BackendError& e) { OnGetUserInventoryFailure(e); });
 }
@@ -77,7 +74,7 @@ void UserCountryTierFinderScript::OnGetUserInventorySuccess(const platform::Bala
     return;
   }
   UserCountryTier = GetUserCountryTierFromPlayfabServer;
-  if (auto* store = engine().services()->store) store->setInt(keys::kCountryTier, UserCountryTier);
+  engine().services().store.setInt(keys::kCountryTier, UserCountryTier);
 }
 
 void UserCountryTierFinderScript::OnGetUserInventoryFailure(const platform::BackendError& error) {
@@ -94,7 +91,7 @@ engine::Task UserCountryTierFinderScript::GetUserCountry() {
 engine::Task UserCountryTierFinderScript::GetUserCountryFromIpAddress() {
   const platform::HttpGetResult r = co_await httpGet(*this, OriginalJsonSite);
   if (r.error.empty()) JsonDataString = r.body;
-  const GeolocationAnswer answer = readGeolocation(engine().services()->json, JsonDataString);
+  const GeolocationAnswer answer = readGeolocation(engine().services().json, JsonDataString);
   getUserCountryFromIpAddress = answer.countryCode.value_or("");
   if (!answer.parsed)
     logWarning(*this, "UserCountryTierFinderScript: no geolocation answer to read (" +
@@ -103,8 +100,7 @@ engine::Task UserCountryTierFinderScript::GetUserCountryFromIpAddress() {
 }
 
 void UserCountryTierFinderScript::GetUserCountryFromSimCardNetwork() {
-  auto* device = engine().services()->device;
-  getUserCountryFromSimCardNetwork = upperCased(device ? device->networkCountry() : "");
+  getUserCountryFromSimCardNetwork = upperCased(engine().services().device.networkCountry());
 }
 
 int UserCountryTierFinderScript::tierOf(std::string_view code) const {
@@ -128,15 +124,13 @@ void UserCountryTierFinderScript::UserCountryTierFinderFunction() {
 
 void UserCountryTierFinderScript::decide(int tier) {
   UserCountryTier = tier;
-  if (auto* store = engine().services()->store) store->setInt(keys::kCountryTier, tier);
+  engine().services().store.setInt(keys::kCountryTier, tier);
   SaveUserCountrTierInfoInPlayfabDatabase();
 }
 
 void UserCountryTierFinderScript::SaveUserCountrTierInfoInPlayfabDatabase() {
-  auto* backend = engine().services()->backend;
-  if (!backend) return;
   // Adds to the balance: it equals the tier only when it was 0.
-  backend->addCurrency(
+  engine().services().backend.addCurrency(
       lifetime(), currency::kCountryTier, UserCountryTier, [](const platform::CurrencyResult&) {},
       [this](const platform::BackendError& e) { OnAddUserVirtualCurrencyFailure(e); });
 }

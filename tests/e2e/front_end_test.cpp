@@ -58,7 +58,7 @@ class FrontEnd : public ::testing::Test {
   GameObject& object(const std::string& name) { return *engine_.scene()->findByName(name); }
 
   hilo::platform::Services services_;
-  hilo::engine::Engine engine_{&services_};
+  hilo::engine::Engine engine_{services_};
   hilo::app::Fonts fonts_;
   std::unique_ptr<hilo::app::SceneView> view_;
   hilo::app::Settings settings_;

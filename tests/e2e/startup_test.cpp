@@ -88,7 +88,7 @@ class Install {
   platform::Store& store() { return store_; }
 
   Lines log;
-  engine::Engine engine{&services_};
+  engine::Engine engine{services_};
 
  private:
   services::MainThreadPost post() {

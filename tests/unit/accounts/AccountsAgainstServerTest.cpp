@@ -65,7 +65,7 @@ struct AppRun {
     services.clock = &install.clock;
     services.device = &install.device;
     services.credentials = install.credentials.get();
-    engine = std::make_unique<engine::Engine>(&services, &install.output);
+    engine = std::make_unique<engine::Engine>(services, install.output);
     backend = std::make_unique<services::HttpBackend>(
         [e = engine.get()](std::function<void()> f) { e->post(std::move(f)); },
         services::HttpBackendSettings{url, "HILO"});

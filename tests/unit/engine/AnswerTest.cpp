@@ -15,9 +15,9 @@ class Buyer : public engine::Behaviour {
   std::vector<std::string> log;
 
   engine::Task buy(int price) {
-    auto* backend = engine().services()->backend;
+    auto& backend = engine().services().backend;
     auto bought = co_await engine::answerOf<PurchaseResult>([&](auto ok, auto fail) {
-      backend->purchaseItem(lifetime(), "1 USD For Tier 1 Countries", price, "CO", ok, fail);
+      backend.purchaseItem(lifetime(), "1 USD For Tier 1 Countries", price, "CO", ok, fail);
     });
     log.push_back((bought.ok() ? "bought, " + std::to_string(bought.value->balance) + " left"
                                : bought.error.code) +
@@ -33,7 +33,7 @@ TEST(Answer, ATaskResumesWithTheAnswerInTheNextFrame) {
   ASSERT_TRUE(backend.setBalance(player, "CO", 2500));
   Services services;
   services.backend = &backend;
-  engine::Engine engine(&services);
+  engine::Engine engine(services);
   backend.post = [&engine](std::function<void()> w) { engine.post(std::move(w)); };
   Buyer* buyer = nullptr;
   engine.registerScene("S",

@@ -28,7 +28,7 @@ struct Game {
   sim::SimDevice device{events};
   sim::SimOutput output{events};
   platform::Services services;
-  engine::Engine engine{&services, &output};
+  engine::Engine engine{services, output};
   services::HttpBackend backend;
   platform::Lifetime lifetime;
 
