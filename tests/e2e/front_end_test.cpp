@@ -65,6 +65,19 @@ class FrontEnd : public ::testing::Test {
   std::vector<std::string> errors_;
 };
 
+// A label laid out on a button is the button's face: a press on it is the button's.
+TEST_F(FrontEnd, APressOnAButtonsFaceLabelClicksTheButton) {
+  engine_.loadSceneNow("GameScene");
+  engine_.runStarts();
+  frames(310);  // the check-ins decide 5 s after the start
+  auto* daily = object("DailyCheckInButton").get<hilo::engine::Button>();
+  ASSERT_TRUE(daily->interactable);
+  ASSERT_TRUE(view_->rectOf("Daily_Check_In_Big_Text"));
+  tap("Daily_Check_In_Big_Text");
+  frames(1);
+  EXPECT_FALSE(daily->interactable) << "the claim's check disables the button";
+}
+
 TEST_F(FrontEnd, PressesReachOnlyWhatThePlayerSeesAndMayPress) {
   engine_.loadSceneNow("GameScene");
   engine_.runStarts();
