@@ -107,7 +107,7 @@ class CountdownReward : public engine::Behaviour {
   std::string storedTimer() const;
   // Some member has a stored timer: claims of this account were made on this device.
   bool deviceHasClaims() const;
-  // Null-safe until every engine is handed its services.
+  // Short forms of engine().services() and its store.
   platform::ServiceRefs services() const;
   platform::Store& store() const;
 
