@@ -289,6 +289,20 @@ bool App::runScript() {
         SDL_PushEvent(&wheel);
         break;
       }
+      case Step::Kind::Away:
+        // Game time stands still while the window is minimised, so this wait is on the wall
+        // clock.
+        if (awayUntil_ < 0) {
+          pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+          pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+          awayUntil_ = wallSeconds() + s.seconds;
+          return true;
+        }
+        if (wallSeconds() < awayUntil_) return true;
+        awayUntil_ = -1;
+        pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+        pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+        break;
       case Step::Kind::Key: {
         const bool space = s.arg == "space";
         SDL_Event key{};
@@ -319,6 +333,14 @@ bool App::runScript() {
     stepStarted_ = -1;
   }
   return true;
+}
+
+void App::pushWindowEvent(unsigned char event) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = SDL_GetWindowID(window_);
+  e.window.event = event;
+  SDL_PushEvent(&e);
 }
 
 void App::drawFrame() {

@@ -52,6 +52,7 @@ class App {
   void handle(const SDL_Event& e);
   // Runs due script steps; false when the script failed.
   bool runScript();
+  void pushWindowEvent(unsigned char event);
   void drawFrame();
   bool saveScreenshot(const std::string& path);
   void printStats() const;
@@ -74,6 +75,7 @@ class App {
   bool minimised_ = false;
   std::size_t nextStep_ = 0;
   double stepStarted_ = -1;               // game time the current wait began
+  double awayUntil_ = -1;                 // wall-clock end of a scripted time away
   std::vector<std::string> screenshots_;  // due after the next drawn frame
   int status_ = 0;
   std::vector<double> workMs_, tumblingMs_;

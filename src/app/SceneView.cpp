@@ -282,6 +282,7 @@ void SceneView::drawObject(engine::GameObject& o, const Rect& canvasRect) {
     if (style == "caption") ts = {0.7f, 34, false, kCaption};
     if (style == "balance") ts = {0.8f, 72, true, kGold};
     if (style == "title") ts = {0.7f, 84, true, kWhite};
+    if (style == "ink") ts = {0.56f, 60, true, kInk};  // on a gold button's face
     text(ts.bold ? fonts_.bold : fonts_.regular,
          map_.size(std::min(canvasRect.h * ts.share, ts.most)), r, ts.colour, t->text);
     return;

@@ -49,6 +49,11 @@ bool parseScript(const std::string& text, std::vector<Step>& steps, std::string&
       s.kind = Step::Kind::Scroll;
       s.arg = arg;
       s.notches = *v;
+    } else if (verb == "away") {
+      const auto v = engine::parseNumber(arg);
+      if (!v || *v < 0) return fail("away needs seconds");
+      s.kind = Step::Kind::Away;
+      s.seconds = *v;
     } else if (verb == "key") {
       if (arg != "escape" && arg != "space") return fail("keys are escape and space");
       s.kind = Step::Kind::Key;

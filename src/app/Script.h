@@ -4,6 +4,8 @@
 //   click NAME           press and release the pointer at the centre of NAME's drawn rectangle
 //   clickif NAME         the same when NAME is drawn, nothing otherwise
 //   scroll NAME N        turn the mouse wheel N notches down (negative: up) over NAME
+//   away S               minimise the window for S wall-clock seconds, then restore it (the
+//                        player leaves the game for another app and comes back)
 //   key escape|space     the back key / the space bar
 //   screenshot PATH      save the next drawn frame as a PNG
 //   quit                 close the window
@@ -17,7 +19,7 @@
 namespace hilo::app {
 
 struct Step {
-  enum class Kind { Wait, WaitFor, Click, Scroll, Key, Screenshot, Quit };
+  enum class Kind { Wait, WaitFor, Click, Scroll, Away, Key, Screenshot, Quit };
   Kind kind = Kind::Wait;
   std::string arg;
   double seconds = 0;

@@ -157,6 +157,7 @@ void DiceController::describe(engine::FieldTable& f) {
   f.add("coins", coins);
   f.add("trevloOffersCompletedCount", trevloOffersCompletedCount);
   f.add("affiliateOffersCompletedCount", affiliateOffersCompletedCount);
+  f.add("balancesLoaded", balancesLoaded);
   f.add("isNewUserCount", isNewUserCount);
   f.add("ratingsPageCount", ratingsPageCount);
   f.add("isPlayAdsButtonClicked", isPlayAdsButtonClicked);

@@ -144,6 +144,7 @@ class DiceController : public engine::Behaviour, public platform::AdListener {
   int coins = 0;
   int trevloOffersCompletedCount = 0;
   int affiliateOffersCompletedCount = 0;
+  bool balancesLoaded = false;  // the balance read of this visit has answered
   int isNewUserCount = 0;
   int ratingsPageCount = 0;
   DiceVisibilityScript* diceVisibilityScript = nullptr;

@@ -24,6 +24,7 @@ void DiceController::RetrieveUserGamePointsDataFromPlayDatabaseOnStart() {
         const int clicky = read(currency::kClickyPoints);
         trevloOffersCompletedCount = read(currency::kInstallOffers);
         affiliateOffersCompletedCount = read(currency::kAffiliateOffers);
+        balancesLoaded = true;
         isNewUserCount = read(currency::kTimedClaims);
         ratingsPageCount = read(currency::kRatingPoints);
         setText(coinCountText, coins);

@@ -15,6 +15,7 @@
 #include "rewards/VideoOffers2Script.h"
 #include "scenes/Build.h"
 #include "scenes/GameSceneParts.h"
+#include "scenes/OfferPages.h"
 #include "scenes/Scenes.h"
 #include "scenes/TimedRewards.h"
 
@@ -161,8 +162,8 @@ void buildGameScene(engine::Scene& s) {
   controller<game::VideoOffers2Script>(s, "VideoOffers2");
   auto& bonus = controller<game::BonusPageScript>(s, "BonusPage");
   auto& clicky = controller<game::ClickyGameScript>(s, "ClickyGame");
-  controller<game::AffiliateOffersScript>(s, "AffiliateOffers");
-  controller<game::TrevloOffersScript>(s, "TrevloOffers");
+  auto& affiliate = controller<game::AffiliateOffersScript>(s, "AffiliateOffers");
+  auto& install = controller<game::TrevloOffersScript>(s, "TrevloOffers");
 
   for (int i = 1; i <= 6; ++i) {
     auto& clip = i == 1   ? dc.dice_Drop_Sound_1
@@ -187,6 +188,8 @@ void buildGameScene(engine::Scene& s) {
   buildFeaturePages(s, &canvas, dc);
   buildBonusPage(s, &canvas, bonus);
   buildClickyPage(s, &canvas, clicky, dc);
+  buildAffiliateOffer(s, &canvas, affiliate);
+  buildInstallOffers(s, &canvas, install);
 }
 
 }  // namespace hilo::scenes

@@ -116,9 +116,16 @@ void addLocationPages(engine::Scene& s, GameObject* canvas) {
 }
 
 void pointServicesAt(engine::Scene& s, const std::string& base) {
+  const std::string local = defaults::kServerBase;
   for (auto* b : s.behaviours()) {
     if (auto* f = b->fields().field("connectivityProbeAddress")) f->set(base + "/probe");
     if (auto* f = b->fields().field("OriginalJsonSite")) f->set(base + "/geo");
+    // Partner links that point at the local server's stand-in pages follow it.
+    for (const auto& entry : b->fields().fields()) {
+      const bool link = entry.name == "affiliateOfferLink" || entry.name.ends_with("PromotionLink");
+      const std::string value = link ? entry.get() : std::string();
+      if (value.rfind(local + "/", 0) == 0) entry.set(base + value.substr(local.size()));
+    }
   }
 }
 

@@ -7,5 +7,11 @@ namespace hilo::defaults {
 inline constexpr const char* kProbeAddress = "http://127.0.0.1:8670/probe";
 inline constexpr const char* kGeolocationAddress = "http://127.0.0.1:8670/geo";
 inline constexpr const char* kTitleId = "HILO";
+// Where the defaults above live; `hilo --server` moves every address under it.
+inline constexpr const char* kServerBase = "http://127.0.0.1:8670";
+// The partner pages of the affiliate and install offers (hilo-server serves stand-ins).
+inline constexpr const char* kAffiliateOfferLink = "http://127.0.0.1:8670/partners/offer";
+inline constexpr const char* kPartnerAppLink = "http://127.0.0.1:8670/partners/apps/";
+inline constexpr const char* kPartnerPackagePrefix = "com.hilo.partner.app";
 
 }  // namespace hilo::defaults

@@ -1,0 +1,169 @@
+#include "home/AffiliateOffersScript.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+#include "engine/Engine.h"
+#include "game/DiceController.h"
+#include "platform/Device.h"
+#include "platform/Services.h"
+#include "shared/BalanceChange.h"
+#include "shared/Currency.h"
+#include "shared/Widgets.h"
+#include "startup/IpAddressLocater.h"
+
+namespace hilo::game {
+
+namespace {
+
+using shared::setInteractable;
+using shared::setShown;
+using shared::setText;
+
+constexpr const char* kOfferCountry = "US";
+
+// Whole seconds from `from` to `to`, the fraction dropped; read to whole milliseconds first, so
+// that 30 s away is 30, not 29 from clock rounding. Clamped to the 32-bit range.
+int wholeSecondsBetween(platform::TimePoint from, platform::TimePoint to) {
+  const auto ms = std::chrono::round<std::chrono::milliseconds>(to - from).count();
+  const long long s = ms / 1000;
+  return static_cast<int>(
+      std::clamp<long long>(s, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+void AffiliateOffersScript::awake() {
+  ipAddressLocater = scene().findObjectOfType<IpAddressLocater>();
+  diceController = scene().findObjectOfType<DiceController>();
+}
+
+void AffiliateOffersScript::start() {
+  setShown(Affiliate_Offer_Page, false);
+  setShown(Open_Affiliate_Offers_Page_Button, false);
+  setShown(Failed_To_Complete_Affiliate_Bonus_Steps_Page, false);
+  startTask("CheckAffiliateOffersButton", CheckAffiliateOffersButton());
+}
+
+engine::Task AffiliateOffersScript::CheckAffiliateOffersButton() {
+  co_await engine::seconds(3.5);
+  // Decided once, on what the two lookups hold now. A balance read that has not answered yet
+  // says nothing about an earlier completion, so the offer waits for the next visit rather than
+  // paying a second time.
+  const bool offered = ipAddressLocater && ipAddressLocater->userCountryCode == kOfferCountry &&
+                       diceController && diceController->balancesLoaded &&
+                       diceController->affiliateOffersCompletedCount == 0 &&
+                       affiliateOfferLink != "null";
+  setShown(Open_Affiliate_Offers_Page_Button, offered);
+  if (!offered) co_return;
+  const std::string reward = "+" + std::to_string(affiliateOfferCoinRewardValue);
+  setText(AffiliateOfferCoinRewardValueText1, reward);
+  setText(AffiliateOfferCoinRewardValueText2, reward);
+}
+
+void AffiliateOffersScript::OpenAffiliateOffersPageButton() {
+  setShown(Affiliate_Offer_Page, true);
+}
+
+void AffiliateOffersScript::CloseAffiliateOffersPageButton() {
+  setShown(Offer_Cancel_Page, true);
+}
+
+void AffiliateOffersScript::YesCancelAffiliateOfferPageButton() {
+  setShown(Affiliate_Offer_Page, false);
+  setShown(Offer_Cancel_Page, false);
+}
+
+void AffiliateOffersScript::NoHideOfferCancelPageButton() {
+  setShown(Offer_Cancel_Page, false);
+}
+
+void AffiliateOffersScript::GoToAffiliateOfferLinkButton() {
+  startTask("GoToAffiliateOfferLinkButtonFunction", GoToAffiliateOfferLinkButtonFunction());
+}
+
+void AffiliateOffersScript::HideFailedToCompleteAffiliateBonusStepsButton() {
+  setShown(Failed_To_Complete_Affiliate_Bonus_Steps_Page, false);
+}
+
+engine::Task AffiliateOffersScript::GoToAffiliateOfferLinkButtonFunction() {
+  CheckGoToAffiliateOfferLinkButtonIsClicked = true;
+  stamped_ = false;
+  if (auto* device = engine().services()->device) device->openUrl(affiliateOfferLink);
+  setInteractable(Go_To_Affiliate_Offer_Link_Button, false);
+  // Game time stands still while the partner's page is in front, so these end after the return.
+  co_await engine::seconds(0.5);
+  setShown(Please_Wait_Page, true);
+  co_await engine::seconds(3.5);
+  const int away = minimizedSeconds;
+  CheckGoToAffiliateOfferLinkButtonIsClicked = false;
+  minimizedSeconds = 0;
+  if (away < affiliateOfferPageStaySeconds) {
+    setShown(Failed_To_Complete_Affiliate_Bonus_Steps_Page, true);
+    setShown(Please_Wait_Page, false);
+    setInteractable(Go_To_Affiliate_Offer_Link_Button, true);
+    co_return;
+  }
+  setShown(Affiliate_Offer_Page, false);
+  setShown(Please_Wait_Page, false);
+  setShown(Open_Affiliate_Offers_Page_Button, false);
+  creditReward();
+}
+
+void AffiliateOffersScript::creditReward() {
+  // Completion is counted only once the coins are in: a failed credit leaves the offer open for
+  // another visit instead of closing it unpaid.
+  shared::changeBalance(*this, currency::kCoins, affiliateOfferCoinRewardValue,
+                        [this](const platform::CurrencyResult& r) {
+                          if (diceController) {
+                            setText(diceController->coinCountText, r.balance);
+                            diceController->PlayCoinWinSound();
+                          }
+                          shared::changeBalance(*this, currency::kAffiliateOffers, 1);
+                        });
+}
+
+void AffiliateOffersScript::onApplicationPause(bool paused) {
+  if (!paused || !CheckGoToAffiliateOfferLinkButtonIsClicked) return;
+  if (auto* clock = engine().services()->clock) {
+    lastMinimize = clock->localNow();
+    stamped_ = true;
+  }
+}
+
+void AffiliateOffersScript::onApplicationFocus(bool focused) {
+  // A focus regained with no pause before it (a desktop window clicked away and back) was no
+  // time in the background.
+  if (!focused || !CheckGoToAffiliateOfferLinkButtonIsClicked || !stamped_) return;
+  if (auto* clock = engine().services()->clock)
+    minimizedSeconds = wholeSecondsBetween(lastMinimize, clock->localNow());
+}
+
+void AffiliateOffersScript::describe(engine::FieldTable& f) {
+  f.add("ipAddressLocater", ipAddressLocater);
+  f.add("diceController", diceController);
+  f.add("Open_Affiliate_Offers_Page_Button", Open_Affiliate_Offers_Page_Button);
+  f.add("Affiliate_Offer_Page", Affiliate_Offer_Page);
+  f.add("Offer_Cancel_Page", Offer_Cancel_Page);
+  f.add("Go_To_Affiliate_Offer_Link_Button", Go_To_Affiliate_Offer_Link_Button);
+  f.add("Please_Wait_Page", Please_Wait_Page);
+  f.add("Failed_To_Complete_Affiliate_Bonus_Steps_Page",
+        Failed_To_Complete_Affiliate_Bonus_Steps_Page);
+  f.add("affiliateOfferLink", affiliateOfferLink);
+  f.add("affiliateOfferPageStaySeconds", affiliateOfferPageStaySeconds);
+  f.add("AffiliateOfferCoinRewardValueText1", AffiliateOfferCoinRewardValueText1);
+  f.add("AffiliateOfferCoinRewardValueText2", AffiliateOfferCoinRewardValueText2);
+  f.add("affiliateOfferCoinRewardValue", affiliateOfferCoinRewardValue);
+  f.add("CheckGoToAffiliateOfferLinkButtonIsClicked", CheckGoToAffiliateOfferLinkButtonIsClicked);
+  f.add("minimizedSeconds", minimizedSeconds);
+  f.handler("OpenAffiliateOffersPageButton", [this] { OpenAffiliateOffersPageButton(); });
+  f.handler("CloseAffiliateOffersPageButton", [this] { CloseAffiliateOffersPageButton(); });
+  f.handler("YesCancelAffiliateOfferPageButton", [this] { YesCancelAffiliateOfferPageButton(); });
+  f.handler("NoHideOfferCancelPageButton", [this] { NoHideOfferCancelPageButton(); });
+  f.handler("GoToAffiliateOfferLinkButton", [this] { GoToAffiliateOfferLinkButton(); });
+  f.handler("HideFailedToCompleteAffiliateBonusStepsButton",
+            [this] { HideFailedToCompleteAffiliateBonusStepsButton(); });
+}
+
+}  // namespace hilo::game
