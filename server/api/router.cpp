@@ -3,6 +3,7 @@
 #include "server/api/admin_routes.h"
 #include "server/api/form.h"
 #include "server/api/game_routes.h"
+#include "server/api/partner_pages.h"
 #include "server/api/probe_page.h"
 #include "server/domain/secrets.h"
 
@@ -52,6 +53,14 @@ HttpResponse Router::handle(const HttpRequest& request) {
     HttpResponse r;
     r.contentType = "text/html; charset=utf-8";
     r.body = probePage();
+    return r;
+  }
+  if (request.method == "GET" && path.rfind("/partners/", 0) == 0) {
+    auto partner = partnerPage(path);
+    if (!partner) return errorResponse(fail(ErrorCode::NotFound, "no such partner page"));
+    HttpResponse r;
+    r.contentType = "text/html; charset=utf-8";
+    r.body = std::move(*partner);
     return r;
   }
   if (request.method == "GET" && path == "/healthz") {

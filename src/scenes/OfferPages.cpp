@@ -163,8 +163,8 @@ void buildInstallOffers(engine::Scene& s, GameObject* canvas, game::TrevloOffers
   t.Please_Wait_Page = &pleaseWaitPage(s, canvas, "Trevlo_Please_Wait_Page");
   t.Failed_To_Complete_Trevlo_Bonus_Steps_Page =
       &failedPage(s, canvas, "Failed_To_Complete_Trevlo_Bonus_Steps_Page",
-                  "Every app of the offer must be installed through its button before the coins "
-                  "can be claimed.",
+                  "An app counts once it is installed through its button and you are back in the "
+                  "game. The coins come when every app of the offer is done.",
                   t.handler("HideFailedToCompleteTrevloBonusStepsButton"));
 }
 

@@ -104,6 +104,23 @@ TEST(Router, StorageDownAnswersServiceUnavailable) {
   EXPECT_EQ(outcomeOf(router.handle({"GET", "/probe", "", "", "1.2.3.4"})), "200");
 }
 
+TEST(Router, PartnerStandInPagesAnswerOnlyTheirOwnPaths) {
+  MemoryStorage storage;
+  Rig rig(storage);
+  Router router(rig.backend, RouterOptions{});
+  auto get = [&](const std::string& target) {
+    return router.handle({"GET", target, "", "", "1.2.3.4"});
+  };
+  EXPECT_EQ(outcomeOf(get("/partners/offer")), "200");
+  const auto app = get("/partners/apps/com.hilo.partner.app1?from=game");
+  EXPECT_EQ(outcomeOf(app), "200");
+  EXPECT_NE(app.body.find("--installed com.hilo.partner.app1"), std::string::npos);
+  // What could reach the page as markup is no package id.
+  for (const char* bad : {"/partners/apps/", "/partners/apps/a<b>", "/partners/apps/x%22y",
+                          "/partners/apps/a/b", "/partners/other"})
+    EXPECT_EQ(outcomeOf(get(bad)), "404 NotFound") << bad;
+}
+
 TEST(Router, LoginsAreRateLimitedPerAddress) {
   MemoryStorage storage;
   Rig rig(storage);
