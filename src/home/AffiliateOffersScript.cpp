@@ -6,9 +6,9 @@
 
 #include "engine/Engine.h"
 #include "game/DiceController.h"
+#include "home/PartnerOffer.h"
 #include "platform/Device.h"
 #include "platform/Services.h"
-#include "shared/BalanceChange.h"
 #include "shared/Currency.h"
 #include "shared/Widgets.h"
 #include "startup/IpAddressLocater.h"
@@ -20,8 +20,6 @@ namespace {
 using shared::setInteractable;
 using shared::setShown;
 using shared::setText;
-
-constexpr const char* kOfferCountry = "US";
 
 // Whole seconds from `from` to `to`, the fraction dropped; read to whole milliseconds first, so
 // that 30 s away is 30, not 29 from clock rounding. Clamped to the 32-bit range.
@@ -48,13 +46,11 @@ void AffiliateOffersScript::start() {
 
 engine::Task AffiliateOffersScript::CheckAffiliateOffersButton() {
   co_await engine::seconds(3.5);
-  // Decided once, on what the two lookups hold now. A balance read that has not answered yet
-  // says nothing about an earlier completion, so the offer waits for the next visit rather than
-  // paying a second time.
-  const bool offered = ipAddressLocater && ipAddressLocater->userCountryCode == kOfferCountry &&
-                       diceController && diceController->balancesLoaded &&
-                       diceController->affiliateOffersCompletedCount == 0 &&
-                       affiliateOfferLink != "null";
+  // Decided once, on what the two lookups hold now.
+  const bool offered =
+      partnerOfferOpen(ipAddressLocater, diceController,
+                       diceController ? diceController->affiliateOffersCompletedCount : 0) &&
+      affiliateOfferLink != "null";
   setShown(Open_Affiliate_Offers_Page_Button, offered);
   if (!offered) co_return;
   const std::string reward = "+" + std::to_string(affiliateOfferCoinRewardValue);
@@ -108,20 +104,7 @@ engine::Task AffiliateOffersScript::GoToAffiliateOfferLinkButtonFunction() {
   setShown(Affiliate_Offer_Page, false);
   setShown(Please_Wait_Page, false);
   setShown(Open_Affiliate_Offers_Page_Button, false);
-  creditReward();
-}
-
-void AffiliateOffersScript::creditReward() {
-  // Completion is counted only once the coins are in: a failed credit leaves the offer open for
-  // another visit instead of closing it unpaid.
-  shared::changeBalance(*this, currency::kCoins, affiliateOfferCoinRewardValue,
-                        [this](const platform::CurrencyResult& r) {
-                          if (diceController) {
-                            setText(diceController->coinCountText, r.balance);
-                            diceController->PlayCoinWinSound();
-                          }
-                          shared::changeBalance(*this, currency::kAffiliateOffers, 1);
-                        });
+  payPartnerOffer(*this, diceController, affiliateOfferCoinRewardValue, currency::kAffiliateOffers);
 }
 
 void AffiliateOffersScript::onApplicationPause(bool paused) {

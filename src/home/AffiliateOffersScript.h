@@ -55,7 +55,6 @@ class AffiliateOffersScript : public engine::Behaviour {
  private:
   engine::Task CheckAffiliateOffersButton();
   engine::Task GoToAffiliateOfferLinkButtonFunction();
-  void creditReward();
 
   bool stamped_ = false;  // lastMinimize was taken during the pending visit
 };

@@ -2,10 +2,10 @@
 
 #include "engine/Engine.h"
 #include "game/DiceController.h"
+#include "home/PartnerOffer.h"
 #include "platform/Device.h"
 #include "platform/Services.h"
 #include "platform/Store.h"
-#include "shared/BalanceChange.h"
 #include "shared/Currency.h"
 #include "shared/Widgets.h"
 #include "startup/IpAddressLocater.h"
@@ -18,7 +18,6 @@ using shared::setInteractable;
 using shared::setShown;
 using shared::setText;
 
-constexpr const char* kOfferCountry = "US";
 constexpr const char* kInstalledTotalKey = "NumberOfAppSuccessfullyInstalledKey";
 
 }  // namespace
@@ -73,11 +72,10 @@ engine::Task TrevloOffersScript::CheckTrevloOffersButton() {
   co_await engine::seconds(3.6);
   bool anyLink = false;
   for (auto& app : apps()) anyLink = anyLink || app.promotionLink != "null";
-  // A balance read that has not answered says nothing about an earlier claim, so the offer waits
-  // for the next visit rather than paying a second time.
-  const bool offered = ipAddressLocater && ipAddressLocater->userCountryCode == kOfferCountry &&
-                       diceController && diceController->balancesLoaded &&
-                       diceController->trevloOffersCompletedCount == 0 && anyLink;
+  const bool offered =
+      partnerOfferOpen(ipAddressLocater, diceController,
+                       diceController ? diceController->trevloOffersCompletedCount : 0) &&
+      anyLink;
   setShown(Open_Trevlo_Offers_Page_Button, offered);
   if (offered) CheckTrevloAppValidation();
 }
@@ -159,20 +157,7 @@ void TrevloOffersScript::ClaimTrevloCoinRewardButton() {
   for (auto* page : {Trevlo_Offer_Page, Open_Trevlo_Offers_Page_Button, Offer_Cancel_Page,
                      Please_Wait_Page, Failed_To_Complete_Trevlo_Bonus_Steps_Page})
     setShown(page, false);
-  creditReward();
-}
-
-void TrevloOffersScript::creditReward() {
-  // The claim is counted only once the coins are in: a failed credit leaves the offer open for
-  // another claim instead of closing it unpaid.
-  shared::changeBalance(*this, currency::kCoins, trevloCoinsRewardValue,
-                        [this](const platform::CurrencyResult& r) {
-                          if (diceController) {
-                            setText(diceController->coinCountText, r.balance);
-                            diceController->PlayCoinWinSound();
-                          }
-                          shared::changeBalance(*this, currency::kInstallOffers, 1);
-                        });
+  payPartnerOffer(*this, diceController, trevloCoinsRewardValue, currency::kInstallOffers);
 }
 
 void TrevloOffersScript::saveInt(const char* key, int value) {

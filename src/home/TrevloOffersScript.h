@@ -99,7 +99,6 @@ class TrevloOffersScript : public engine::Behaviour {
   engine::Task CheckAppsAreSuccessfullyInstalledOnStart();
   engine::Task AppButtonFunction(int index);
   void startInstall(int index);
-  void creditReward();
   void saveInt(const char* key, int value);
 };
 
