@@ -116,8 +116,7 @@ void AffiliateOffersScript::onApplicationPause(bool paused) {
 }
 
 void AffiliateOffersScript::onApplicationFocus(bool focused) {
-  // A focus regained with no pause before it (a desktop window clicked away and back) was no
-  // time in the background.
+  // A focus regained with no pause of this visit before it was no time in the background.
   if (!focused || !CheckGoToAffiliateOfferLinkButtonIsClicked || !stamped_) return;
   if (auto* clock = engine().services()->clock)
     minimizedSeconds = wholeSecondsBetween(lastMinimize, clock->localNow());
