@@ -16,6 +16,8 @@ class Device {
   virtual std::string appVersion() const = 0;
   virtual std::string packageName() const = 0;
   virtual std::vector<std::string> installedPackages() const = 0;
+  // How many apps are installed; the bonus check compares counts, never names.
+  int installedAppCount() const { return static_cast<int>(installedPackages().size()); }
   virtual bool isInstalled(std::string_view package) const = 0;
   // The device lets code reach past the app's protections (a rooted phone, an injected library).
   virtual bool isRooted() const = 0;

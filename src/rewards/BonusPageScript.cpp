@@ -77,7 +77,8 @@ void BonusPageScript::SaveBonusPageCount(int count) {
 }
 
 void BonusPageScript::IncrementBonusPageCount() {
-  SaveBonusPageCount(bonusPageCount + 1);
+  // From the store: a throw before the start's refresh must not count from 0.
+  SaveBonusPageCount(engine().services().store.getInt(kBonusPageCountKey) + 1);
 }
 
 void BonusPageScript::ShowBonusRewardedVideoAdPage() {
@@ -139,7 +140,7 @@ void BonusPageScript::OpenBonusPageShowingIndicatorInfoImageButton() {
 }
 
 int BonusPageScript::installedAppCount() const {
-  return static_cast<int>(engine().services().device.installedPackages().size());
+  return engine().services().device.installedAppCount();
 }
 
 void BonusPageScript::onApplicationPause(bool paused) {
