@@ -86,7 +86,7 @@ void AffiliateOffersScript::HideFailedToCompleteAffiliateBonusStepsButton() {
 engine::Task AffiliateOffersScript::GoToAffiliateOfferLinkButtonFunction() {
   CheckGoToAffiliateOfferLinkButtonIsClicked = true;
   stamped_ = false;
-  if (auto* device = engine().services()->device) device->openUrl(affiliateOfferLink);
+  engine().services().device.openUrl(affiliateOfferLink);
   setInteractable(Go_To_Affiliate_Offer_Link_Button, false);
   // Game time stands still while the partner's page is in front, so these end after the return.
   co_await engine::seconds(0.5);
@@ -109,17 +109,14 @@ engine::Task AffiliateOffersScript::GoToAffiliateOfferLinkButtonFunction() {
 
 void AffiliateOffersScript::onApplicationPause(bool paused) {
   if (!paused || !CheckGoToAffiliateOfferLinkButtonIsClicked) return;
-  if (auto* clock = engine().services()->clock) {
-    lastMinimize = clock->localNow();
-    stamped_ = true;
-  }
+  lastMinimize = engine().services().clock.localNow();
+  stamped_ = true;
 }
 
 void AffiliateOffersScript::onApplicationFocus(bool focused) {
   // A focus regained with no pause of this visit before it was no time in the background.
   if (!focused || !CheckGoToAffiliateOfferLinkButtonIsClicked || !stamped_) return;
-  if (auto* clock = engine().services()->clock)
-    minimizedSeconds = wholeSecondsBetween(lastMinimize, clock->localNow());
+  minimizedSeconds = wholeSecondsBetween(lastMinimize, engine().services().clock.localNow());
 }
 
 void AffiliateOffersScript::describe(engine::FieldTable& f) {

@@ -49,13 +49,12 @@ void TrevloOffersScript::awake() {
 }
 
 void TrevloOffersScript::start() {
-  if (auto* store = engine().services()->store) {
-    for (auto& app : apps()) {
-      app.clickCount = store->getInt(app.clickCountKey);
-      app.installed = store->getInt(app.installedKey);
-    }
-    numberOfAppSuccessfullyInstalled = store->getInt(kInstalledTotalKey);
+  auto& store = engine().services().store;
+  for (auto& app : apps()) {
+    app.clickCount = store.getInt(app.clickCountKey);
+    app.installed = store.getInt(app.installedKey);
   }
+  numberOfAppSuccessfullyInstalled = store.getInt(kInstalledTotalKey);
   for (auto* page : {Trevlo_Offer_Page, Open_Trevlo_Offers_Page_Button, Offer_Cancel_Page,
                      Please_Wait_Page, Failed_To_Complete_Trevlo_Bonus_Steps_Page})
     setShown(page, false);
@@ -81,10 +80,10 @@ engine::Task TrevloOffersScript::CheckTrevloOffersButton() {
 }
 
 void TrevloOffersScript::CheckTrevloAppValidation() {
-  auto* device = engine().services()->device;
+  auto& device = engine().services().device;
   for (auto& app : apps()) {
     // An app the player had before ever touching the offer earns nothing.
-    const bool hadItBefore = device && device->isInstalled(app.packageId) && app.clickCount == 0;
+    const bool hadItBefore = device.isInstalled(app.packageId) && app.clickCount == 0;
     const bool offered = app.promotionLink != "null" && !hadItBefore;
     setInteractable(app.button, offered);
     setShown(app.notAvailableImage, !offered);
@@ -128,11 +127,10 @@ engine::Task TrevloOffersScript::AppButtonFunction(int index) {
   setShown(Please_Wait_Page, true);
   setInteractable(app.button, false);
   saveInt(app.clickCountKey, ++app.clickCount);
-  if (auto* device = engine().services()->device) device->openUrl(app.promotionLink);
+  engine().services().device.openUrl(app.promotionLink);
   // Game time stands still while the link is in front, so this ends 5 s after the return.
   co_await engine::seconds(5);
-  auto* device = engine().services()->device;
-  if (device && device->isInstalled(app.packageId) && app.clickCount > 0) {
+  if (engine().services().device.isInstalled(app.packageId) && app.clickCount > 0) {
     // One app counts once, however often its confirmation runs.
     if (app.installed != 1) saveInt(kInstalledTotalKey, ++numberOfAppSuccessfullyInstalled);
     app.installed = 1;
@@ -161,7 +159,7 @@ void TrevloOffersScript::ClaimTrevloCoinRewardButton() {
 }
 
 void TrevloOffersScript::saveInt(const char* key, int value) {
-  if (auto* store = engine().services()->store) store->setInt(key, value);
+  engine().services().store.setInt(key, value);
 }
 
 void TrevloOffersScript::OpenTrevloOffersPageButton() {
