@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Holds every #include under src/ and server/ to the table of layers below.
+"""Holds every #include under src/ and server/ to the table of layers below, and every header
+there to opening with its file comment.
 
-  check-layers.py ROOT [--links FILE]   exit 1 and one line a wrong include (file:line)
+  check-layers.py ROOT [--links FILE]   exit 1 and one line a fault (file:line)
   check-layers.py --self-test           the checker itself on a small made-up tree
   check-layers.py --targets             the layers' CMake targets, for tests/CMakeLists.txt
 
@@ -62,6 +63,16 @@ def resolve(root, rel_file, quote, target):
     return None
 
 
+def our_files(root, endings):
+    """Paths relative to the root of the files under src/ and server/ with these endings."""
+    for top in ("src", "server"):
+        for folder, dirs, files in os.walk(os.path.join(root, top)):
+            dirs.sort()
+            for file in sorted(files):
+                if file.endswith(endings):
+                    yield os.path.relpath(os.path.join(folder, file), root)
+
+
 def check_table():
     """The table itself: known layers only, and no cycle."""
     errors = []
@@ -88,29 +99,33 @@ def check_table():
 
 def check_includes(root):
     errors = []
-    for top in ("src", "server"):
-        for folder, dirs, files in os.walk(os.path.join(root, top)):
-            dirs.sort()
-            for file in sorted(files):
-                if not file.endswith(SOURCES):
+    for rel in our_files(root, SOURCES):
+        here = layer_of(rel)
+        if here is None:
+            errors.append(f"{rel}: in no layer (add its folder to scripts/check-layers.py)")
+            continue
+        with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                m = INCLUDE.match(line)
+                if not m:
                     continue
-                rel = os.path.relpath(os.path.join(folder, file), root)
-                here = layer_of(rel)
-                if here is None:
-                    errors.append(f"{rel}: in no layer (add its folder to scripts/check-layers.py)")
+                target = resolve(root, rel, m.group(1), m.group(2))
+                there = layer_of(target) if target else None
+                if there is None or there == here or there in LAYERS[here][2]:
                     continue
-                with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
-                    for number, line in enumerate(f, 1):
-                        m = INCLUDE.match(line)
-                        if not m:
-                            continue
-                        target = resolve(root, rel, m.group(1), m.group(2))
-                        there = layer_of(target) if target else None
-                        if there is None or there == here or there in LAYERS[here][2]:
-                            continue
-                        allowed = ", ".join(LAYERS[here][2]) or "nothing outside itself"
-                        errors.append(f"{rel}:{number}: {here} -> {there} is not allowed "
-                                      f"({m.group(2)}); {here} may include {allowed}")
+                allowed = ", ".join(LAYERS[here][2]) or "nothing outside itself"
+                errors.append(f"{rel}:{number}: {here} -> {there} is not allowed "
+                              f"({m.group(2)}); {here} may include {allowed}")
+    return errors
+
+
+def check_file_comments(root):
+    """Every header opens with a comment line that says what it holds."""
+    errors = []
+    for rel in our_files(root, (".h", ".hpp")):
+        with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
+            if not f.readline().startswith("//"):
+                errors.append(f"{rel}:1: a header opens with a comment line saying what it holds")
     return errors
 
 
@@ -137,21 +152,25 @@ def self_test():
     """A made-up tree with one allowed and one wrong include must give exactly the wrong one."""
     with tempfile.TemporaryDirectory() as root:
         files = {
-            "src/engine/Task.h": "",
-            "src/platform/Store.h": "",
-            "src/engine/Engine.h": '#include "platform/Store.h"\n#include <vector>\n',
+            "src/engine/Task.h": "// Tasks\n",
+            "src/platform/Store.h": "// Store\n",
+            "src/engine/Engine.h": '// Engine\n#include "platform/Store.h"\n#include <vector>\n',
             "src/platform/Answer.h": '// Guards\n#include "engine/Task.h"\n',
         }
         for rel, text in files.items():
             os.makedirs(os.path.join(root, os.path.dirname(rel)), exist_ok=True)
             with open(os.path.join(root, rel), "w", encoding="utf-8") as f:
                 f.write(text)
-        errors = check_includes(root)
-        expected = "src/platform/Answer.h:2: platform -> engine is not allowed (engine/Task.h)"
-        if len(errors) != 1 or not errors[0].startswith(expected):
-            print("self-test: expected one error starting", repr(expected), "got", errors)
+        os.makedirs(os.path.join(root, "server/core"))
+        with open(os.path.join(root, "server/core/clock.h"), "w", encoding="utf-8") as f:
+            f.write("#pragma once\n")
+        errors = check_includes(root) + check_file_comments(root)
+        expected = ["src/platform/Answer.h:2: platform -> engine is not allowed (engine/Task.h)",
+                    "server/core/clock.h:1: a header opens with a comment"]
+        if len(errors) != 2 or not all(e.startswith(x) for e, x in zip(errors, expected)):
+            print("self-test: expected errors starting", expected, "got", errors)
             return 1
-    print("self-test: the wrong include is found, the allowed one passes")
+    print("self-test: the wrong include and the header without its comment are found")
     return 0
 
 
@@ -162,19 +181,19 @@ def main(argv):
         print(";".join(target for target, _, _ in LAYERS.values()))
         return 0
     if len(argv) not in (2, 4) or (len(argv) == 4 and argv[2] != "--links"):
-        print(__doc__.strip().splitlines()[2], file=sys.stderr)
+        print("\n".join(l for l in __doc__.splitlines() if "check-layers.py " in l), file=sys.stderr)
         return 2
     root = argv[1]
-    errors = check_table() + check_includes(root)
+    errors = check_table() + check_includes(root) + check_file_comments(root)
     if len(argv) == 4:
         errors += check_links(argv[3])
     for e in errors:
         print(e)
     if errors:
-        print(f"{len(errors)} wrong arrow(s); the allowed ones are in scripts/check-layers.py "
+        print(f"{len(errors)} fault(s); the allowed arrows are in scripts/check-layers.py "
               "and docs/architecture.md")
         return 1
-    print("layers: every include and link follows the table")
+    print("layers: every include and link follows the table; every header has its file comment")
     return 0
 
 

@@ -1,3 +1,4 @@
+// The operator's payout export as CSV.
 #pragma once
 
 #include <string>

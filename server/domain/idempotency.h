@@ -1,9 +1,8 @@
-#pragma once
-
 // Calls that change balances or store payouts may carry an idempotency key: the first call with
 // a key makes its change and keeps its answer in the same storage transaction; a later call of
 // the same player with that key gets the kept answer and changes nothing. An error answer of a
 // call that changed nothing is kept too, except ServiceUnavailable (nothing was decided).
+#pragma once
 
 #include <functional>
 #include <string>

@@ -1,6 +1,5 @@
-#pragma once
-
 // The template behind once(); included by idempotency.h.
+#pragma once
 
 namespace hilo::server {
 
