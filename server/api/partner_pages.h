@@ -1,3 +1,4 @@
+// The partner stand-in pages hilo-server serves for local play.
 #pragma once
 
 #include <optional>
