@@ -94,6 +94,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> installed;
   cli.add_option("--installed", installed, "Package ids the device reports as installed")
       ->delimiter(',');
+  std::string opener = "xdg-open";
+  cli.add_option("--opener", opener, "Program that opens web, store and mail targets");
   cli.add_flag("--mute", mute, "No sound");
   cli.add_flag("--stats", window.stats, "Print frame times and memory at exit");
   cli.add_flag("--fixed-step", window.fixedStep,
@@ -138,6 +140,7 @@ int main(int argc, char** argv) {
   }
   hilo::services::SystemClock clock;
   hilo::services::DesktopDevice device(deviceId(dir), &log);
+  device.openCommand = opener;
   // Duplicates in --installed name one app each.
   std::sort(installed.begin(), installed.end());
   installed.erase(std::unique(installed.begin(), installed.end()), installed.end());

@@ -30,6 +30,22 @@ std::string percentEncode(std::string_view text) {
   return out;
 }
 
+// A program name found as an executable on PATH, or a path to an executable.
+bool onPath(const std::string& command) {
+  if (command.empty()) return false;
+  if (command.find('/') != std::string::npos) return access(command.c_str(), X_OK) == 0;
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "/usr/bin:/bin";
+  while (!dirs.empty()) {
+    const auto colon = dirs.find(':');
+    const std::string dir(dirs.substr(0, colon));
+    if (!dir.empty() && access((dir + "/" + command).c_str(), X_OK) == 0) return true;
+    if (colon == std::string_view::npos) break;
+    dirs.remove_prefix(colon + 1);
+  }
+  return false;
+}
+
 }  // namespace
 
 DesktopDevice::DesktopDevice(std::string deviceId, platform::Log* log)
@@ -105,15 +121,22 @@ void DesktopDevice::open(const std::string& target) {
     opener(target);
     return;
   }
-  // Double fork: xdg-open outlives nothing of ours and leaves no zombie behind.
+  // A missing opener would fail unseen in the detached child: say so here.
+  if (!onPath(openCommand)) {
+    if (log_)
+      log_->warning("cannot open " + target + ": " + openCommand +
+                    " is not installed (xdg-utils provides xdg-open)");
+    return;
+  }
+  // Double fork: the opener outlives nothing of ours and leaves no zombie behind.
   const pid_t child = fork();
   if (child < 0) {
-    if (log_) log_->warning("cannot start xdg-open");
+    if (log_) log_->warning("cannot start " + openCommand);
     return;
   }
   if (child == 0) {
     if (fork() == 0) {
-      execlp("xdg-open", "xdg-open", target.c_str(), static_cast<char*>(nullptr));
+      execlp(openCommand.c_str(), openCommand.c_str(), target.c_str(), static_cast<char*>(nullptr));
     }
     _exit(0);
   }

@@ -51,6 +51,8 @@ class DesktopDevice : public platform::Device {
   std::function<void(int)> onVibrate;
   // Replaces xdg-open (tests and tools); receives every target opened.
   std::function<void(const std::string&)> opener;
+  // The program that opens a target, given it as its one argument, when `opener` is unset.
+  std::string openCommand = "xdg-open";
 
  private:
   void open(const std::string& target);

@@ -53,9 +53,9 @@ TEST(Help, EveryPageOpensAndClosesTheLongOneScrollsAndTheLinksWork) {
   }
   const std::string command =
       std::string("SDL_AUDIODRIVER=dummy ") + xvfb + " -a -s '-screen 0 1024x1024x24' " + HILO_BIN +
-      " --scene HelpScene --server " + server.baseUrl() + " --width 540 --height 960 --data-dir " +
-      dir.string() + " --script " + (dir / "steps.txt").string() + " > " +
-      (dir / "out.txt").string() + " 2>&1";
+      " --scene HelpScene --server " + server.baseUrl() +
+      " --opener true --width 540 --height 960 --data-dir " + dir.string() + " --script " +
+      (dir / "steps.txt").string() + " > " + (dir / "out.txt").string() + " 2>&1";
   const int status = std::system(command.c_str());
   std::ifstream out(dir / "out.txt");
   const std::string output((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());

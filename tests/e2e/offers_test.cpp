@@ -34,9 +34,9 @@ HiloRun runHilo(const fs::path& dir, const std::string& server, const std::strin
   const std::string command =
       std::string("SDL_AUDIODRIVER=dummy ") + std::getenv("XVFB_RUN") +
       " -a -s '-screen 0 1024x1024x24' " + HILO_BIN + " --scene StartScene --server " + server +
-      " --seed 4 --width 540 --height 960 --data-dir " + dir.string() + " --settings " +
-      (dir / "settings.json").string() + " --script " + (dir / "steps.txt").string() + " " + extra +
-      " > " + (dir / "out.txt").string() + " 2>&1";
+      " --seed 4 --opener true --width 540 --height 960 --data-dir " + dir.string() +
+      " --settings " + (dir / "settings.json").string() + " --script " +
+      (dir / "steps.txt").string() + " " + extra + " > " + (dir / "out.txt").string() + " 2>&1";
   const int status = std::system(command.c_str());
   std::ifstream out(dir / "out.txt");
   return {status,
