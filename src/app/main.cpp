@@ -25,6 +25,7 @@
 #include "services/NetworkReachability.h"
 #include "services/SqliteStore.h"
 #include "services/StderrLog.h"
+#include "services/StoreOutbox.h"
 #include "services/SystemClock.h"
 
 namespace fs = std::filesystem;
@@ -191,6 +192,11 @@ int main(int argc, char** argv) {
   services.http = &http;
   services.json = &json;
   services.backend = &backend;
+  // Payout requests wait in the store until the endpoint took them.
+  hilo::services::StoreOutbox outbox(*store);
+  outbox.setSender("form",
+                   hilo::services::formSender(http, [&backend] { return backend.session(); }));
+  services.outbox = &outbox;
 
   std::set<std::string> reported, seen;
   auto report = [&](const std::vector<std::string>& errors) {
@@ -234,6 +240,7 @@ int main(int argc, char** argv) {
   // them.
   services.backend = nullptr;
   services.http = nullptr;
+  services.outbox = nullptr;
   sound = nullptr;
   device.onToast = nullptr;
   device.onVibrate = nullptr;

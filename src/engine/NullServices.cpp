@@ -11,6 +11,7 @@
 #include "platform/Http.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
+#include "platform/Outbox.h"
 #include "platform/Store.h"
 
 namespace hilo::engine {
@@ -173,7 +174,8 @@ class NullHttp final : public platform::Http {
            std::function<void(const platform::HttpGetResult&)>) override {
     engine_.services().log.warning("no HTTP client is set: a GET is not sent");
   }
-  void postForm(LifetimeToken, std::string, platform::FormFields,
+  using platform::Http::postForm;
+  void postForm(LifetimeToken, std::string, platform::FormFields, platform::HttpHeaders,
                 std::function<void(const platform::HttpPostResult&)>) override {
     engine_.services().log.warning("no HTTP client is set: a POST is not sent");
   }
@@ -182,10 +184,26 @@ class NullHttp final : public platform::Http {
   Engine& engine_;
 };
 
+// Keeps nothing: an empty key tells the caller to send the request itself.
+class NullOutbox final : public platform::Outbox {
+ public:
+  explicit NullOutbox(Engine& engine) : engine_(engine) {}
+  std::string keep(std::string, std::string, platform::FormFields) override {
+    engine_.services().log.warning("no outbox is set: a request is not kept");
+    return {};
+  }
+  void resend() override {}
+  bool holds(std::string_view) const override { return false; }
+  std::vector<platform::KeptRequest> kept() const override { return {}; }
+
+ private:
+  Engine& engine_;
+};
+
 }  // namespace
 
 struct NullServices::Impl {
-  explicit Impl(Engine& engine) : backend(engine), http(engine) {}
+  explicit Impl(Engine& engine) : backend(engine), http(engine), outbox(engine) {}
   NullStore store;
   NullLog log;
   NullClock clock;
@@ -195,6 +213,7 @@ struct NullServices::Impl {
   NullCredentials credentials;
   NullBackend backend;
   NullHttp http;
+  NullOutbox outbox;
 };
 
 NullServices::NullServices(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {}
@@ -210,7 +229,8 @@ platform::ServiceRefs NullServices::over(const platform::Services& w) const {
           w.json ? *w.json : n.json,
           w.backend ? *w.backend : n.backend,
           w.ads ? *w.ads : n.ads,
-          w.credentials ? *w.credentials : n.credentials};
+          w.credentials ? *w.credentials : n.credentials,
+          w.outbox ? *w.outbox : n.outbox};
 }
 
 }  // namespace hilo::engine

@@ -21,20 +21,27 @@ struct HttpGetResult {
 };
 
 struct HttpPostResult {
-  bool ok = false;  // the endpoint answered 2xx
+  bool ok = false;        // the endpoint answered 2xx
+  bool answered = false;  // the endpoint answered at all (any status)
   std::string error;
 };
 
 // Fields in the order they are sent; names and values are encoded by the client.
 using FormFields = std::vector<std::pair<std::string, std::string>>;
+// Extra request headers: name, value.
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 class Http {
  public:
   virtual ~Http() = default;
   virtual void get(LifetimeToken owner, std::string url,
                    std::function<void(const HttpGetResult&)> done) = 0;
+  void postForm(LifetimeToken owner, std::string url, FormFields fields,
+                std::function<void(const HttpPostResult&)> done) {
+    postForm(std::move(owner), std::move(url), std::move(fields), {}, std::move(done));
+  }
   virtual void postForm(LifetimeToken owner, std::string url, FormFields fields,
-                        std::function<void(const HttpPostResult&)> done) = 0;
+                        HttpHeaders headers, std::function<void(const HttpPostResult&)> done) = 0;
 };
 
 }  // namespace hilo::platform

@@ -14,6 +14,7 @@ class Json;
 class Backend;
 class Ads;
 class Credentials;
+class Outbox;
 
 // The host's wiring: a slot may be set or cleared at any time, also after the engine is built.
 struct Services {
@@ -26,6 +27,7 @@ struct Services {
   Backend* backend = nullptr;
   Ads* ads = nullptr;
   Credentials* credentials = nullptr;
+  Outbox* outbox = nullptr;  // requests kept until delivered
 };
 
 // What a controller reaches: every service, present.
@@ -39,6 +41,7 @@ struct ServiceRefs {
   Backend& backend;
   Ads& ads;
   Credentials& credentials;
+  Outbox& outbox;
 };
 
 }  // namespace hilo::platform

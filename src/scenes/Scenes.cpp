@@ -1,5 +1,6 @@
 #include "scenes/Scenes.h"
 
+#include "payout/KeptRequestsScript.h"
 #include "scenes/Build.h"
 #include "scenes/StartupParts.h"
 
@@ -13,6 +14,16 @@ void registerScenes(engine::Engine& engine) {
     addConnectionWatch(s);
     addCountryTierFinder(s);
     addLocationPages(s, s.findByName("Canvas"));
+    controller<game::KeptRequestsScript>(s, "KeptRequests");  // payout requests not yet taken
+  });
+  engine.registerScene("PayoutScene", [](engine::Scene& s) {
+    buildPayoutScene(s);
+    // It buys with coins and posts payouts: the watch; the forms send the country and the
+    // coordinates; kept payout requests go again from here too.
+    addConnectionWatch(s);
+    addIpAddressLocater(s);
+    addLocationPages(s, s.findByName("Canvas"));
+    controller<game::KeptRequestsScript>(s, "KeptRequests");
   });
   engine.registerScene("GameScene", [](engine::Scene& s) {
     buildGameScene(s);

@@ -16,6 +16,7 @@ void buildHomeScene(engine::Scene& scene);
 void buildGameScene(engine::Scene& scene);
 void buildAuthenticationScene(engine::Scene& scene);
 void buildHelpScene(engine::Scene& scene);
+void buildPayoutScene(engine::Scene& scene);
 
 // The die template of the game scene.
 const engine::Prefab& dicePrefab();

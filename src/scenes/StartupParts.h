@@ -21,8 +21,8 @@ void addIpAddressLocater(engine::Scene& scene);
 // The location and permission request pages and the coordinates of payout requests.
 void addLocationPages(engine::Scene& scene, engine::GameObject* canvas);
 
-// Points the scene's probe and geolocation addresses at the services under `base` (a URL such
-// as http://127.0.0.1:8670), where hilo-server serves /probe and /geo.
+// Points the scene's probe, geolocation and payout addresses at the services under `base` (a URL
+// such as http://127.0.0.1:8670), where hilo-server serves /probe, /geo and the payout forms.
 void pointServicesAt(engine::Scene& scene, const std::string& base);
 
 }  // namespace hilo::scenes

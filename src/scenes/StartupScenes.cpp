@@ -126,6 +126,7 @@ void pointServicesAt(engine::Scene& s, const std::string& base) {
       const std::string value = link ? entry.get() : std::string();
       if (value.rfind(local + "/", 0) == 0) entry.set(base + value.substr(local.size()));
     }
+    if (auto* f = b->fields().field("payoutEndpoint")) f->set(base);
   }
 }
 

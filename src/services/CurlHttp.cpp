@@ -66,17 +66,30 @@ void CurlHttp::get(platform::LifetimeToken owner, std::string url,
 }
 
 void CurlHttp::postForm(platform::LifetimeToken owner, std::string url, platform::FormFields fields,
+                        platform::HttpHeaders headers,
                         std::function<void(const platform::HttpPostResult&)> done) {
   HttpRequest request;
   request.method = "POST";
   request.url = std::move(url);
   request.headers = {"Content-Type: application/x-www-form-urlencoded"};
+  for (auto& [name, value] : headers) {
+    // A line break would start another header or end them: never sent.
+    if ((name + value).find_first_of("\r\n") != std::string::npos) {
+      auto deliver = platform::guarded(std::move(owner), std::move(done));
+      platform::HttpPostResult refused;
+      refused.error = "a header holds a line break";
+      worker_.submit({}, [deliver, refused](const HttpResponse&) { deliver(refused); });
+      return;
+    }
+    request.headers.push_back(name + ": " + value);
+  }
   request.body = encodeForm(fields);
   request.maxBytes = kMaxPostAnswerBytes;
   auto deliver = platform::guarded(std::move(owner), std::move(done));
   worker_.submit(std::move(request), [deliver](const HttpResponse& r) {
     platform::HttpPostResult result;
     result.ok = success(r);
+    result.answered = r.transferred;
     if (!result.ok) result.error = failure(r);
     deliver(result);
   });

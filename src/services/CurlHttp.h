@@ -18,7 +18,9 @@ class CurlHttp : public platform::Http {
 
   void get(platform::LifetimeToken owner, std::string url,
            std::function<void(const platform::HttpGetResult&)> done) override;
+  using platform::Http::postForm;
   void postForm(platform::LifetimeToken owner, std::string url, platform::FormFields fields,
+                platform::HttpHeaders headers,
                 std::function<void(const platform::HttpPostResult&)> done) override;
 
  private:

@@ -55,6 +55,9 @@ class HttpBackend : public platform::Backend {
                         platform::OnSuccess<platform::TitleSettings> success,
                         platform::OnFailure failure) override;
 
+  // The session of the latest login, empty before one answered; read on the main thread.
+  const std::string& session() const { return *session_; }
+
  private:
   // Sends one call; `onAnswer` runs on the main thread with the answer, whatever the owner.
   void send(const char* method, const char* path, std::string body,

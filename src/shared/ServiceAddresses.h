@@ -13,5 +13,7 @@ inline constexpr const char* kServerBase = "http://127.0.0.1:8670";
 inline constexpr const char* kAffiliateOfferLink = "http://127.0.0.1:8670/partners/offer";
 inline constexpr const char* kPartnerAppLink = "http://127.0.0.1:8670/partners/apps/";
 inline constexpr const char* kPartnerPackagePrefix = "com.hilo.partner.app";
+// The payout endpoint's base address; the forms append "/PaypalPayout.php" or "/PaytmPayout.php".
+inline constexpr const char* kPayoutEndpoint = kServerBase;
 
 }  // namespace hilo::defaults

@@ -74,6 +74,7 @@ class MemoryBackend : public platform::Backend {
 
   // The client's session: a fresh app run has none; a scenario may log the device in for it.
   void signOut() { session_.clear(); }
+  const std::string& session() const { return session_; }
   server::Result<std::string> signInDevice(const std::string& deviceId);
 
  private:

@@ -18,6 +18,8 @@ SimApp::SimApp() {
   services.json = &json;
   services.backend = &backend;
   services.ads = &ads;
+  services.outbox = &outbox;
+  outbox.setSender("form", services::formSender(http, [this] { return backend.session(); }));
   // Answers reach the current run's next frame; a new run drops those of the old one.
   auto post = [this](std::function<void()> work) {
     if (engine_) engine_->post(std::move(work));
@@ -48,6 +50,7 @@ bool SimApp::prepare(const std::string& name) {
   engine_.reset();
   scripted_.clear();
   backend.signOut();  // the client library's session lives as long as one run
+  outbox.forgetInFlight();
   engine_ = std::make_unique<engine::Engine>(services, output);
   scenes::registerScenes(*engine_);
   if (!engine_->hasScene(name)) return false;

@@ -13,6 +13,7 @@
 #include "engine/Engine.h"
 #include "platform/Services.h"
 #include "services/JsonReader.h"
+#include "services/StoreOutbox.h"
 #include "sim/MemoryBackend.h"
 #include "sim/MemoryCredentials.h"
 #include "sim/MemoryStore.h"
@@ -44,6 +45,7 @@ class SimApp {
   SimHttp http{events};
   SimAds ads{events};
   services::JsonReader json;
+  services::StoreOutbox outbox{store};
   platform::Services services;
 
   std::optional<std::uint64_t> seed;

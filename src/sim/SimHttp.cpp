@@ -59,15 +59,17 @@ void SimHttp::get(platform::LifetimeToken owner, std::string url,
 }
 
 void SimHttp::postForm(platform::LifetimeToken owner, std::string url, platform::FormFields fields,
+                       platform::HttpHeaders headers,
                        std::function<void(const platform::HttpPostResult&)> done) {
   platform::HttpPostResult result;
   result.ok = !postsFail;
+  result.answered = !postsFail;
   if (postsFail) result.error = "Could not connect to server";
   // Field names only: a form may carry a password.
   std::string names;
   for (const auto& f : fields) names += " " + f.first;
   events_.add("http", "POST " + url + names + (result.ok ? "" : " failed"));
-  if (result.ok) posts_.push_back({url, std::move(fields)});
+  if (result.ok) posts_.push_back({url, std::move(fields), std::move(headers)});
   if (!post) return;
   post([deliver = platform::guarded(std::move(owner), std::move(done)),
         result = std::move(result)] { deliver(result); });

@@ -29,6 +29,7 @@ class SimHttp : public platform::Http {
   struct Post {
     std::string url;
     platform::FormFields fields;
+    platform::HttpHeaders headers;
   };
   const std::vector<Post>& posts() const { return posts_; }
 
@@ -36,7 +37,9 @@ class SimHttp : public platform::Http {
 
   void get(platform::LifetimeToken owner, std::string url,
            std::function<void(const platform::HttpGetResult&)> done) override;
+  using platform::Http::postForm;
   void postForm(platform::LifetimeToken owner, std::string url, platform::FormFields fields,
+                platform::HttpHeaders headers,
                 std::function<void(const platform::HttpPostResult&)> done) override;
 
  private:

@@ -1,0 +1,20 @@
+#include "payout/KeptRequestsScript.h"
+
+#include "engine/Engine.h"
+#include "platform/Outbox.h"
+#include "platform/Services.h"
+
+namespace hilo::game {
+
+void KeptRequestsScript::start() {
+  startTask("ResendKeptRequests", ResendKeptRequests());
+}
+
+engine::Task KeptRequestsScript::ResendKeptRequests() {
+  for (;;) {
+    if (auto* outbox = engine().services()->outbox) outbox->resend();
+    co_await engine::seconds(kResendPeriod);
+  }
+}
+
+}  // namespace hilo::game

@@ -1,0 +1,100 @@
+#include "payout/PayoutPriceList.h"
+
+#include "engine/Engine.h"
+#include "payout/PayoutPrices.h"
+#include "platform/Backend.h"
+#include "platform/Log.h"
+#include "platform/Services.h"
+#include "platform/Store.h"
+#include "shared/Currency.h"
+#include "shared/StoreKeys.h"
+#include "shared/Widgets.h"
+
+namespace hilo::game {
+
+using shared::setShown;
+using shared::setText;
+
+void PayoutPriceList::start() {
+  auto* store = engine().services()->store;
+  getPlayfabId = store ? store->getText(keys::kPlayerId) : std::string();
+  RetrieveUserInfoFromPlayfabDatabase();
+  afterRequest();
+  for (auto* page : pages) setShown(page, false);
+}
+
+void PayoutPriceList::showPage(int index) {
+  setShown(pages[static_cast<std::size_t>(index)], true);
+}
+
+void PayoutPriceList::ClosePayoutSceneButton() {
+  engine().loadScene("HomeScene");
+}
+
+void PayoutPriceList::RetrieveUserInfoFromPlayfabDatabase() {
+  auto* backend = engine().services()->backend;
+  if (!backend) return;
+  backend->setTitleId(titleId);
+  backend->getPlayerInfo(
+      lifetime(), getPlayfabId,
+      [this](const platform::PlayerInfo& info) {
+        if (auto* log = engine().services()->log)
+          log->info("Get Player Combined Info Request Success");
+        setText(RemainingCoinsValueText, currency::balanceOf(info.currencies, currency::kCoins));
+      },
+      [this](const platform::BackendError& error) {
+        if (auto* log = engine().services()->log) {
+          log->warning("Get Player Combined Info Request Failed");
+          log->info(error.code);
+        }
+      });
+}
+
+void PayoutPriceList::describeList(engine::FieldTable& f,
+                                   const std::array<const char*, 3>& pageFields) {
+  for (std::size_t i = 0; i < pages.size(); ++i) f.add(pageFields[i], pages[i]);
+  f.add("getPlayfabId", getPlayfabId);
+  f.add("RemainingCoinsValueText", RemainingCoinsValueText);
+  f.add("titleId", titleId);
+  f.handler("ClosePayoutSceneButton", [this] { ClosePayoutSceneButton(); });
+}
+
+void PaypalPayoutSceneScript::ShowTextOfRequiredCoinsForPaypalPayout() {
+  auto* store = engine().services()->store;
+  const int tier = store ? store->getInt(keys::kCountryTier) : 0;
+  coinRequiredForOneDollarPaypalPayout = coinPrice(1, tier);
+  coinRequiredForThreeDollarPaypalPayout = coinPrice(3, tier);
+  coinRequiredForFiveDollarPaypalPayout = coinPrice(5, tier);
+  setText(CoinRequiredForOneDollarPaypalPayoutText, coinRequiredForOneDollarPaypalPayout);
+  setText(CoinRequiredForThreeDollarPaypalPayoutText, coinRequiredForThreeDollarPaypalPayout);
+  setText(CoinRequiredForFiveDollarPaypalPayoutText, coinRequiredForFiveDollarPaypalPayout);
+  coinRequiredForOneDollarPaypalPayout = 0;
+  coinRequiredForThreeDollarPaypalPayout = 0;
+  coinRequiredForFiveDollarPaypalPayout = 0;
+}
+
+void PaypalPayoutSceneScript::describe(engine::FieldTable& f) {
+  describeList(
+      f, {"One_Dollar_Receive_Payment_Details_Page", "Three_Dollar_Receive_Payment_Details_Page",
+          "Five_Dollar_Receive_Payment_Details_Page"});
+  f.add("CoinRequiredForOneDollarPaypalPayoutText", CoinRequiredForOneDollarPaypalPayoutText);
+  f.add("CoinRequiredForThreeDollarPaypalPayoutText", CoinRequiredForThreeDollarPaypalPayoutText);
+  f.add("CoinRequiredForFiveDollarPaypalPayoutText", CoinRequiredForFiveDollarPaypalPayoutText);
+  f.add("coinRequiredForOneDollarPaypalPayout", coinRequiredForOneDollarPaypalPayout);
+  f.add("coinRequiredForThreeDollarPaypalPayout", coinRequiredForThreeDollarPaypalPayout);
+  f.add("coinRequiredForFiveDollarPaypalPayout", coinRequiredForFiveDollarPaypalPayout);
+  f.handler("OneDollarPayoutButton", [this] { OneDollarPayoutButton(); });
+  f.handler("ThreeDollarPayoutButton", [this] { ThreeDollarPayoutButton(); });
+  f.handler("FiveDollarPayoutButton", [this] { FiveDollarPayoutButton(); });
+}
+
+void PaytmPayoutSceneScript::describe(engine::FieldTable& f) {
+  describeList(f, {"Fifty_Rupees_Receive_Payment_Details_Page",
+                   "OneFifty_Rupees_Receive_Payment_Details_Page",
+                   "TwoFifty_Rupees_Receive_Payment_Details_Page"});
+  f.handler("FiftyRupeesPayoutButton", [this] { FiftyRupeesPayoutButton(); });
+  f.handler("OneFiftyRupeesPayoutButton", [this] { OneFiftyRupeesPayoutButton(); });
+  f.handler("TwoFiftyRupeesPayoutButton", [this] { TwoFiftyRupeesPayoutButton(); });
+}
+
+}  // namespace hilo::game

@@ -1,0 +1,36 @@
+// Requests that must reach their endpoint once, whatever happens to the connection or the app:
+// each is written to the persistent store with an idempotency key before it is first sent, and
+// sent again with the same key until its sender reports it delivered; then it is removed. The
+// receiving end answers a repeated key with its first answer and changes nothing, so a request
+// whose answer was lost may safely go again.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Http.h"
+
+namespace hilo::platform {
+
+struct KeptRequest {
+  std::string key;     // the idempotency key, the same on every send
+  std::string kind;    // names the sender, e.g. "form"
+  std::string target;  // what the sender sends to (an address, an operation)
+  FormFields fields;   // the request's content, in order
+};
+
+class Outbox {
+ public:
+  virtual ~Outbox() = default;
+  // Writes the request under a fresh key (durable when this returns), sends it and returns the
+  // key.
+  virtual std::string keep(std::string kind, std::string target, FormFields fields) = 0;
+  // Sends every kept request that is not on its way already.
+  virtual void resend() = 0;
+  // Whether the request of that key still waits to be delivered.
+  virtual bool holds(std::string_view key) const = 0;
+  virtual std::vector<KeptRequest> kept() const = 0;
+};
+
+}  // namespace hilo::platform

@@ -1,0 +1,114 @@
+#include "services/StoreOutbox.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <random>
+
+namespace hilo::services {
+
+namespace {
+
+using nlohmann::json;
+
+std::vector<platform::KeptRequest> parse(const std::string& text) {
+  std::vector<platform::KeptRequest> out;
+  const json list = json::parse(text, nullptr, false);
+  if (!list.is_array()) return out;
+  for (const auto& item : list) {
+    if (!item.is_object() || !item.contains("key") || !item["key"].is_string()) continue;
+    platform::KeptRequest r;
+    r.key = item["key"].get<std::string>();
+    r.kind = item.value("kind", "");
+    r.target = item.value("target", "");
+    if (item.contains("fields") && item["fields"].is_array())
+      for (const auto& f : item["fields"])
+        if (f.is_array() && f.size() == 2 && f[0].is_string() && f[1].is_string())
+          r.fields.emplace_back(f[0].get<std::string>(), f[1].get<std::string>());
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string newIdempotencyKey() {
+  static thread_local std::random_device device;
+  std::string key;
+  constexpr const char* kHex = "0123456789abcdef";
+  for (int i = 0; i < 4; ++i) {
+    std::uint32_t word = device();
+    for (int d = 0; d < 8; ++d, word >>= 4) key += kHex[word & 0xF];
+  }
+  return key;
+}
+
+void StoreOutbox::forgetInFlight() {
+  inFlight_.clear();
+  ++run_;
+}
+
+std::string StoreOutbox::keep(std::string kind, std::string target, platform::FormFields fields) {
+  platform::KeptRequest request{newIdempotencyKey(), std::move(kind), std::move(target),
+                                std::move(fields)};
+  auto all = kept();
+  all.push_back(request);
+  save(all);
+  send(request);
+  return request.key;
+}
+
+void StoreOutbox::resend() {
+  for (const auto& request : kept())
+    if (!inFlight_.count(request.key)) send(request);
+}
+
+bool StoreOutbox::holds(std::string_view key) const {
+  const auto all = kept();
+  return std::any_of(all.begin(), all.end(), [&](const auto& r) { return r.key == key; });
+}
+
+std::vector<platform::KeptRequest> StoreOutbox::kept() const {
+  return parse(store_.getText(kStoreKey));
+}
+
+void StoreOutbox::send(const platform::KeptRequest& request) {
+  auto sender = senders_.find(request.kind);
+  if (sender == senders_.end()) return;  // kept until a sender for its kind exists
+  inFlight_.insert(request.key);
+  sender->second(request, platform::guarded(lifetime_.token(), [this, key = request.key,
+                                                                run = run_](bool delivered) {
+                   if (run == run_) inFlight_.erase(key);
+                   if (!delivered) return;
+                   auto all = kept();
+                   std::erase_if(all, [&](const auto& r) { return r.key == key; });
+                   save(all);
+                 }));
+}
+
+void StoreOutbox::save(const std::vector<platform::KeptRequest>& requests) {
+  if (requests.empty()) {
+    store_.remove(kStoreKey);
+    return;
+  }
+  json list = json::array();
+  for (const auto& r : requests) {
+    json fields = json::array();
+    for (const auto& [name, value] : r.fields) fields.push_back({name, value});
+    list.push_back({{"key", r.key}, {"kind", r.kind}, {"target", r.target}, {"fields", fields}});
+  }
+  store_.setText(kStoreKey, list.dump());
+}
+
+StoreOutbox::Sender formSender(platform::Http& http, std::function<std::string()> session) {
+  auto life = std::make_shared<platform::Lifetime>();
+  return [&http, session = std::move(session), life](const platform::KeptRequest& request,
+                                                     StoreOutbox::Sent sent) {
+    platform::HttpHeaders headers = {{"Idempotency-Key", request.key}};
+    if (std::string token = session ? session() : std::string(); !token.empty())
+      headers.emplace_back("Authorization", "Bearer " + token);
+    http.postForm(life->token(), request.target, request.fields, std::move(headers),
+                  [sent](const platform::HttpPostResult& r) { sent(r.ok); });
+  };
+}
+
+}  // namespace hilo::services

@@ -1,0 +1,55 @@
+// The outbox over the persistent store: every kept request lives in one store value (a JSON list
+// under "KeptRequests"), rewritten on each change, so a request survives a closed app or a lost
+// connection. Senders are chosen by the request's kind.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "platform/Lifetime.h"
+#include "platform/Outbox.h"
+#include "platform/Store.h"
+
+namespace hilo::services {
+
+class StoreOutbox : public platform::Outbox {
+ public:
+  static constexpr const char* kStoreKey = "KeptRequests";
+
+  // Tells whether the request reached its end; runs on the main thread.
+  using Sent = std::function<void(bool delivered)>;
+  using Sender = std::function<void(const platform::KeptRequest&, Sent)>;
+
+  explicit StoreOutbox(platform::Store& store) : store_(store) {}
+
+  void setSender(std::string kind, Sender sender) { senders_[std::move(kind)] = std::move(sender); }
+  // A new run of the app: answers of earlier sends no longer arrive.
+  void forgetInFlight();
+
+  std::string keep(std::string kind, std::string target, platform::FormFields fields) override;
+  void resend() override;
+  bool holds(std::string_view key) const override;
+  std::vector<platform::KeptRequest> kept() const override;
+
+ private:
+  void send(const platform::KeptRequest& request);
+  void save(const std::vector<platform::KeptRequest>& requests);
+
+  platform::Store& store_;
+  std::map<std::string, Sender, std::less<>> senders_;
+  std::set<std::string, std::less<>> inFlight_;
+  std::uint64_t run_ = 0;
+  platform::Lifetime lifetime_;
+};
+
+// A fresh idempotency key: 32 random hex digits.
+std::string newIdempotencyKey();
+
+// Sends "form" requests: a URL-encoded post of the fields to the target, with the key as
+// Idempotency-Key and the player's session, when there is one, as a bearer token. Delivered when
+// the endpoint answers 2xx.
+StoreOutbox::Sender formSender(platform::Http& http, std::function<std::string()> session);
+
+}  // namespace hilo::services
