@@ -12,7 +12,7 @@ void KeptRequestsScript::start() {
 
 engine::Task KeptRequestsScript::ResendKeptRequests() {
   for (;;) {
-    if (auto* outbox = engine().services()->outbox) outbox->resend();
+    engine().services().outbox.resend();
     co_await engine::seconds(kResendPeriod);
   }
 }

@@ -16,8 +16,7 @@ using shared::setShown;
 using shared::setText;
 
 void PayoutPriceList::start() {
-  auto* store = engine().services()->store;
-  getPlayfabId = store ? store->getText(keys::kPlayerId) : std::string();
+  getPlayfabId = engine().services().store.getText(keys::kPlayerId);
   RetrieveUserInfoFromPlayfabDatabase();
   afterRequest();
   for (auto* page : pages) setShown(page, false);
@@ -32,21 +31,18 @@ void PayoutPriceList::ClosePayoutSceneButton() {
 }
 
 void PayoutPriceList::RetrieveUserInfoFromPlayfabDatabase() {
-  auto* backend = engine().services()->backend;
-  if (!backend) return;
-  backend->setTitleId(titleId);
-  backend->getPlayerInfo(
+  auto& backend = engine().services().backend;
+  backend.setTitleId(titleId);
+  backend.getPlayerInfo(
       lifetime(), getPlayfabId,
       [this](const platform::PlayerInfo& info) {
-        if (auto* log = engine().services()->log)
-          log->info("Get Player Combined Info Request Success");
+        engine().services().log.info("Get Player Combined Info Request Success");
         setText(RemainingCoinsValueText, currency::balanceOf(info.currencies, currency::kCoins));
       },
       [this](const platform::BackendError& error) {
-        if (auto* log = engine().services()->log) {
-          log->warning("Get Player Combined Info Request Failed");
-          log->info(error.code);
-        }
+        auto& log = engine().services().log;
+        log.warning("Get Player Combined Info Request Failed");
+        log.info(error.code);
       });
 }
 
@@ -60,8 +56,7 @@ void PayoutPriceList::describeList(engine::FieldTable& f,
 }
 
 void PaypalPayoutSceneScript::ShowTextOfRequiredCoinsForPaypalPayout() {
-  auto* store = engine().services()->store;
-  const int tier = store ? store->getInt(keys::kCountryTier) : 0;
+  const int tier = engine().services().store.getInt(keys::kCountryTier);
   coinRequiredForOneDollarPaypalPayout = coinPrice(1, tier);
   coinRequiredForThreeDollarPaypalPayout = coinPrice(3, tier);
   coinRequiredForFiveDollarPaypalPayout = coinPrice(5, tier);

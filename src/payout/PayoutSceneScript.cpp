@@ -13,7 +13,7 @@ using shared::setShown;
 
 void PayoutSceneScript::start() {
   ShowPaymentLocationButton();
-  if (auto* ads = engine().services()->ads) ads->hideBanner();
+  engine().services().ads.hideBanner();
   setShown(Payout_Page, true);
   setShown(Worldwide_Payout_Page, false);
   setShown(India_Payout_Page, false);
@@ -23,8 +23,7 @@ void PayoutSceneScript::ShowPaymentLocationButton() {
   setShown(Worldwide_Button, false);
   setShown(India_Button, false);
   setShown(Location_Select_Warning_Page, false);
-  auto* store = engine().services()->store;
-  const int tier = store ? store->getInt(keys::kCountryTier) : 0;
+  const int tier = engine().services().store.getInt(keys::kCountryTier);
   setShown(Worldwide_Button, true);
   if (tier != 3) return;
   setShown(India_Button, true);

@@ -145,15 +145,15 @@ void ReceivePaymentDetailsForm::awake() {
 }
 
 void ReceivePaymentDetailsForm::start() {
-  auto* services = engine().services();
-  getPlayfabId = services->store ? services->store->getText(keys::kPlayerId) : std::string();
+  auto services = engine().services();
+  getPlayfabId = services.store.getText(keys::kPlayerId);
   if (confirmInputField) confirmInputField->interactable = false;
   for (auto* o : {Payment_Successful_Page, Payment_Failed_Page, Please_Wait_Page, Warning_Image,
                   Warning_Text})
     setShown(o, false);
   setText(warningText, std::string());
-  if (services->clock) currentTime = shared::localDateTimeText(services->clock->localNow());
-  if (services->log) services->log->info(currentTime);
+  currentTime = shared::localDateTimeText(services.clock.localNow());
+  services.log.info(currentTime);
 }
 
 std::string ReceivePaymentDetailsForm::nameText() const {
@@ -199,8 +199,8 @@ void ReceivePaymentDetailsForm::SubmitCondition() {
                                   : canSubmitPaypal(nameText(), addressText(), confirmText());
   shared::setInteractable(SubmitButton, valid);
   if (keptKeys_.empty()) return;
-  auto* outbox = engine().services()->outbox;
-  std::erase_if(keptKeys_, [&](const std::string& key) { return !outbox || !outbox->holds(key); });
+  auto& outbox = engine().services().outbox;
+  std::erase_if(keptKeys_, [&](const std::string& key) { return !outbox.holds(key); });
   setText(paymentStatusText, keptKeys_.empty() ? kReceivedText : kQueuedText);
 }
 
@@ -214,10 +214,9 @@ void ReceivePaymentDetailsForm::SubmitButtonPressed() {
 }
 
 void ReceivePaymentDetailsForm::CheckUserCoinsVirtualCurrencyForPayout() {
-  auto* services = engine().services();
-  if (!services->backend) return;
-  const int tier = services->store ? services->store->getInt(keys::kCountryTier) : 0;
-  services->backend->purchaseItem(
+  auto services = engine().services();
+  const int tier = services.store.getInt(keys::kCountryTier);
+  services.backend.purchaseItem(
       lifetime(), catalogItem(table_.dollars, tier), coinPrice(table_.dollars, tier),
       currency::kCoins,
       [this](const platform::PurchaseResult&) {
@@ -247,16 +246,18 @@ platform::FormFields ReceivePaymentDetailsForm::payoutRequest() const {
 }
 
 void ReceivePaymentDetailsForm::SendPaymentDetailsToPhp() {
-  auto* services = engine().services();
+  auto services = engine().services();
   const std::string url =
       payoutEndpoint + (table_.paytm ? "/PaytmPayout.php" : "/PaypalPayout.php");
-  if (services->outbox) {
-    keptKeys_.push_back(services->outbox->keep("form", url, payoutRequest()));
-    setText(paymentStatusText, kQueuedText);
-    SubmitCondition();
+  std::string key = services.outbox.keep("form", url, payoutRequest());
+  if (key.empty()) {
+    // No outbox to keep it: sent once, as it stands.
+    services.http.postForm(lifetime(), url, payoutRequest(), {});
     return;
   }
-  if (services->http) services->http->postForm(lifetime(), url, payoutRequest(), {});
+  keptKeys_.push_back(std::move(key));
+  setText(paymentStatusText, kQueuedText);
+  SubmitCondition();
 }
 
 engine::Task ReceivePaymentDetailsForm::HidePleaseWaitPageAfterSometime() {
