@@ -84,17 +84,27 @@ TEST(Offers, AVisitAndAnInstallArePaidOnceThroughTheWindow) {
       "screenshot " +
       shots[1] +
       "\n"
+      // Closing asks first; No keeps the page.
+      "click Close_Affiliate_Offer_Page_Button\nwait 0.2\n"
+      "click Affiliate_Offer_Cancel_Page_No_Button\nwait 0.2\n"
+      // A visit without leaving the game fails; the retry with a stay pays.
+      "click Go_To_Affiliate_Offer_Link_Button\nwait 4.5\n"
+      "click Failed_To_Complete_Affiliate_Bonus_Steps_Page_OK_Button\nwait 0.2\n"
       "click Go_To_Affiliate_Offer_Link_Button\n"
       "away 3\n"
       "wait 5\n"
       "click Open_Trevlo_Offers_Page_Button\nwait 0.3\n"
+      "click Close_Trevlo_App_List_Button\nwait 0.2\n"
+      "click Open_Trevlo_App_List_Button\nwait 0.2\n"
       "click App_One_Button\n"
       "away 1\n"
       "wait 5.5\n"
       "screenshot " +
       shots[2] +
       "\n"
-      "click Failed_To_Complete_Trevlo_Bonus_Steps_Page_OK_Button\nwait 0.3\nquit\n";
+      "click Failed_To_Complete_Trevlo_Bonus_Steps_Page_OK_Button\nwait 0.3\n"
+      "click Close_Trevlo_Offer_Page_Button\nwait 0.2\n"
+      "click Trevlo_Offer_Cancel_Page_Yes_Button\nwait 0.3\nquit\n";
   const HiloRun one = runHilo(dir, server.baseUrl(), first, "");
   ASSERT_EQ(one.status, 0) << one.output;
   EXPECT_NE(one.output.find("opening " + server.baseUrl() + "/partners/offer"), std::string::npos)
