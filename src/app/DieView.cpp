@@ -151,11 +151,12 @@ void DieView::drawTable(ImDrawList* dl, const CanvasMap& map,
 }
 
 void DieView::drawDie(ImDrawList* dl, const CanvasMap& map, const engine::GameObject& die) const {
+  // The model's first material colours the pips, its second the body.
   const auto* mesh = die.get<engine::MeshRenderer>();
-  const ImVec4 body =
-      mesh->materials.size() > 0 ? toVec4(mesh->materials[0]) : ImVec4{0.96f, 0.96f, 0.94f, 1};
   const ImVec4 pip =
-      mesh->materials.size() > 1 ? toVec4(mesh->materials[1]) : ImVec4{0.1f, 0.1f, 0.12f, 1};
+      mesh->materials.size() > 0 ? toVec4(mesh->materials[0]) : ImVec4{0.98f, 0.98f, 0.97f, 1};
+  const ImVec4 body =
+      mesh->materials.size() > 1 ? toVec4(mesh->materials[1]) : ImVec4{0.96f, 0.96f, 0.94f, 1};
   const engine::Pose pose = die.worldPose();
 
   // A soft shadow on the table top, smaller and darker the lower the die is.
@@ -194,15 +195,20 @@ void DieView::drawDie(ImDrawList* dl, const CanvasMap& map, const engine::GameOb
     if (!facesCamera(c, n)) continue;
     const Vec3 u = pose.rotation.rotate(f.u);
     const Vec3 v = pose.rotation.rotate(f.v);
-    const ImU32 colour = shaded(pip, lambert(n));
+    const float light = lambert(n);
+    const ImU32 colour = shaded(pip, light);
+    // A dark rim keeps light pips readable on the light body colours.
+    const ImU32 rim = shaded(body, light * 0.45f);
     for (const auto& p : kPips[static_cast<std::size_t>(f.pips)]) {
       const Vec3 at = c + u * p.u + v * p.v;
-      std::array<Vec3, 12> disc{};
-      for (std::size_t i = 0; i < disc.size(); ++i) {
-        const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(disc.size());
-        disc[i] = at + u * (0.17f * std::cos(a)) + v * (0.17f * std::sin(a));
+      for (const auto& [size, fill] : {std::pair{0.2f, rim}, std::pair{0.16f, colour}}) {
+        std::array<Vec3, 12> disc{};
+        for (std::size_t i = 0; i < disc.size(); ++i) {
+          const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(disc.size());
+          disc[i] = at + u * (size * std::cos(a)) + v * (size * std::sin(a));
+        }
+        polygon(dl, map, disc.data(), static_cast<int>(disc.size()), fill);
       }
-      polygon(dl, map, disc.data(), static_cast<int>(disc.size()), colour);
     }
   }
 }

@@ -84,6 +84,7 @@ void DiceController::start() {
 }
 
 void DiceController::update() {
+  if (engine().backKeyDown()) OpenExitGamePage();
   if (totalPlayedCountText) totalPlayedCountText->text = std::to_string(totalPlayedCount);
   if (totalWinCountText) totalWinCountText->text = std::to_string(totalWinCount);
   if (totalLoseCountText) totalLoseCountText->text = std::to_string(totalLoseCount);
@@ -180,6 +181,8 @@ void DiceController::describe(engine::FieldTable& f) {
   f.handler("ShowInterstitialAdsOnTransition", [this] { ShowInterstitialAdsOnTransition(); });
   f.handler("CloseStaminaRewardFailedPageOkButton",
             [this] { CloseStaminaRewardFailedPageOkButton(); });
+  describeRating(f);
+  describePages(f);
 }
 
 }  // namespace hilo::game

@@ -1,13 +1,18 @@
 // The game scene's hub, one class in a file per feature: the round with the face reading, the
 // statistics, the consecutive-win dots and the sounds (DiceControllerRound.cpp), the balances
 // (DiceControllerBalances.cpp), the ads and the rewarded video's answer (DiceControllerAds.cpp),
-// the stamina reward pages (DiceControllerStaminaPages.cpp); the wiring, the start and the field
-// table in DiceController.cpp. The rating prompts join it later.
+// the stamina reward pages (DiceControllerStaminaPages.cpp), the rating prompts
+// (DiceControllerRating.cpp), the exit page, home and help (DiceControllerPages.cpp); the wiring,
+// the start and the field table in DiceController.cpp.
 #pragma once
+
+#include <optional>
 
 #include "engine/Behaviour.h"
 #include "engine/Scene.h"
 #include "platform/Ads.h"
+#include "platform/Clock.h"
+#include "shared/TimeAway.h"
 
 namespace hilo::game {
 
@@ -32,6 +37,8 @@ class DiceController : public engine::Behaviour, public platform::AdListener {
   void update() override;
   void onTriggerEnter(const engine::Contact& other) override;
   void onCollisionEnter(const engine::Contact& other) override;
+  void onApplicationPause(bool paused) override;
+  void onApplicationFocus(bool focused) override;
 
   // Button handlers.
   void HiButton() { playRound(Bet::Hi); }
@@ -73,6 +80,23 @@ class DiceController : public engine::Behaviour, public platform::AdListener {
   void OnAdDidDisplay(const platform::AdEvent&) override {}
   void OnAdClicked(const platform::AdEvent& e) override;
   void OnAdClosed(const platform::AdEvent& e) override;
+
+  // Rating prompts: counted coin wins, the star button, Later and Rate with the time away.
+  void ShowRatingPageAfterSomeCoinsWinning();
+  void OpenRatingsPageStarButton();
+  void RateLaterButton();
+  void IncentivizeRatingLaterButton();
+  void RateButton();
+  void IncentivizeRatingRateButton();
+  void CloseFailedToGetIncentivizedRatingCoinsImageButtonOK();
+  void IncrementHundredRatingPointsVirtualCurrency();
+  void IncrementFiftyCoinVirtualCurrency();
+
+  // Pages: the back key's exit page, quitting, going home and to the help scene.
+  void CloseGameQuitPageButton();
+  void QuitGameButton();
+  void GoBackToHomeSceneButton();
+  void GoToHelpPageButton();
 
   // The face value that a side marker's tag stands for; 0 for any other tag.
   static int faceForTag(std::string_view tag);
@@ -154,6 +178,16 @@ class DiceController : public engine::Behaviour, public platform::AdListener {
   int showInterstitialAdsOnTransitionCount = 0;
   int playerWinningCountForShowingRatingsPage = 0;
   std::string VantoroAppPackageId;
+  engine::GameObject* Game_Scene_Loading_Page = nullptr;
+  bool IncentivizeRating = false;                                            // configured
+  int Show_Incentivize_Rating_Page_When_User_Have_More_Than_That_Coins = 0;  // configured
+  bool CheckNormalRatingGoToPlayStoreButtonIsClicked = false;
+  bool CheckIncentivizeRatingGoToPlayStoreButtonIsClicked = false;
+  // Unset until the app goes to the background while the rating is pending.
+  std::optional<platform::TimePoint> incentivizedRatingLastMinimize;
+  std::optional<platform::TimePoint> normalRatingLastMinimize;
+  double incentivizedRatingMinimizedSeconds = 0;
+  double normalRatingMinimizedSeconds = 0;
 
  protected:
   void describe(engine::FieldTable& f) override;
@@ -189,8 +223,27 @@ class DiceController : public engine::Behaviour, public platform::AdListener {
   double timeOfDay() const;
   bool bonusVideoPending() const;
 
-  // Calls into the rating feature; they do nothing until it arrives.
-  void CheckRatingsPage() {}
+  // Rating prompts (DiceControllerRating.cpp).
+  void describeRating(engine::FieldTable& f);
+  // The automatic prompt's and the star button's choice of page; the die hides under it.
+  void showRatingPage(bool incentivised);
+  void rateLater(engine::GameObject* page);
+  engine::Task NormalRatingSendToPlayStoreWait();
+  engine::Task IncentivizeRatingSendToPlayStoreWait();
+  engine::Task RateSteps(bool incentivised);
+
+  // Pages (DiceControllerPages.cpp).
+  void describePages(engine::FieldTable& f);
+  void OpenExitGamePage();
+  // Finds the scene's die-visibility component and keeps it in diceVisibilityScript.
+  DiceVisibilityScript* findDiceVisibility();
+  engine::Task GoBackToHomeSceneButtonFunction();
+
+  shared::TimeAway normalRatingAway_{CheckNormalRatingGoToPlayStoreButtonIsClicked,
+                                     normalRatingLastMinimize, normalRatingMinimizedSeconds};
+  shared::TimeAway incentivizedRatingAway_{CheckIncentivizeRatingGoToPlayStoreButtonIsClicked,
+                                           incentivizedRatingLastMinimize,
+                                           incentivizedRatingMinimizedSeconds};
 };
 
 }  // namespace hilo::game

@@ -41,7 +41,7 @@ void DiceController::IncrementOneCoinVirtualCurrency() {
     coinsHolder = r.balance;
     setText(coinCountText, r.balance);
     if (bonusPageScript) bonusPageScript->ShowBonusRewardedVideoAdPage();
-    CheckRatingsPage();
+    ShowRatingPageAfterSomeCoinsWinning();
   });
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "engine/Answer.h"
 #include "engine/Engine.h"
@@ -14,6 +13,7 @@
 #include "platform/Store.h"
 #include "shared/BalanceChange.h"
 #include "shared/Currency.h"
+#include "shared/RatingSteps.h"
 #include "shared/StoreKeys.h"
 #include "shared/Widgets.h"
 
@@ -30,12 +30,6 @@ constexpr std::array<const char*, 4> kRemoteFields = {
 using currency::balanceOf;
 using shared::setShown;
 using shared::setText;
-
-// Whole milliseconds: a clock's reading carries rounding noise far below that.
-double secondsBetween(platform::TimePoint from, platform::TimePoint to) {
-  const double s = std::chrono::duration<double>(to - from).count();
-  return std::round(s * 1000.0) / 1000.0;
-}
 
 }  // namespace
 
@@ -283,21 +277,14 @@ engine::Task HomeSceneScript::IncentivizeRatingSendToPlayStoreWait() {
 }
 
 engine::Task HomeSceneScript::RateSteps(bool incentivised) {
-  bool& pending = incentivised ? CheckIncentivizeRatingGoToPlayStoreButtonIsClicked
-                               : CheckNormalRatingGoToPlayStoreButtonIsClicked;
-  double& away = incentivised ? incentivizedRatingMinimizedSeconds : normalRatingMinimizedSeconds;
-  auto& leftAt = incentivised ? incentivizedRatingLastMinimize : normalRatingLastMinimize;
+  const shared::TimeAway& away = incentivised ? incentivizedRatingAway_ : normalRatingAway_;
   engine::GameObject* page = incentivised ? Incentivize_Rate_This_App_Page : Rate_This_App_Page;
   setShown(Home_Scene_Loading_Page, true);
-  co_await engine::seconds(1.5);
+  co_await engine::seconds(shared::kBeforeStorePageSeconds);
   engine().services().device.openStore(VantoroAppPackageId);
   // Game time stands still while the store page is in front, so this ends after the return.
-  co_await engine::seconds(1.5);
-  const bool stayedLongEnough = away >= 20;
-  away = 0;
-  leftAt.reset();  // a later rating measures from its own time away
-  pending = false;
-  if (stayedLongEnough) {
+  co_await engine::seconds(shared::kBeforeJudgingSeconds);
+  if (away.judge(shared::kRatingStaySeconds)) {
     setShown(page, false);
     IncrementHundredRatingPointsVirtualCurrency();
     if (incentivised) IncrementFiftyCoinVirtualCurrency();
@@ -306,26 +293,22 @@ engine::Task HomeSceneScript::RateSteps(bool incentivised) {
     // The incentivised page stays beneath the notice; the plain one simply stays.
     setShown(Failed_To_Get_Incentivize_Rating_Coins_Page, true);
   }
-  co_await engine::seconds(0.2);
+  co_await engine::seconds(shared::kBeforeHidingCoverSeconds);
   setShown(Home_Scene_Loading_Page, false);
 }
 
 void HomeSceneScript::onApplicationPause(bool paused) {
   if (!paused) return;
   const auto now = engine().services().clock.localNow();
-  if (CheckNormalRatingGoToPlayStoreButtonIsClicked) normalRatingLastMinimize = now;
-  if (CheckIncentivizeRatingGoToPlayStoreButtonIsClicked) incentivizedRatingLastMinimize = now;
+  normalRatingAway_.paused(now);
+  incentivizedRatingAway_.paused(now);
 }
 
 void HomeSceneScript::onApplicationFocus(bool focused) {
   if (!focused) return;
-  // The local clock decides, even when it was changed while away; without a stamp the app never
-  // went to the background and nothing was away.
   const auto now = engine().services().clock.localNow();
-  if (CheckNormalRatingGoToPlayStoreButtonIsClicked && normalRatingLastMinimize)
-    normalRatingMinimizedSeconds = secondsBetween(*normalRatingLastMinimize, now);
-  if (CheckIncentivizeRatingGoToPlayStoreButtonIsClicked && incentivizedRatingLastMinimize)
-    incentivizedRatingMinimizedSeconds = secondsBetween(*incentivizedRatingLastMinimize, now);
+  normalRatingAway_.focused(now);
+  incentivizedRatingAway_.focused(now);
 }
 
 void HomeSceneScript::IncrementHundredRatingPointsVirtualCurrency() {

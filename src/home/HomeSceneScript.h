@@ -11,6 +11,7 @@
 #include "platform/Ads.h"
 #include "platform/Backend.h"
 #include "platform/Clock.h"
+#include "shared/TimeAway.h"
 
 namespace hilo::game {
 
@@ -115,6 +116,11 @@ class HomeSceneScript : public engine::Behaviour, public platform::AdListener {
   void MaintenanceTest();
 
   bool subscribed_ = false;
+  shared::TimeAway normalRatingAway_{CheckNormalRatingGoToPlayStoreButtonIsClicked,
+                                     normalRatingLastMinimize, normalRatingMinimizedSeconds};
+  shared::TimeAway incentivizedRatingAway_{CheckIncentivizeRatingGoToPlayStoreButtonIsClicked,
+                                           incentivizedRatingLastMinimize,
+                                           incentivizedRatingMinimizedSeconds};
 };
 
 }  // namespace hilo::game

@@ -22,7 +22,8 @@ void buildDie(engine::GameObject& root) {
   root.setTag("Cube");
   auto& renderer = root.add<engine::MeshRenderer>();
   renderer.mesh = "die";
-  renderer.materials = {{0.96f, 0.96f, 0.94f, 1}, {0.1f, 0.1f, 0.12f, 1}};  // body, pips
+  // Pips, then the body that the colour changer tints; the body is white until a die starts.
+  renderer.materials = {{0.98f, 0.98f, 0.97f, 1}, {0.96f, 0.96f, 0.94f, 1}};
   auto& rb = root.add<engine::RigidBody>();
   rb.mass = 1;
   rb.restitution = 0.3f;

@@ -107,7 +107,7 @@ void buildRoundPages(engine::Scene& s, GameObject* canvas, game::DiceController&
          dc.handler("CloseRoundLosePopupBoard"));
 }
 
-// Pages of the balance, ad, rating and exit features; their own controllers fill them in.
+// Pages of the balance and ad features.
 void buildFeaturePages(engine::Scene& s, GameObject* canvas, game::DiceController& dc) {
   auto overlay = [&](const char* name, const char* label) {
     return &page(s, canvas, name, {90, 520, 900, 880, label, "dialog"});
@@ -136,12 +136,6 @@ void buildFeaturePages(engine::Scene& s, GameObject* canvas, game::DiceControlle
   dc.Stamina_Reward_Failed_Page = overlay("Stamina_Reward_Failed_Page", "The video did not finish");
   button(s, dc.Stamina_Reward_Failed_Page, "CloseStaminaRewardFailedPage_Button",
          {200, 640, 500, 140, "OK"}, dc.handler("CloseStaminaRewardFailedPageOkButton"));
-  dc.Rate_This_App_Page = overlay("Rate_This_App_Page", "Enjoying HiLo?");
-  dc.Incentivize_Rate_This_App_Page =
-      overlay("Incentivize_Rate_This_App_Page", "Rate us for 50 coins");
-  dc.Failed_To_Get_Incentivize_Rating_Coins_Page =
-      overlay("Failed_To_Get_Incentivize_Rating_Coins_Page", "No coins this time");
-  dc.Exit_Game_Page = overlay("Exit_Game_Page", "Leave the game?");
   dc.Open_Clicky_Page_Button =
       &button(s, canvas, "Open_Clicky_Page_Button", {40, 420, 260, 70, "Clicky", "secondary"},
               engine::Handler{});
@@ -154,7 +148,7 @@ void buildGameScene(engine::Scene& s) {
   auto& dc = controller<game::DiceController>(s, "DiceController");
   controller<game::DiceVisibilityScript>(s, "DiceVisibility");
   controller<game::DiceColorChangeHandlerScript>(s, "DiceColorChangeHandler");
-  controller<game::InstantHelpScript>(s, "InstantHelp");
+  auto& help = controller<game::InstantHelpScript>(s, "InstantHelp");
   controller<game::ServerTimeManager>(s, "ServerTimeManager");
   controller<game::DailyCheckInScript>(s, "DailyCheckIn");
   controller<game::HourlyCheckInScript>(s, "HourlyCheckIn");
@@ -190,6 +184,7 @@ void buildGameScene(engine::Scene& s) {
   buildClickyPage(s, &canvas, clicky, dc);
   buildAffiliateOffer(s, &canvas, affiliate);
   buildInstallOffers(s, &canvas, install);
+  buildGameScenePages(s, &canvas, dc, help);
 }
 
 }  // namespace hilo::scenes

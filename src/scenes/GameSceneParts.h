@@ -7,6 +7,7 @@ namespace hilo::game {
 class BonusPageScript;
 class ClickyGameScript;
 class DiceController;
+class InstantHelpScript;
 }  // namespace hilo::game
 
 namespace hilo::scenes {
@@ -15,5 +16,9 @@ void buildBonusPage(engine::Scene& s, engine::GameObject* canvas, game::BonusPag
 // Also binds the dice controller's clicky button and hosts its second clicky-point text.
 void buildClickyPage(engine::Scene& s, engine::GameObject* canvas, game::ClickyGameScript& clicky,
                      game::DiceController& dc);
+// The scene's own pages and its navigation, with the rating prompts' configured values; built
+// last, so that the exit page lies over every other page.
+void buildGameScenePages(engine::Scene& s, engine::GameObject* canvas, game::DiceController& dc,
+                         game::InstantHelpScript& help);
 
 }  // namespace hilo::scenes

@@ -15,5 +15,7 @@ inline constexpr const char* kVideoOffers1Timer = "_VideoOffers1Timer";
 inline constexpr const char* kVideoOffers2Timer = "_VideoOffers2Timer";
 inline constexpr const char* kTransitionAdCount = "ShowInterstitialAdsOnTransitionCountKey";
 inline constexpr const char* kRatingWinCount = "PlayerWinningCountForShowingRatingsPageKey";
+inline constexpr const char* kDiceColourCount = "SaveDiceColorChangerCountKey";
+inline constexpr const char* kDiceColourNumber = "SaveRandomColorNumberKey";
 
 }  // namespace hilo::keys

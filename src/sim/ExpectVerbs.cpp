@@ -199,8 +199,19 @@ LineResult dieState(VerbCall& c) {
   return "expected the die " + want + ", it is " + state;
 }
 
-LineResult dieColour(VerbCall&) {
-  return std::string("expect die colour: not supported yet");
+LineResult dieColour(VerbCall& c) {
+  if (!c.app.scene()) return std::string("the app has not been started");
+  engine::GameObject* d = c.app.currentDie();
+  if (!d) return std::string("expected a die, there is none");
+  const int colour = SimApp::dieColour(*d);
+  if (c.w[3] == "same" && c.w.bare(3)) {
+    if (!c.app.previousDieColour) return std::string("there was no die before this one");
+    if (*c.app.previousDieColour == colour) return {};
+    return "expected the die's colour " + std::to_string(*c.app.previousDieColour) +
+           " of the die before it, found " + std::to_string(colour);
+  }
+  // 0: the body has none of the table's colours.
+  return compare(c, "die colour", std::to_string(colour), 3, false);
 }
 
 // Added verb: `expect die position x|y|z A B`, the die's centre on that axis within [A, B].

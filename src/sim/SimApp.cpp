@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/DiceColorChangerScript.h"
 #include "game/DiceController.h"
 #include "scenes/Scenes.h"
 #include "shared/StoreKeys.h"
@@ -49,6 +50,7 @@ void SimApp::applySeed() {
 bool SimApp::prepare(const std::string& name) {
   engine_.reset();
   scripted_.clear();
+  previousDieColour.reset();
   backend.signOut();  // the client library's session lives as long as one run
   outbox.forgetInFlight();
   engine_ = std::make_unique<engine::Engine>(services, output);
@@ -93,9 +95,31 @@ void SimApp::applyConfig(const std::vector<engine::Behaviour*>& behaviours) {
       configErrors.push_back(std::to_string(c.line) + ": " + *error);
 }
 
+engine::GameObject* SimApp::currentDie() const {
+  auto* s = scene();
+  if (!s) return nullptr;
+  engine::GameObject* die = nullptr;
+  for (const auto& o : s->objects())
+    if (o->tag() == "Cube" && !o->destroyed() && o->activeInHierarchy()) die = o.get();
+  return die;
+}
+
+int SimApp::dieColour(const engine::GameObject& die) {
+  const auto* renderer = die.get<engine::MeshRenderer>();
+  constexpr auto body = game::DiceColorChangerScript::kBodyMaterial;
+  if (!renderer || renderer->materials.size() <= body) return 0;
+  return game::DiceColorChangerScript::numberOf(renderer->materials[body]);
+}
+
 void SimApp::onInstantiate(engine::GameObject& root) {
   // Configured values reach templates too (the die's bounds, say).
   applyConfig(root.scene().behavioursIn(root));
+  if (root.tag() == "Cube") {
+    // The die before this one is still there, on its way out, when the throw spawns this one.
+    previousDieColour.reset();
+    for (const auto& o : root.scene().objects())
+      if (o.get() != &root && o->tag() == "Cube") previousDieColour = dieColour(*o);
+  }
   if (root.tag() != "Cube" || dice.empty()) return;
   const int face = dice.front();
   dice.pop_front();

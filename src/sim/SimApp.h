@@ -75,6 +75,14 @@ class SimApp {
   // The side-marker tag that the face map turns into `face`.
   static std::string tagForFace(int face);
 
+  // The die the player sees (the newest one not being destroyed), or null.
+  engine::GameObject* currentDie() const;
+  // The colour number of a die's body, 1..15; 0 when its body has none of the table's colours.
+  static int dieColour(const engine::GameObject& die);
+  // The colour number the die before the current one had when the current one was thrown;
+  // empty when the current one is the first of its scene.
+  std::optional<int> previousDieColour;
+
  private:
   struct ScriptedEntry {
     engine::GameObject* die;

@@ -27,4 +27,20 @@ inline std::size_t differingPixels(const app::RgbImage& a, const app::RgbImage& 
   return n;
 }
 
+// The same within a band of rows, given as shares of the height (0.4 to 0.9: the table), for
+// pictures whose other parts change on their own (countdowns, indicators).
+inline std::size_t differingPixels(const app::RgbImage& a, const app::RgbImage& b, double top,
+                                   double bottom) {
+  const std::size_t row = static_cast<std::size_t>(a.width) * 3;
+  const auto from = static_cast<std::size_t>(top * a.height) * row;
+  const auto to = static_cast<std::size_t>(bottom * a.height) * row;
+  std::size_t n = 0;
+  for (std::size_t i = from; i + 2 < to && i + 2 < a.pixels.size() && i + 2 < b.pixels.size();
+       i += 3)
+    if (a.pixels[i] != b.pixels[i] || a.pixels[i + 1] != b.pixels[i + 1] ||
+        a.pixels[i + 2] != b.pixels[i + 2])
+      ++n;
+  return n;
+}
+
 }  // namespace hilo::test

@@ -1,0 +1,170 @@
+// DiceController's rating prompts: coin wins counted in the store prompt at set counts, Later
+// sets the count back, the star button chooses the page by the coin balance, and Rate opens the
+// store page and judges the time away on the return, as the home scene's prompts do.
+#include <algorithm>
+#include <array>
+
+#include "engine/Engine.h"
+#include "game/DiceController.h"
+#include "game/DiceVisibilityScript.h"
+#include "platform/Backend.h"
+#include "platform/Device.h"
+#include "platform/Services.h"
+#include "platform/Store.h"
+#include "shared/BalanceChange.h"
+#include "shared/Currency.h"
+#include "shared/RatingSteps.h"
+#include "shared/StoreKeys.h"
+#include "shared/Widgets.h"
+
+namespace hilo::game {
+
+namespace {
+
+using shared::setShown;
+
+// Counted coin wins that open the prompt; Later sets the count to kCountAfterLater.
+constexpr std::array<int, 4> kPromptCounts{20, 25, 30, 35};
+constexpr int kCountAfterLater = 10;
+// A rating-points balance above this means the player has rated: no more counting.
+constexpr int kRatedPoints = 99;
+
+}  // namespace
+
+void DiceController::ShowRatingPageAfterSomeCoinsWinning() {
+  if (ratingsPageCount > kRatedPoints) return;
+  ++playerWinningCountForShowingRatingsPage;
+  engine().services().store.setInt(keys::kRatingWinCount, playerWinningCountForShowingRatingsPage);
+  if (std::find(kPromptCounts.begin(), kPromptCounts.end(),
+                playerWinningCountForShowingRatingsPage) == kPromptCounts.end())
+    return;
+  showRatingPage(IncentivizeRating &&
+                 coinsHolder >= Show_Incentivize_Rating_Page_When_User_Have_More_Than_That_Coins);
+}
+
+void DiceController::OpenRatingsPageStarButton() {
+  const int threshold = Show_Incentivize_Rating_Page_When_User_Have_More_Than_That_Coins;
+  // The coins of this visit's latest win decide even when the automatic prompt may not offer
+  // the incentive; the balance read's coins only when it may and the player has not rated.
+  showRatingPage((IncentivizeRating && ratingsPageCount <= kRatedPoints && coins >= threshold) ||
+                 coinsHolder >= threshold);
+}
+
+void DiceController::showRatingPage(bool incentivised) {
+  if (auto* visibility = findDiceVisibility()) visibility->DiceInvisible();
+  setShown(Incentivize_Rate_This_App_Page, incentivised);
+  setShown(Rate_This_App_Page, !incentivised);
+}
+
+void DiceController::RateLaterButton() {
+  rateLater(Rate_This_App_Page);
+}
+
+void DiceController::IncentivizeRatingLaterButton() {
+  rateLater(Incentivize_Rate_This_App_Page);
+}
+
+void DiceController::rateLater(engine::GameObject* page) {
+  // Rating points stay as they are; the prompt comes back ten counted wins later.
+  setShown(page, false);
+  if (auto* visibility = findDiceVisibility()) visibility->DiceVisible();
+  playerWinningCountForShowingRatingsPage = kCountAfterLater;
+  engine().services().store.setInt(keys::kRatingWinCount, kCountAfterLater);
+}
+
+void DiceController::RateButton() {
+  CheckNormalRatingGoToPlayStoreButtonIsClicked = true;
+  startTask("NormalRatingSendToPlayStoreWait", NormalRatingSendToPlayStoreWait());
+}
+
+void DiceController::IncentivizeRatingRateButton() {
+  CheckIncentivizeRatingGoToPlayStoreButtonIsClicked = true;
+  startTask("IncentivizeRatingSendToPlayStoreWait", IncentivizeRatingSendToPlayStoreWait());
+}
+
+void DiceController::CloseFailedToGetIncentivizedRatingCoinsImageButtonOK() {
+  setShown(Failed_To_Get_Incentivize_Rating_Coins_Page, false);
+}
+
+engine::Task DiceController::NormalRatingSendToPlayStoreWait() {
+  return RateSteps(false);
+}
+
+engine::Task DiceController::IncentivizeRatingSendToPlayStoreWait() {
+  return RateSteps(true);
+}
+
+engine::Task DiceController::RateSteps(bool incentivised) {
+  const shared::TimeAway& away = incentivised ? incentivizedRatingAway_ : normalRatingAway_;
+  setShown(Game_Scene_Loading_Page, true);
+  co_await engine::seconds(shared::kBeforeStorePageSeconds);
+  engine().services().device.openStore(VantoroAppPackageId);
+  // Game time stands still while the store page is in front, so this ends after the return.
+  co_await engine::seconds(shared::kBeforeJudgingSeconds);
+  auto* visibility = findDiceVisibility();
+  if (away.judge(shared::kRatingStaySeconds)) {
+    setShown(incentivised ? Incentivize_Rate_This_App_Page : Rate_This_App_Page, false);
+    IncrementHundredRatingPointsVirtualCurrency();
+    if (incentivised) IncrementFiftyCoinVirtualCurrency();
+    if (visibility) visibility->DiceVisible();
+    if (incentivised) RetrieveUserGamePointsDataFromPlayDatabaseOnStart();
+  } else if (incentivised) {
+    // The incentivised page stays beneath the notice.
+    setShown(Failed_To_Get_Incentivize_Rating_Coins_Page, true);
+  } else if (visibility) {
+    // The plain page stays, and the table under it stays hidden.
+    visibility->DiceInvisible();
+  }
+  co_await engine::seconds(shared::kBeforeHidingCoverSeconds);
+  setShown(Game_Scene_Loading_Page, false);
+}
+
+void DiceController::onApplicationPause(bool paused) {
+  if (!paused) return;
+  const auto now = engine().services().clock.localNow();
+  normalRatingAway_.paused(now);
+  incentivizedRatingAway_.paused(now);
+}
+
+void DiceController::onApplicationFocus(bool focused) {
+  if (!focused) return;
+  const auto now = engine().services().clock.localNow();
+  normalRatingAway_.focused(now);
+  incentivizedRatingAway_.focused(now);
+}
+
+void DiceController::IncrementHundredRatingPointsVirtualCurrency() {
+  shared::changeBalance(
+      *this, currency::kRatingPoints, 100,
+      [this](const platform::CurrencyResult& r) { ratingsPageCount = r.balance; });
+}
+
+void DiceController::IncrementFiftyCoinVirtualCurrency() {
+  shared::changeBalance(*this, currency::kCoins, 50, [this](const platform::CurrencyResult&) {
+    PlayCoinWinSound();
+    engine().services().device.toast("Successfully credited 50 Coins.");
+    RetrieveUserGamePointsDataFromPlayDatabaseOnStart();
+  });
+}
+
+void DiceController::describeRating(engine::FieldTable& f) {
+  f.add("Game_Scene_Loading_Page", Game_Scene_Loading_Page);
+  f.add("IncentivizeRating", IncentivizeRating);
+  f.add("Show_Incentivize_Rating_Page_When_User_Have_More_Than_That_Coins",
+        Show_Incentivize_Rating_Page_When_User_Have_More_Than_That_Coins);
+  f.add("CheckNormalRatingGoToPlayStoreButtonIsClicked",
+        CheckNormalRatingGoToPlayStoreButtonIsClicked);
+  f.add("CheckIncentivizeRatingGoToPlayStoreButtonIsClicked",
+        CheckIncentivizeRatingGoToPlayStoreButtonIsClicked);
+  f.add("incentivizedRatingMinimizedSeconds", incentivizedRatingMinimizedSeconds);
+  f.add("normalRatingMinimizedSeconds", normalRatingMinimizedSeconds);
+  f.handler("OpenRatingsPageStarButton", [this] { OpenRatingsPageStarButton(); });
+  f.handler("RateLaterButton", [this] { RateLaterButton(); });
+  f.handler("IncentivizeRatingLaterButton", [this] { IncentivizeRatingLaterButton(); });
+  f.handler("RateButton", [this] { RateButton(); });
+  f.handler("IncentivizeRatingRateButton", [this] { IncentivizeRatingRateButton(); });
+  f.handler("CloseFailedToGetIncentivizedRatingCoinsImageButtonOK",
+            [this] { CloseFailedToGetIncentivizedRatingCoinsImageButtonOK(); });
+}
+
+}  // namespace hilo::game
