@@ -6,8 +6,19 @@
 # all frames and over the frames in which the die moves, and resident memory at exit.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+usage() { echo "usage: bench_app.sh [HILO_BINARY] [ROUNDS]   (ROUNDS a whole number above 0, default 10)"; }
+case "${1:-}" in
+  -h | --help) usage; exit 0 ;;
+  -*) echo "bench_app: unknown option $1" >&2; usage >&2; exit 2 ;;
+esac
+if [ $# -gt 2 ]; then usage >&2; exit 2; fi
 bin=${1:-$here/../../build/release/src/hilo}
 rounds=${2:-10}
+if ! [[ "$rounds" =~ ^[0-9]+$ ]] || [ "$((10#$rounds))" -eq 0 ]; then
+  echo "bench_app: ROUNDS must be a whole number above 0, not \"$rounds\"" >&2
+  usage >&2
+  exit 2
+fi
 if ! command -v xvfb-run >/dev/null; then
   echo "bench_app: xvfb-run not found (apt-get install xvfb)" >&2
   exit 1

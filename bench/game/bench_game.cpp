@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "../BenchArgs.h"
 #include "engine/Physics.h"
 #include "game/DiceController.h"
 #include "sim/SimApp.h"
@@ -74,4 +75,9 @@ BENCHMARK(BareBulletStepIdle);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  hilo::bench::parseBenchmarkArgs(argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

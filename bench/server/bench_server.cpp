@@ -13,6 +13,7 @@
 #include <memory>
 #include <thread>
 
+#include "../BenchArgs.h"
 #include "server/storage/open_storage.h"
 #include "server/storage/postgres_connection.h"
 #include "tests/server/support/http_client.h"
@@ -127,11 +128,14 @@ void storageAdd(benchmark::State& state, const std::string& kind) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A wrong command line fails before any database is started; the run again parses it again.
+  std::vector<char*> original(argv, argv + argc);
+  hilo::bench::parseBenchmarkArgs(argc, argv);
   if (pgUrl().empty() && std::getenv("HILO_BENCH_NO_PG") == nullptr) {
     // Run again with a private PostgreSQL; if that is impossible, run on SQLite only.
     setenv("HILO_BENCH_NO_PG", "1", 1);
     std::vector<char*> args = {const_cast<char*>(HILO_PG_WRAPPER)};
-    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+    for (char* a : original) args.push_back(a);
     args.push_back(nullptr);
     execv(HILO_PG_WRAPPER, args.data());
   }
@@ -152,7 +156,6 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
   }
-  benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -12,6 +12,8 @@
 #include <numeric>
 
 #include "app/Png.h"
+#include "platform/Log.h"
+#include "platform/Services.h"
 #include "services/DesktopAds.h"
 
 namespace hilo::app {
@@ -161,12 +163,15 @@ void App::setForeground(bool focused, bool minimised) {
   const bool focusChanged = focused != focused_;
   focused_ = focused;
   minimised_ = minimised;
+  auto& log = engine_.services().log;
   if (!wasBackground && background()) {
     if (focusChanged) engine_.setFocus(false);
     engine_.setPaused(true);
+    log.info("window in the background");
   } else if (wasBackground && !background()) {
     engine_.setPaused(false);
     if (focusChanged) engine_.setFocus(true);
+    log.info("window in front again");
   } else if (focusChanged) {
     engine_.setFocus(focused);
   }
