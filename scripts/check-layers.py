@@ -39,6 +39,9 @@ LAYERS = {
                    ["server net", "server api", "server domain", "server storage", "server core"]),
 }
 
+# The host's side of the engine: only these layers include it; controllers see engine/Runtime.h.
+HOST_HEADERS = {"src/engine/Engine.h": ["engine", "scenes", "sim", "app"]}
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 SOURCES = (".h", ".hpp", ".cpp", ".cc")
 
@@ -111,6 +114,10 @@ def check_includes(root):
                     continue
                 target = resolve(root, rel, m.group(1), m.group(2))
                 there = layer_of(target) if target else None
+                if target in HOST_HEADERS and here not in HOST_HEADERS[target]:
+                    errors.append(f"{rel}:{number}: {here} may not include the host's "
+                                  f"{m.group(2)}; it sees engine/Runtime.h")
+                    continue
                 if there is None or there == here or there in LAYERS[here][2]:
                     continue
                 allowed = ", ".join(LAYERS[here][2]) or "nothing outside itself"

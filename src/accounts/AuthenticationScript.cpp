@@ -1,6 +1,6 @@
 #include "accounts/AuthenticationScript.h"
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "platform/Credentials.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
@@ -248,40 +248,40 @@ void AuthenticationScript::RegisterErrorOkButton() {
 }
 
 void AuthenticationScript::describe(engine::FieldTable& f) {
-  f.add("getPlayfabId", getPlayfabId);
-  f.add("Please_Wait_Page", Please_Wait_Page);
-  f.add("Loading_Page", Loading_Page);
-  f.add("Login_Page", Login_Page);
-  f.add("Login_Warning_Image", Login_Warning_Image);
-  f.add("Login_Email_And_Password_Incorrect_Page", Login_Email_And_Password_Incorrect_Page);
-  f.add("loginWarningText", loginWarningText);
-  f.add("LoginEmailInputField", LoginEmailInputField);
-  f.add("LoginPasswordInputField", LoginPasswordInputField);
-  f.add("Login_Button", Login_Button);
-  f.add("loginEmail", loginEmail);
-  f.add("Register_Page", Register_Page);
-  f.add("Register_Warning_Image", Register_Warning_Image);
-  f.add("Register_User_Already_Exists_Page", Register_User_Already_Exists_Page);
-  f.add("registerWarningText", registerWarningText);
-  f.add("RegisterNameInputField", RegisterNameInputField);
-  f.add("RegisterEmailInputField", RegisterEmailInputField);
-  f.add("RegisterPasswordInputField", RegisterPasswordInputField);
-  f.add("RegisterConformPasswordInputField", RegisterConformPasswordInputField);
-  f.add("Register_Button", Register_Button);
-  f.add("RegisterName", RegisterName);
-  f.add("RegisterEmail", RegisterEmail);
-  f.add("titleId", titleId);
-  f.handler("LoginButton", [this] { LoginButton(); });
-  f.handler("LoginErrorOkButton", [this] { LoginErrorOkButton(); });
-  f.handler("GoToRegisterPageButton", [this] { GoToRegisterPageButton(); });
-  f.handler("GoToLoginPageButton", [this] { GoToLoginPageButton(); });
-  f.handler("RegisterButton", [this] { RegisterButton(); });
-  f.handler("RegisterErrorOkButton", [this] { RegisterErrorOkButton(); });
-  f.handler("LoginEmailValidation", [this] { LoginEmailValidation(); });
-  f.handler("RegisterNameLengthValidation", [this] { RegisterNameLengthValidation(); });
-  f.handler("RegisterEmailValidation", [this] { RegisterEmailValidation(); });
-  f.handler("RegisterPasswordLengthValidation", [this] { RegisterPasswordLengthValidation(); });
-  f.handler("RegisterPasswordMatchingValidation", [this] { RegisterPasswordMatchingValidation(); });
+  HILO_FIELD(f, getPlayfabId);
+  HILO_FIELD(f, Please_Wait_Page);
+  HILO_FIELD(f, Loading_Page);
+  HILO_FIELD(f, Login_Page);
+  HILO_FIELD(f, Login_Warning_Image);
+  HILO_FIELD(f, Login_Email_And_Password_Incorrect_Page);
+  HILO_FIELD(f, loginWarningText);
+  HILO_FIELD(f, LoginEmailInputField);
+  HILO_FIELD(f, LoginPasswordInputField);
+  HILO_FIELD(f, Login_Button);
+  HILO_FIELD(f, loginEmail);
+  HILO_FIELD(f, Register_Page);
+  HILO_FIELD(f, Register_Warning_Image);
+  HILO_FIELD(f, Register_User_Already_Exists_Page);
+  HILO_FIELD(f, registerWarningText);
+  HILO_FIELD(f, RegisterNameInputField);
+  HILO_FIELD(f, RegisterEmailInputField);
+  HILO_FIELD(f, RegisterPasswordInputField);
+  HILO_FIELD(f, RegisterConformPasswordInputField);
+  HILO_FIELD(f, Register_Button);
+  HILO_FIELD(f, RegisterName);
+  HILO_FIELD(f, RegisterEmail);
+  HILO_FIELD(f, titleId);
+  HILO_HANDLER(f, LoginButton);
+  HILO_HANDLER(f, LoginErrorOkButton);
+  HILO_HANDLER(f, GoToRegisterPageButton);
+  HILO_HANDLER(f, GoToLoginPageButton);
+  HILO_HANDLER(f, RegisterButton);
+  HILO_HANDLER(f, RegisterErrorOkButton);
+  HILO_HANDLER(f, LoginEmailValidation);
+  HILO_HANDLER(f, RegisterNameLengthValidation);
+  HILO_HANDLER(f, RegisterEmailValidation);
+  HILO_HANDLER(f, RegisterPasswordLengthValidation);
+  HILO_HANDLER(f, RegisterPasswordMatchingValidation);
 }
 
 }  // namespace hilo::game

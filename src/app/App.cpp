@@ -123,7 +123,7 @@ void App::setAds(services::DesktopAds* ads) {
 }
 
 int App::run() {
-  const double target = 1.0 / std::max(1, engine_.targetFrameRate);
+  const double target = 1.0 / std::max(1, engine_.targetFrameRate());
   double last = wallSeconds() - target;
   while (running_) {
     const double frameStart = wallSeconds();

@@ -177,11 +177,11 @@ int main(int argc, char** argv) {
   engine.random().seed(seed >= 0 ? static_cast<std::uint64_t>(seed) : std::random_device{}());
   // Reachability for the connection watch, read once a second of game time.
   const bool localServer = hilo::services::isLoopbackUrl(server);
-  engine.reachability = hilo::services::readReachability(localServer);
+  engine.setReachability(hilo::services::readReachability(localServer));
   engine.frameHooks.push_back([&engine, localServer, next = 1.0]() mutable {
     if (engine.time() < next) return;
     next = engine.time() + 1;
-    engine.reachability = hilo::services::readReachability(localServer);
+    engine.setReachability(hilo::services::readReachability(localServer));
   });
   auto post = [&engine](std::function<void()> work) { engine.post(std::move(work)); };
   ads.post = post;
@@ -236,14 +236,8 @@ int main(int argc, char** argv) {
   for (const auto& e : settings.entries)
     if (!seen.count(e.controller))
       log.warning("settings: no scene that ran has a controller named " + e.controller);
-  // The scene unloads after the window and the clients are gone; its last hooks must not reach
-  // them.
-  services.backend = nullptr;
-  services.http = nullptr;
-  services.outbox = nullptr;
-  sound = nullptr;
-  device.onToast = nullptr;
-  device.onVibrate = nullptr;
-  device.installedSource = nullptr;
+  // The scene's last hooks run now, while the window and every client they may reach are still
+  // here; after this no controller runs, so the order the locals go in no longer matters.
+  engine.unloadScene();
   return status;
 }

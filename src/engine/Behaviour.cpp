@@ -7,7 +7,7 @@
 
 namespace hilo::engine {
 
-Engine& Behaviour::engine() const {
+Runtime& Behaviour::engine() const {
   return scene().engine();
 }
 
@@ -53,14 +53,14 @@ void Behaviour::resume(NamedTask& t) {
   }
   // Waits count from the frame they were entered in.
   Wait& w = t.task.wait();
-  const Engine& e = engine();
+  const Runtime& e = engine();
   if (w.kind == Wait::Kind::Time) w.resumeAt = e.time() + w.seconds;
   // Entered between frames, the next frame is the one about to run.
   if (w.kind == Wait::Kind::Frame) w.frame = e.inFrame() ? e.frameCount() : e.frameCount() - 1;
 }
 
 void Behaviour::runTasks() {
-  const Engine& e = engine();
+  const Runtime& e = engine();
   // Tasks started during this pass wait for the next frame.
   const size_t count = tasks_.size();
   running_ = true;

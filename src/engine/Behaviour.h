@@ -14,6 +14,7 @@
 namespace hilo::engine {
 
 class Engine;
+class Runtime;
 
 // What entered a trigger or touched a collider.
 struct Contact {
@@ -38,7 +39,7 @@ class Behaviour : public Component {
   virtual void onDestroy() {}
 
   Scene& scene() const { return object().scene(); }
-  Engine& engine() const;
+  Runtime& engine() const;
 
   // Runs the task at once up to its first wait; later waits are resumed by the engine.
   void startTask(Task task) { startTask({}, std::move(task)); }
@@ -46,8 +47,6 @@ class Behaviour : public Component {
   void stopTask(std::string_view name);
   void stopAllTasks();
   bool taskRunning(std::string_view name) const;
-  // Resumes every task whose wait is over. Called by the engine once per frame.
-  void runTasks();
 
   FieldTable& fields();
   // The handler of this name wired for a button or input field.
@@ -57,13 +56,18 @@ class Behaviour : public Component {
   // dropped.
   platform::LifetimeToken lifetime() const { return lifetime_.token(); }
 
-  bool awoken = false;   // awake() has run
-  bool started = false;  // start() has run
+  bool awoken() const { return awoken_; }    // awake() has run
+  bool started() const { return started_; }  // start() has run
 
  protected:
   virtual void describe(FieldTable&) {}
 
  private:
+  friend class Engine;
+  friend class Scene;
+  // Resumes every task whose wait is over. Called by the engine once per frame.
+  void runTasks();
+
   struct NamedTask {
     std::string name;
     Task task;
@@ -77,6 +81,8 @@ class Behaviour : public Component {
   bool fieldsDescribed_ = false;
   FieldTable fields_;
   platform::Lifetime lifetime_;
+  bool awoken_ = false;
+  bool started_ = false;
 };
 
 #define HILO_BEHAVIOUR(Name)              \

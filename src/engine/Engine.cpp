@@ -4,24 +4,36 @@
 
 namespace hilo::engine {
 
+Runtime::Runtime(platform::Services& services, Output& output)
+    : services_(&services), output_(&output) {}
+
+Runtime::~Runtime() = default;
+
+void Runtime::setGravity(Vec3 g) {
+  gravity_ = g;
+  if (scene_) scene_->physics().setGravity(g);
+}
+
+// The members named here are built after the base, whose pointers only keep their addresses.
 Engine::Engine() : Engine(none_, silent_) {}
 
 Engine::Engine(platform::Services& services) : Engine(services, silent_) {}
 
-Engine::Engine(platform::Services& services, Output& output)
-    : services_(&services), output_(&output), null_(std::make_unique<NullServices>(*this)) {}
+Engine::Engine(platform::Services& services, Output& output) : Runtime(services, output) {
+  null_ = std::make_unique<NullServices>(*this);
+}
 
 Engine::~Engine() {
+  unloadScene();
+}
+
+void Engine::unloadScene() {
   if (scene_) scene_->unload();
   scene_.reset();
 }
 
 void Engine::registerScene(std::string name, SceneBuilder build) {
   builders_[std::move(name)] = std::move(build);
-}
-
-void Engine::loadScene(std::string name) {
-  pendingScene_ = std::move(name);
 }
 
 void Engine::loadSceneNow(const std::string& name) {
@@ -36,27 +48,22 @@ void Engine::switchScene() {
   if (it == builders_.end()) return;
   if (scene_) scene_->unload();
   scene_.reset();
-  scene_ = std::make_unique<Scene>(*this, name);
+  scene_.reset(new Scene(*this, name));
   it->second(*scene_);
   if (onSceneBuilt) onSceneBuilt(*scene_);
   scene_->activate();
 }
 
-void Engine::setGravity(Vec3 g) {
-  gravity = g;
-  if (scene_) scene_->physics().setGravity(g);
-}
-
 void Engine::setFocus(bool focused) {
   if (!scene_) return;
   for (auto* b : scene_->behaviours())
-    if (b->awoken && b->object().activeInHierarchy()) b->onApplicationFocus(focused);
+    if (b->awoken() && b->object().activeInHierarchy()) b->onApplicationFocus(focused);
 }
 
 void Engine::setPaused(bool paused) {
   if (!scene_) return;
   for (auto* b : scene_->behaviours())
-    if (b->awoken && b->object().activeInHierarchy()) b->onApplicationPause(paused);
+    if (b->awoken() && b->object().activeInHierarchy()) b->onApplicationPause(paused);
 }
 
 void Engine::post(std::function<void()> work) {
@@ -79,7 +86,7 @@ void Engine::fixedSteps() {
     // Snapshot: a hook may instantiate; the newcomer steps from the next step on.
     const auto list = scene_->behaviours();
     for (auto* b : list)
-      if (b->started && !b->object().destroyed() && b->object().activeInHierarchy())
+      if (b->started() && !b->object().destroyed() && b->object().activeInHierarchy())
         b->fixedUpdate();
     scene_->physics().step(static_cast<float>(kFixedStep));
   }
@@ -88,8 +95,8 @@ void Engine::fixedSteps() {
 void Engine::startPending() {
   const auto list = scene_->behaviours();
   for (auto* b : list) {
-    if (b->started || !b->awoken || !b->object().activeInHierarchy()) continue;
-    b->started = true;
+    if (b->started() || !b->awoken() || !b->object().activeInHierarchy()) continue;
+    b->started_ = true;
     b->start();
   }
 }
@@ -108,10 +115,10 @@ void Engine::frame(double dt) {
     startPending();
     const auto list = scene_->behaviours();
     for (auto* b : list)
-      if (b->started && !b->object().destroyed() && b->object().activeInHierarchy()) b->update();
+      if (b->started() && !b->object().destroyed() && b->object().activeInHierarchy()) b->update();
     const auto owners = scene_->behaviours();
     for (auto* b : owners)
-      if (b->awoken && !b->object().destroyed()) b->runTasks();
+      if (b->awoken() && !b->object().destroyed()) b->runTasks();
     scene_->flushDestroyed();
   }
   if (!pendingScene_.empty()) {

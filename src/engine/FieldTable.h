@@ -65,6 +65,12 @@ class FieldTable {
   std::vector<std::pair<std::string, std::function<void()>>> handlers_;
 };
 
+// A field under its member's own name, so that renaming the member renames the field and no stale
+// name is left in the table: HILO_FIELD(f, coinCount).
+#define HILO_FIELD(table, member) (table).add(#member, member)
+// A handler that calls the member function of the same name: HILO_HANDLER(f, HiButton).
+#define HILO_HANDLER(table, method) (table).handler(#method, [this] { method(); })
+
 // Number parsing used by configured values: whole text only, no trailing junk.
 std::optional<long long> parseInteger(std::string_view text);
 std::optional<double> parseNumber(std::string_view text);

@@ -24,7 +24,7 @@ void GameObject::propagateActive(bool wasActive) {
   const bool now = activeInHierarchy();
   for (auto& c : components_) {
     auto* b = dynamic_cast<Behaviour*>(c.get());
-    if (!b || !b->awoken) continue;
+    if (!b || !b->awoken()) continue;
     if (now && !wasActive) b->onEnable();
     if (!now && wasActive) {
       b->onDisable();

@@ -44,7 +44,7 @@ void notify(GameObject& target, GameObject& other, bool trigger) {
   const Contact contact{&other, other.tag()};
   for (auto& comp : target.components()) {
     auto* b = dynamic_cast<Behaviour*>(comp.get());
-    if (!b || !b->awoken || !target.activeInHierarchy()) continue;
+    if (!b || !b->awoken() || !target.activeInHierarchy()) continue;
     if (trigger)
       b->onTriggerEnter(contact);
     else

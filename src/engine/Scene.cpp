@@ -10,7 +10,11 @@ namespace hilo::engine {
 Scene::Scene(Engine& engine, std::string name)
     : engine_(&engine),
       name_(std::move(name)),
-      physics_(std::make_unique<Physics>(engine.gravity)) {}
+      physics_(std::make_unique<Physics>(engine.gravity())) {}
+
+Runtime& Scene::engine() const {
+  return *engine_;
+}
 
 Scene::~Scene() {
   // Behaviours go before the physics world that their bodies live in.
@@ -45,8 +49,8 @@ void Scene::awakenSubtree(GameObject& root) {
     if (!o->activeInHierarchy()) continue;
     for (auto& c : o->components_) {
       auto* b = dynamic_cast<Behaviour*>(c.get());
-      if (!b || b->awoken) continue;
-      b->awoken = true;
+      if (!b || b->awoken()) continue;
+      b->awoken_ = true;
       b->awake();
       b->onEnable();
     }
@@ -60,8 +64,8 @@ void Scene::activate() {
   // Behaviours awake in declaration order, each enabled right after its awake.
   for (size_t i = 0; i < behaviours_.size(); ++i) {
     Behaviour* b = behaviours_[i];
-    if (b->awoken || !b->object().activeInHierarchy()) continue;
-    b->awoken = true;
+    if (b->awoken() || !b->object().activeInHierarchy()) continue;
+    b->awoken_ = true;
     b->awake();
     b->onEnable();
   }
@@ -95,7 +99,7 @@ void Scene::flushDestroyed() {
       for (auto* o : subtree) {
         for (auto& c : o->components_) {
           auto* b = dynamic_cast<Behaviour*>(c.get());
-          if (!b || !b->awoken) continue;
+          if (!b || !b->awoken()) continue;
           if (o->activeInHierarchy()) b->onDisable();
           b->onDestroy();
           b->stopAllTasks();
@@ -116,11 +120,11 @@ void Scene::flushDestroyed() {
 
 void Scene::unload() {
   for (auto* b : behaviours_) {
-    if (!b->awoken) continue;
+    if (!b->awoken()) continue;
     if (b->object().activeInHierarchy()) b->onDisable();
   }
   for (auto* b : behaviours_) {
-    if (!b->awoken) continue;
+    if (!b->awoken()) continue;
     b->onDestroy();
     b->stopAllTasks();
   }

@@ -14,6 +14,7 @@
 namespace hilo::engine {
 
 class Engine;
+class Runtime;
 class Physics;
 
 // An object template: builds the children and components of a fresh root object.
@@ -24,12 +25,11 @@ struct Prefab {
 
 class Scene {
  public:
-  Scene(Engine& engine, std::string name);
   ~Scene();
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
 
-  Engine& engine() const { return *engine_; }
+  Runtime& engine() const;
   const std::string& name() const { return name_; }
   Physics& physics() const { return *physics_; }
 
@@ -57,7 +57,11 @@ class Scene {
   const std::vector<Behaviour*>& behaviours() const { return behaviours_; }
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
 
-  // Engine side of the life cycle.
+ private:
+  // The engine's side of the life cycle.
+  friend class Engine;
+  friend class GameObject;
+  Scene(Engine& engine, std::string name);
   void activate();  // after building: physics, awake, enable
   void unload();    // disable and destroy hooks, tasks end
   void flushDestroyed();
@@ -65,7 +69,6 @@ class Scene {
   // Awakens and enables the behaviours of a subtree that just became active.
   void awakenSubtree(GameObject& root);
 
- private:
   void awaken(GameObject& root);
   void collect(GameObject& root, std::vector<GameObject*>& out) const;
 

@@ -1,6 +1,6 @@
 #include "game/DiceColorChangeHandlerScript.h"
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "platform/Services.h"
 #include "platform/Store.h"
 #include "shared/StoreKeys.h"
@@ -32,11 +32,9 @@ void DiceColorChangeHandlerScript::setCount(int count) {
 }
 
 void DiceColorChangeHandlerScript::describe(engine::FieldTable& f) {
-  f.add("changeDiceColorCount", changeDiceColorCount);
-  f.handler("DontChangeDiceColorWhenPlayerWinTheGameCountFunction",
-            [this] { DontChangeDiceColorWhenPlayerWinTheGameCountFunction(); });
-  f.handler("ChangeDiceColorWhenPlayerLooseTheGameCountFunction",
-            [this] { ChangeDiceColorWhenPlayerLooseTheGameCountFunction(); });
+  HILO_FIELD(f, changeDiceColorCount);
+  HILO_HANDLER(f, DontChangeDiceColorWhenPlayerWinTheGameCountFunction);
+  HILO_HANDLER(f, ChangeDiceColorWhenPlayerLooseTheGameCountFunction);
 }
 
 }  // namespace hilo::game

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "game/DiceColorChangeHandlerScript.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
@@ -78,8 +78,8 @@ void DiceColorChangerScript::DiceColorAppointerFunction() {
 }
 
 void DiceColorChangerScript::describe(engine::FieldTable& f) {
-  f.add("diceColorChangeHandlerScript", diceColorChangeHandlerScript);
-  f.add("randomColorNumber", randomColorNumber);
+  HILO_FIELD(f, diceColorChangeHandlerScript);
+  HILO_FIELD(f, randomColorNumber);
 }
 
 }  // namespace hilo::game

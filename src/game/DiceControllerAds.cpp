@@ -1,6 +1,6 @@
 #include "game/DiceController.h"
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "game/DiceVisibilityScript.h"
 #include "game/PendingVideoFlags.h"
 #include "home/ClickyGameScript.h"

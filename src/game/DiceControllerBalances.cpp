@@ -1,6 +1,6 @@
 #include "game/DiceController.h"
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "platform/Backend.h"
 #include "platform/Services.h"
 #include "rewards/BonusPageScript.h"

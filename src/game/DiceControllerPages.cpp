@@ -1,6 +1,6 @@
 // DiceController's navigation pages: the back key opens the exit page, which quits, goes home
 // (with the transition interstitial) or closes again; help opens the help scene.
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "game/DiceController.h"
 #include "game/DiceVisibilityScript.h"
 #include "game/InstantHelpScript.h"
@@ -64,13 +64,13 @@ void DiceController::GoToHelpPageButton() {
 }
 
 void DiceController::describePages(engine::FieldTable& f) {
-  f.add("diceVisibilityScript", diceVisibilityScript);
-  f.add("clickyGameScript", clickyGameScript);
-  f.add("instantHelpScript", instantHelpScript);
-  f.handler("CloseGameQuitPageButton", [this] { CloseGameQuitPageButton(); });
-  f.handler("QuitGameButton", [this] { QuitGameButton(); });
-  f.handler("GoBackToHomeSceneButton", [this] { GoBackToHomeSceneButton(); });
-  f.handler("GoToHelpPageButton", [this] { GoToHelpPageButton(); });
+  HILO_FIELD(f, diceVisibilityScript);
+  HILO_FIELD(f, clickyGameScript);
+  HILO_FIELD(f, instantHelpScript);
+  HILO_HANDLER(f, CloseGameQuitPageButton);
+  HILO_HANDLER(f, QuitGameButton);
+  HILO_HANDLER(f, GoBackToHomeSceneButton);
+  HILO_HANDLER(f, GoToHelpPageButton);
 }
 
 }  // namespace hilo::game

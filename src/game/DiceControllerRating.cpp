@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "game/DiceController.h"
 #include "game/DiceVisibilityScript.h"
 #include "platform/Backend.h"
@@ -148,23 +148,19 @@ void DiceController::IncrementFiftyCoinVirtualCurrency() {
 }
 
 void DiceController::describeRating(engine::FieldTable& f) {
-  f.add("Game_Scene_Loading_Page", Game_Scene_Loading_Page);
-  f.add("IncentivizeRating", IncentivizeRating);
-  f.add("Show_Incentivize_Rating_Page_When_User_Have_More_Than_That_Coins",
-        Show_Incentivize_Rating_Page_When_User_Have_More_Than_That_Coins);
-  f.add("CheckNormalRatingGoToPlayStoreButtonIsClicked",
-        CheckNormalRatingGoToPlayStoreButtonIsClicked);
-  f.add("CheckIncentivizeRatingGoToPlayStoreButtonIsClicked",
-        CheckIncentivizeRatingGoToPlayStoreButtonIsClicked);
-  f.add("incentivizedRatingMinimizedSeconds", incentivizedRatingMinimizedSeconds);
-  f.add("normalRatingMinimizedSeconds", normalRatingMinimizedSeconds);
-  f.handler("OpenRatingsPageStarButton", [this] { OpenRatingsPageStarButton(); });
-  f.handler("RateLaterButton", [this] { RateLaterButton(); });
-  f.handler("IncentivizeRatingLaterButton", [this] { IncentivizeRatingLaterButton(); });
-  f.handler("RateButton", [this] { RateButton(); });
-  f.handler("IncentivizeRatingRateButton", [this] { IncentivizeRatingRateButton(); });
-  f.handler("CloseFailedToGetIncentivizedRatingCoinsImageButtonOK",
-            [this] { CloseFailedToGetIncentivizedRatingCoinsImageButtonOK(); });
+  HILO_FIELD(f, Game_Scene_Loading_Page);
+  HILO_FIELD(f, IncentivizeRating);
+  HILO_FIELD(f, Show_Incentivize_Rating_Page_When_User_Have_More_Than_That_Coins);
+  HILO_FIELD(f, CheckNormalRatingGoToPlayStoreButtonIsClicked);
+  HILO_FIELD(f, CheckIncentivizeRatingGoToPlayStoreButtonIsClicked);
+  HILO_FIELD(f, incentivizedRatingMinimizedSeconds);
+  HILO_FIELD(f, normalRatingMinimizedSeconds);
+  HILO_HANDLER(f, OpenRatingsPageStarButton);
+  HILO_HANDLER(f, RateLaterButton);
+  HILO_HANDLER(f, IncentivizeRatingLaterButton);
+  HILO_HANDLER(f, RateButton);
+  HILO_HANDLER(f, IncentivizeRatingRateButton);
+  HILO_HANDLER(f, CloseFailedToGetIncentivizedRatingCoinsImageButtonOK);
 }
 
 }  // namespace hilo::game

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "game/DiceColorChangeHandlerScript.h"
 #include "platform/Device.h"
 #include "platform/Services.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "game/DiceVisibilityScript.h"
 #include "platform/Device.h"
 #include "platform/Services.h"

@@ -15,13 +15,13 @@ void DiceMoveBoundry::fixedUpdate() {
 }
 
 void DiceMoveBoundry::describe(engine::FieldTable& f) {
-  f.add("rb", rb);
-  f.add("xMin", xMin);
-  f.add("xMax", xMax);
-  f.add("yMin", yMin);
-  f.add("yMax", yMax);
-  f.add("zMin", zMin);
-  f.add("zMax", zMax);
+  HILO_FIELD(f, rb);
+  HILO_FIELD(f, xMin);
+  HILO_FIELD(f, xMax);
+  HILO_FIELD(f, yMin);
+  HILO_FIELD(f, yMax);
+  HILO_FIELD(f, zMin);
+  HILO_FIELD(f, zMax);
 }
 
 }  // namespace hilo::game

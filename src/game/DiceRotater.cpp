@@ -1,6 +1,6 @@
 #include "game/DiceRotater.h"
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 
 namespace hilo::game {
 

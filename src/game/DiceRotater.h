@@ -13,7 +13,7 @@ class DiceRotater : public engine::Behaviour {
   engine::RigidBody* rb = nullptr;
 
  protected:
-  void describe(engine::FieldTable& f) override { f.add("rb", rb); }
+  void describe(engine::FieldTable& f) override { HILO_FIELD(f, rb); }
 };
 
 }  // namespace hilo::game

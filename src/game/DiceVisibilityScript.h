@@ -13,8 +13,8 @@ class DiceVisibilityScript : public engine::Behaviour {
 
  protected:
   void describe(engine::FieldTable& f) override {
-    f.handler("DiceInvisible", [this] { DiceInvisible(); });
-    f.handler("DiceVisible", [this] { DiceVisible(); });
+    HILO_HANDLER(f, DiceInvisible);
+    HILO_HANDLER(f, DiceVisible);
   }
 
  private:

@@ -24,10 +24,10 @@ void InstantHelpScript::CloseInstantHelpPageButton() {
 }
 
 void InstantHelpScript::describe(engine::FieldTable& f) {
-  f.add("diceVisibilityScript", diceVisibilityScript);
-  f.add("Instant_Help_Page", Instant_Help_Page);
-  f.handler("OpenInstantHelpPageButton", [this] { OpenInstantHelpPageButton(); });
-  f.handler("CloseInstantHelpPageButton", [this] { CloseInstantHelpPageButton(); });
+  HILO_FIELD(f, diceVisibilityScript);
+  HILO_FIELD(f, Instant_Help_Page);
+  HILO_HANDLER(f, OpenInstantHelpPageButton);
+  HILO_HANDLER(f, CloseInstantHelpPageButton);
 }
 
 }  // namespace hilo::game

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "engine/Widgets.h"
 
 namespace hilo::game {
@@ -20,11 +20,11 @@ void ProgressBar::update() {
 }
 
 void ProgressBar::describe(engine::FieldTable& f) {
-  f.add("loadingBar", loadingBar);
-  f.add("textPercent", textPercent);
-  f.add("isOn", isOn);
-  f.add("currentPercent", currentPercent);
-  f.add("speed", speed);
+  HILO_FIELD(f, loadingBar);
+  HILO_FIELD(f, textPercent);
+  HILO_FIELD(f, isOn);
+  HILO_FIELD(f, currentPercent);
+  HILO_FIELD(f, speed);
 }
 
 }  // namespace hilo::game

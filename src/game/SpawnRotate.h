@@ -14,7 +14,7 @@ class SpawnRotate : public engine::Behaviour {
   engine::GameObject* tr = nullptr;
 
  protected:
-  void describe(engine::FieldTable& f) override { f.add("tr", tr); }
+  void describe(engine::FieldTable& f) override { HILO_FIELD(f, tr); }
 };
 
 }  // namespace hilo::game

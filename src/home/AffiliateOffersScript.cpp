@@ -4,7 +4,7 @@
 #include <chrono>
 #include <limits>
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "game/DiceController.h"
 #include "home/PartnerOffer.h"
 #include "platform/Device.h"
@@ -120,29 +120,27 @@ void AffiliateOffersScript::onApplicationFocus(bool focused) {
 }
 
 void AffiliateOffersScript::describe(engine::FieldTable& f) {
-  f.add("ipAddressLocater", ipAddressLocater);
-  f.add("diceController", diceController);
-  f.add("Open_Affiliate_Offers_Page_Button", Open_Affiliate_Offers_Page_Button);
-  f.add("Affiliate_Offer_Page", Affiliate_Offer_Page);
-  f.add("Offer_Cancel_Page", Offer_Cancel_Page);
-  f.add("Go_To_Affiliate_Offer_Link_Button", Go_To_Affiliate_Offer_Link_Button);
-  f.add("Please_Wait_Page", Please_Wait_Page);
-  f.add("Failed_To_Complete_Affiliate_Bonus_Steps_Page",
-        Failed_To_Complete_Affiliate_Bonus_Steps_Page);
-  f.add("affiliateOfferLink", affiliateOfferLink);
-  f.add("affiliateOfferPageStaySeconds", affiliateOfferPageStaySeconds);
-  f.add("AffiliateOfferCoinRewardValueText1", AffiliateOfferCoinRewardValueText1);
-  f.add("AffiliateOfferCoinRewardValueText2", AffiliateOfferCoinRewardValueText2);
-  f.add("affiliateOfferCoinRewardValue", affiliateOfferCoinRewardValue);
-  f.add("CheckGoToAffiliateOfferLinkButtonIsClicked", CheckGoToAffiliateOfferLinkButtonIsClicked);
-  f.add("minimizedSeconds", minimizedSeconds);
-  f.handler("OpenAffiliateOffersPageButton", [this] { OpenAffiliateOffersPageButton(); });
-  f.handler("CloseAffiliateOffersPageButton", [this] { CloseAffiliateOffersPageButton(); });
-  f.handler("YesCancelAffiliateOfferPageButton", [this] { YesCancelAffiliateOfferPageButton(); });
-  f.handler("NoHideOfferCancelPageButton", [this] { NoHideOfferCancelPageButton(); });
-  f.handler("GoToAffiliateOfferLinkButton", [this] { GoToAffiliateOfferLinkButton(); });
-  f.handler("HideFailedToCompleteAffiliateBonusStepsButton",
-            [this] { HideFailedToCompleteAffiliateBonusStepsButton(); });
+  HILO_FIELD(f, ipAddressLocater);
+  HILO_FIELD(f, diceController);
+  HILO_FIELD(f, Open_Affiliate_Offers_Page_Button);
+  HILO_FIELD(f, Affiliate_Offer_Page);
+  HILO_FIELD(f, Offer_Cancel_Page);
+  HILO_FIELD(f, Go_To_Affiliate_Offer_Link_Button);
+  HILO_FIELD(f, Please_Wait_Page);
+  HILO_FIELD(f, Failed_To_Complete_Affiliate_Bonus_Steps_Page);
+  HILO_FIELD(f, affiliateOfferLink);
+  HILO_FIELD(f, affiliateOfferPageStaySeconds);
+  HILO_FIELD(f, AffiliateOfferCoinRewardValueText1);
+  HILO_FIELD(f, AffiliateOfferCoinRewardValueText2);
+  HILO_FIELD(f, affiliateOfferCoinRewardValue);
+  HILO_FIELD(f, CheckGoToAffiliateOfferLinkButtonIsClicked);
+  HILO_FIELD(f, minimizedSeconds);
+  HILO_HANDLER(f, OpenAffiliateOffersPageButton);
+  HILO_HANDLER(f, CloseAffiliateOffersPageButton);
+  HILO_HANDLER(f, YesCancelAffiliateOfferPageButton);
+  HILO_HANDLER(f, NoHideOfferCancelPageButton);
+  HILO_HANDLER(f, GoToAffiliateOfferLinkButton);
+  HILO_HANDLER(f, HideFailedToCompleteAffiliateBonusStepsButton);
 }
 
 }  // namespace hilo::game

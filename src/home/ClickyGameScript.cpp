@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "game/DiceController.h"
 #include "game/DiceVisibilityScript.h"
 #include "game/PendingVideoFlags.h"
@@ -237,48 +237,45 @@ void ClickyGameScript::WatchAdForStartClickyGameButton() {
 }
 
 void ClickyGameScript::describe(engine::FieldTable& f) {
-  f.add("diceController", diceController);
-  f.add("diceVisibilityScript", diceVisibilityScript);
-  f.add("dailyCheckInScript", dailyCheckInScript);
-  f.add("hourlyCheckInScript", hourlyCheckInScript);
-  f.add("videoOffers1Script", videoOffers1Script);
-  f.add("videoOffers2Script", videoOffers2Script);
-  f.add("bonusPageScript", bonusPageScript);
-  f.add("Button_Click_Sound_1", Button_Click_Sound_1);
-  f.add("ado", ado);
-  f.add("timeCountText", timeCountText);
-  f.add("clickyGameCollectableCoinText", clickyGameCollectableCoinText);
-  f.add("timeLeft", timeLeft);
-  f.add("Clicky_Game_Page", Clicky_Game_Page);
-  f.add("Time_Count_Timer", Time_Count_Timer);
-  f.add("Clicky_Game_Collectable_Coin_Image", Clicky_Game_Collectable_Coin_Image);
-  f.add("No_Clicky_Points_Page", No_Clicky_Points_Page);
-  f.add("Showing_Ads_Page", Showing_Ads_Page);
-  f.add("Watch_Ad_For_Start_Clicky_Game_Page", Watch_Ad_For_Start_Clicky_Game_Page);
-  f.add("Clicky_Button", Clicky_Button);
-  f.add("Start_Playing_Clicky_Game_Button", Start_Playing_Clicky_Game_Button);
-  f.add("Close_Clicky_Game_Page_Button", Close_Clicky_Game_Page_Button);
-  f.add("Click_Count_Text", Click_Count_Text);
-  f.add("showQuickClickyGameAds", showQuickClickyGameAds);
-  f.add("ShowQuickClickyGameAdsByUserCoinValue", ShowQuickClickyGameAdsByUserCoinValue);
-  f.add("ShowWatchAdForStartClickyGameWhenUserHaveMoreThanThatCoins",
-        ShowWatchAdForStartClickyGameWhenUserHaveMoreThanThatCoins);
-  f.add("isWatchAdForStartClickyGameButtonClicked", isWatchAdForStartClickyGameButtonClicked);
-  f.add("clickyButtonClicksCount", clickyButtonClicksCount);
-  f.add("coinBalance", coinBalance);
-  f.add("userCoinValue", userCoinValue);
-  f.add("numberOfTimesUserIsAllowedToPlayClickyGameWithoutWatchingVideoAds",
-        numberOfTimesUserIsAllowedToPlayClickyGameWithoutWatchingVideoAds);
-  f.add("userPlayedClickyGameWithoutWtchingVideoAds", userPlayedClickyGameWithoutWtchingVideoAds);
-  f.handler("OpenClickyPageButton", [this] { OpenClickyPageButton(); });
-  f.handler("CloseClickyPageButton", [this] { CloseClickyPageButton(); });
-  f.handler("StartPlayingClickyGameButton", [this] { StartPlayingClickyGameButton(); });
-  f.handler("ClickyButton", [this] { ClickyButton(); });
-  f.handler("ClickyGameCoinClaimButton", [this] { ClickyGameCoinClaimButton(); });
-  f.handler("BackFromClickyGameOkButton", [this] { BackFromClickyGameOkButton(); });
-  f.handler("CloseWatchAdForStartClickyGameButton",
-            [this] { CloseWatchAdForStartClickyGameButton(); });
-  f.handler("WatchAdForStartClickyGameButton", [this] { WatchAdForStartClickyGameButton(); });
+  HILO_FIELD(f, diceController);
+  HILO_FIELD(f, diceVisibilityScript);
+  HILO_FIELD(f, dailyCheckInScript);
+  HILO_FIELD(f, hourlyCheckInScript);
+  HILO_FIELD(f, videoOffers1Script);
+  HILO_FIELD(f, videoOffers2Script);
+  HILO_FIELD(f, bonusPageScript);
+  HILO_FIELD(f, Button_Click_Sound_1);
+  HILO_FIELD(f, ado);
+  HILO_FIELD(f, timeCountText);
+  HILO_FIELD(f, clickyGameCollectableCoinText);
+  HILO_FIELD(f, timeLeft);
+  HILO_FIELD(f, Clicky_Game_Page);
+  HILO_FIELD(f, Time_Count_Timer);
+  HILO_FIELD(f, Clicky_Game_Collectable_Coin_Image);
+  HILO_FIELD(f, No_Clicky_Points_Page);
+  HILO_FIELD(f, Showing_Ads_Page);
+  HILO_FIELD(f, Watch_Ad_For_Start_Clicky_Game_Page);
+  HILO_FIELD(f, Clicky_Button);
+  HILO_FIELD(f, Start_Playing_Clicky_Game_Button);
+  HILO_FIELD(f, Close_Clicky_Game_Page_Button);
+  HILO_FIELD(f, Click_Count_Text);
+  HILO_FIELD(f, showQuickClickyGameAds);
+  HILO_FIELD(f, ShowQuickClickyGameAdsByUserCoinValue);
+  HILO_FIELD(f, ShowWatchAdForStartClickyGameWhenUserHaveMoreThanThatCoins);
+  HILO_FIELD(f, isWatchAdForStartClickyGameButtonClicked);
+  HILO_FIELD(f, clickyButtonClicksCount);
+  HILO_FIELD(f, coinBalance);
+  HILO_FIELD(f, userCoinValue);
+  HILO_FIELD(f, numberOfTimesUserIsAllowedToPlayClickyGameWithoutWatchingVideoAds);
+  HILO_FIELD(f, userPlayedClickyGameWithoutWtchingVideoAds);
+  HILO_HANDLER(f, OpenClickyPageButton);
+  HILO_HANDLER(f, CloseClickyPageButton);
+  HILO_HANDLER(f, StartPlayingClickyGameButton);
+  HILO_HANDLER(f, ClickyButton);
+  HILO_HANDLER(f, ClickyGameCoinClaimButton);
+  HILO_HANDLER(f, BackFromClickyGameOkButton);
+  HILO_HANDLER(f, CloseWatchAdForStartClickyGameButton);
+  HILO_HANDLER(f, WatchAdForStartClickyGameButton);
 }
 
 }  // namespace hilo::game

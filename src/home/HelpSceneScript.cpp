@@ -1,6 +1,6 @@
 #include "home/HelpSceneScript.h"
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "platform/Ads.h"
 #include "platform/Services.h"
 #include "shared/Widgets.h"
@@ -43,19 +43,19 @@ void HelpSceneScript::GoBackToHomeScene() {
 }
 
 void HelpSceneScript::describe(engine::FieldTable& f) {
-  f.add("Game_Overview_Page", Game_Overview_Page);
-  f.add("How_To_Play_Page", How_To_Play_Page);
-  f.add("How_To_Get_More_Stamina_Page", How_To_Get_More_Stamina_Page);
-  f.add("When_Will_I_Get_Paid_Page", When_Will_I_Get_Paid_Page);
-  f.add("How_Do_I_Get_Paid_Page", How_Do_I_Get_Paid_Page);
-  f.add("Why_Submit_Button_Is_Locked_Page", Why_Submit_Button_Is_Locked_Page);
-  f.handler("OpenGameOverviewPageButton", [this] { OpenGameOverviewPageButton(); });
-  f.handler("OpenHowToPlayPageButton", [this] { OpenHowToPlayPageButton(); });
-  f.handler("OpenHowToGetMoreStaminaPageButton", [this] { OpenHowToGetMoreStaminaPageButton(); });
-  f.handler("OpenWhenWillIGetPaidPageButton", [this] { OpenWhenWillIGetPaidPageButton(); });
-  f.handler("OpenHowDoIGetPaidPageButton", [this] { OpenHowDoIGetPaidPageButton(); });
-  f.handler("OpenWhySubmitButtonIsLockedPage", [this] { OpenWhySubmitButtonIsLockedPage(); });
-  f.handler("GoBackToHomeScene", [this] { GoBackToHomeScene(); });
+  HILO_FIELD(f, Game_Overview_Page);
+  HILO_FIELD(f, How_To_Play_Page);
+  HILO_FIELD(f, How_To_Get_More_Stamina_Page);
+  HILO_FIELD(f, When_Will_I_Get_Paid_Page);
+  HILO_FIELD(f, How_Do_I_Get_Paid_Page);
+  HILO_FIELD(f, Why_Submit_Button_Is_Locked_Page);
+  HILO_HANDLER(f, OpenGameOverviewPageButton);
+  HILO_HANDLER(f, OpenHowToPlayPageButton);
+  HILO_HANDLER(f, OpenHowToGetMoreStaminaPageButton);
+  HILO_HANDLER(f, OpenWhenWillIGetPaidPageButton);
+  HILO_HANDLER(f, OpenHowDoIGetPaidPageButton);
+  HILO_HANDLER(f, OpenWhySubmitButtonIsLockedPage);
+  HILO_HANDLER(f, GoBackToHomeScene);
 }
 
 }  // namespace hilo::game

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "engine/Answer.h"
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "game/DiceController.h"
 #include "platform/Credentials.h"
 #include "platform/Device.h"
@@ -328,67 +328,61 @@ void HomeSceneScript::DecrementFourRatingsPointsVirtualCurrency() {
 }
 
 void HomeSceneScript::describe(engine::FieldTable& f) {
-  f.add("nameTextValue", nameTextValue);
-  f.add("coinsTextValue", coinsTextValue);
-  f.add("staminasTextValue", staminasTextValue);
-  f.add("clickyPointsTextValue", clickyPointsTextValue);
-  f.add("diceController", diceController);
-  f.add("Rate_This_App_Page", Rate_This_App_Page);
-  f.add("Incentivize_Rate_This_App_Page", Incentivize_Rate_This_App_Page);
-  f.add("Failed_To_Get_Incentivize_Rating_Coins_Page", Failed_To_Get_Incentivize_Rating_Coins_Page);
-  f.add("Update_Now_Page", Update_Now_Page);
-  f.add("Privacy_Policy_Page", Privacy_Policy_Page);
-  f.add("Logout_Page", Logout_Page);
-  f.add("Server_Maintenance_Page", Server_Maintenance_Page);
-  f.add("Home_Scene_Loading_Page", Home_Scene_Loading_Page);
-  f.add("VantoroAppPackageId", VantoroAppPackageId);
-  f.add("VantoroPrivacyPolicyLink", VantoroPrivacyPolicyLink);
-  f.add("LatestVersion", LatestVersion);
-  f.add("getPlayfabId", getPlayfabId);
-  f.add("showPrivacyPolicyPageCount", showPrivacyPolicyPageCount);
-  f.add("userCoins", userCoins);
-  f.add("IncentivizeRating", IncentivizeRating);
-  f.add("ShowRatingsPage", ShowRatingsPage);
-  f.add("CheckNormalRatingGoToPlayStoreButtonIsClicked",
-        CheckNormalRatingGoToPlayStoreButtonIsClicked);
-  f.add("CheckIncentivizeRatingGoToPlayStoreButtonIsClicked",
-        CheckIncentivizeRatingGoToPlayStoreButtonIsClicked);
-  f.add("incentivizedRatingMinimizedSeconds", incentivizedRatingMinimizedSeconds);
-  f.add("normalRatingMinimizedSeconds", normalRatingMinimizedSeconds);
-  f.add("audioSource", audioSource);
-  f.add("Coin_Win_Sound", Coin_Win_Sound);
-  f.add("Show_Incentivize_Rating_Page_When_User_Have_More_Than_That_Coins",
-        Show_Incentivize_Rating_Page_When_User_Have_More_Than_That_Coins);
-  f.add("SupportEmailAddress", SupportEmailAddress);
-  f.add("ServerMaintenance", ServerMaintenance);
-  f.add("titleId", titleId);
-  f.handler("GoToGameSceneButton", [this] { GoToGameSceneButton(); });
-  f.handler("GoToHelpSceneButton", [this] { GoToHelpSceneButton(); });
-  f.handler("GoToPayoutSceneButton", [this] { GoToPayoutSceneButton(); });
-  f.handler("OpenRatingsPageStarButton", [this] { OpenRatingsPageStarButton(); });
-  f.handler("ContactUsButton", [this] { ContactUsButton(); });
-  f.handler("ViewPrivacyPolicyButton", [this] { ViewPrivacyPolicyButton(); });
-  f.handler("AcceptPrivacyPolicyPageButton", [this] { AcceptPrivacyPolicyPageButton(); });
-  f.handler("DeclinePrivacyPolicyPageButton", [this] { DeclinePrivacyPolicyPageButton(); });
-  f.handler("UpdateButton", [this] { UpdateButton(); });
-  f.handler("ExitFromGameDueToServerMaintenanceButton",
-            [this] { ExitFromGameDueToServerMaintenanceButton(); });
-  f.handler("LogoutButton", [this] { LogoutButton(); });
-  f.handler("ProceedUserLogoutButton", [this] { ProceedUserLogoutButton(); });
-  f.handler("CancelUserLogoutButton", [this] { CancelUserLogoutButton(); });
-  f.handler("LaterButton", [this] { LaterButton(); });
-  f.handler("IncentivizeRatingLaterButton", [this] { IncentivizeRatingLaterButton(); });
-  f.handler("RateButton", [this] { RateButton(); });
-  f.handler("IncentivizeRatingRateButton", [this] { IncentivizeRatingRateButton(); });
-  f.handler("CloseFailedToGetIncentivizedRatingCoinsImageButtonOK",
-            [this] { CloseFailedToGetIncentivizedRatingCoinsImageButtonOK(); });
-  f.handler("ShowPrivacyPolicyPage", [this] { ShowPrivacyPolicyPage(); });
-  f.handler("RetrieveUserInfoFromPlayfabDatabase",
-            [this] { RetrieveUserInfoFromPlayfabDatabase(); });
-  f.handler("CheckUpdate", [this] { CheckUpdate(); });
-  f.handler("InitialiseAdService", [this] { InitialiseAdService(); });
-  f.handler("OnAdConfigLoaded", [this] { OnAdConfigLoaded(); });
-  f.handler("OnAdConfigFailToLoad", [this] { OnAdConfigFailToLoad(); });
+  HILO_FIELD(f, nameTextValue);
+  HILO_FIELD(f, coinsTextValue);
+  HILO_FIELD(f, staminasTextValue);
+  HILO_FIELD(f, clickyPointsTextValue);
+  HILO_FIELD(f, diceController);
+  HILO_FIELD(f, Rate_This_App_Page);
+  HILO_FIELD(f, Incentivize_Rate_This_App_Page);
+  HILO_FIELD(f, Failed_To_Get_Incentivize_Rating_Coins_Page);
+  HILO_FIELD(f, Update_Now_Page);
+  HILO_FIELD(f, Privacy_Policy_Page);
+  HILO_FIELD(f, Logout_Page);
+  HILO_FIELD(f, Server_Maintenance_Page);
+  HILO_FIELD(f, Home_Scene_Loading_Page);
+  HILO_FIELD(f, VantoroAppPackageId);
+  HILO_FIELD(f, VantoroPrivacyPolicyLink);
+  HILO_FIELD(f, LatestVersion);
+  HILO_FIELD(f, getPlayfabId);
+  HILO_FIELD(f, showPrivacyPolicyPageCount);
+  HILO_FIELD(f, userCoins);
+  HILO_FIELD(f, IncentivizeRating);
+  HILO_FIELD(f, ShowRatingsPage);
+  HILO_FIELD(f, CheckNormalRatingGoToPlayStoreButtonIsClicked);
+  HILO_FIELD(f, CheckIncentivizeRatingGoToPlayStoreButtonIsClicked);
+  HILO_FIELD(f, incentivizedRatingMinimizedSeconds);
+  HILO_FIELD(f, normalRatingMinimizedSeconds);
+  HILO_FIELD(f, audioSource);
+  HILO_FIELD(f, Coin_Win_Sound);
+  HILO_FIELD(f, Show_Incentivize_Rating_Page_When_User_Have_More_Than_That_Coins);
+  HILO_FIELD(f, SupportEmailAddress);
+  HILO_FIELD(f, ServerMaintenance);
+  HILO_FIELD(f, titleId);
+  HILO_HANDLER(f, GoToGameSceneButton);
+  HILO_HANDLER(f, GoToHelpSceneButton);
+  HILO_HANDLER(f, GoToPayoutSceneButton);
+  HILO_HANDLER(f, OpenRatingsPageStarButton);
+  HILO_HANDLER(f, ContactUsButton);
+  HILO_HANDLER(f, ViewPrivacyPolicyButton);
+  HILO_HANDLER(f, AcceptPrivacyPolicyPageButton);
+  HILO_HANDLER(f, DeclinePrivacyPolicyPageButton);
+  HILO_HANDLER(f, UpdateButton);
+  HILO_HANDLER(f, ExitFromGameDueToServerMaintenanceButton);
+  HILO_HANDLER(f, LogoutButton);
+  HILO_HANDLER(f, ProceedUserLogoutButton);
+  HILO_HANDLER(f, CancelUserLogoutButton);
+  HILO_HANDLER(f, LaterButton);
+  HILO_HANDLER(f, IncentivizeRatingLaterButton);
+  HILO_HANDLER(f, RateButton);
+  HILO_HANDLER(f, IncentivizeRatingRateButton);
+  HILO_HANDLER(f, CloseFailedToGetIncentivizedRatingCoinsImageButtonOK);
+  HILO_HANDLER(f, ShowPrivacyPolicyPage);
+  HILO_HANDLER(f, RetrieveUserInfoFromPlayfabDatabase);
+  HILO_HANDLER(f, CheckUpdate);
+  HILO_HANDLER(f, InitialiseAdService);
+  HILO_HANDLER(f, OnAdConfigLoaded);
+  HILO_HANDLER(f, OnAdConfigFailToLoad);
 }
 
 }  // namespace hilo::game

@@ -9,7 +9,7 @@ void InformationPage::close() {
 }
 
 void InformationPage::describe(engine::FieldTable& f) {
-  f.add("page", page);
+  HILO_FIELD(f, page);
   f.handler(closeHandler_, [this] { close(); });
 }
 

@@ -1,6 +1,6 @@
 #include "home/LaunchURL.h"
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "platform/Device.h"
 #include "platform/Services.h"
 
@@ -11,8 +11,8 @@ void LaunchURL::urlLinkOrWeb() {
 }
 
 void LaunchURL::describe(engine::FieldTable& f) {
-  f.add("URL", URL);
-  f.handler("urlLinkOrWeb", [this] { urlLinkOrWeb(); });
+  HILO_FIELD(f, URL);
+  HILO_HANDLER(f, urlLinkOrWeb);
 }
 
 }  // namespace hilo::game

@@ -1,6 +1,6 @@
 #include "home/TrevloOffersScript.h"
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "game/DiceController.h"
 #include "home/PartnerOffer.h"
 #include "platform/Device.h"
@@ -186,14 +186,14 @@ void TrevloOffersScript::HideFailedToCompleteTrevloBonusStepsButton() {
 }
 
 void TrevloOffersScript::describe(engine::FieldTable& f) {
-  f.add("ipAddressLocater", ipAddressLocater);
-  f.add("diceController", diceController);
-  f.add("Open_Trevlo_Offers_Page_Button", Open_Trevlo_Offers_Page_Button);
-  f.add("Trevlo_Offer_Page", Trevlo_Offer_Page);
-  f.add("Offer_Cancel_Page", Offer_Cancel_Page);
-  f.add("Go_To_Trevlo_App_List_Page_Button", Go_To_Trevlo_App_List_Page_Button);
-  f.add("Please_Wait_Page", Please_Wait_Page);
-  f.add("Failed_To_Complete_Trevlo_Bonus_Steps_Page", Failed_To_Complete_Trevlo_Bonus_Steps_Page);
+  HILO_FIELD(f, ipAddressLocater);
+  HILO_FIELD(f, diceController);
+  HILO_FIELD(f, Open_Trevlo_Offers_Page_Button);
+  HILO_FIELD(f, Trevlo_Offer_Page);
+  HILO_FIELD(f, Offer_Cancel_Page);
+  HILO_FIELD(f, Go_To_Trevlo_App_List_Page_Button);
+  HILO_FIELD(f, Please_Wait_Page);
+  HILO_FIELD(f, Failed_To_Complete_Trevlo_Bonus_Steps_Page);
   const char* words[] = {"One", "Two", "Three", "Four"};
   auto list = apps();
   for (std::size_t i = 0; i < list.size(); ++i) {
@@ -207,29 +207,28 @@ void TrevloOffersScript::describe(engine::FieldTable& f) {
     f.add("App_" + std::string(words[i]) + "_Not_Available_Image", list[i].notAvailableImage);
   for (std::size_t i = 0; i < list.size(); ++i)
     f.add("App_" + std::string(words[i]) + "_Done_Image", list[i].doneImage);
-  f.add("trevloCoinsRewardValueText1", trevloCoinsRewardValueText1);
-  f.add("trevloCoinsRewardValueText2", trevloCoinsRewardValueText2);
-  f.add("trevloCoinsRewardValueText3", trevloCoinsRewardValueText3);
-  f.add("trevloCoinsRewardValue", trevloCoinsRewardValue);
-  f.add("numberOfAppRequiredToInstall", numberOfAppRequiredToInstall);
-  f.add("numberOfAppSuccessfullyInstalled", numberOfAppSuccessfullyInstalled);
+  HILO_FIELD(f, trevloCoinsRewardValueText1);
+  HILO_FIELD(f, trevloCoinsRewardValueText2);
+  HILO_FIELD(f, trevloCoinsRewardValueText3);
+  HILO_FIELD(f, trevloCoinsRewardValue);
+  HILO_FIELD(f, numberOfAppRequiredToInstall);
+  HILO_FIELD(f, numberOfAppSuccessfullyInstalled);
   for (std::size_t i = 0; i < list.size(); ++i)
     f.add("app" + std::string(words[i]) + "ButtonClickCount", list[i].clickCount);
   for (std::size_t i = 0; i < list.size(); ++i)
     f.add("app" + std::string(words[i]) + "IsSuccessfullyInstalled", list[i].installed);
-  f.handler("OpenTrevloOffersPageButton", [this] { OpenTrevloOffersPageButton(); });
-  f.handler("OpenCancelPageButton", [this] { OpenCancelPageButton(); });
-  f.handler("HideCancelPageButton", [this] { HideCancelPageButton(); });
-  f.handler("CloseTrevloOfferPageButton", [this] { CloseTrevloOfferPageButton(); });
-  f.handler("OpenTrevloAppListPageButton", [this] { OpenTrevloAppListPageButton(); });
-  f.handler("CloseTrevloAppListPageButton", [this] { CloseTrevloAppListPageButton(); });
-  f.handler("AppOneButton", [this] { AppOneButton(); });
-  f.handler("AppTwoButton", [this] { AppTwoButton(); });
-  f.handler("AppThreeButton", [this] { AppThreeButton(); });
-  f.handler("AppFourButton", [this] { AppFourButton(); });
-  f.handler("ClaimTrevloCoinRewardButton", [this] { ClaimTrevloCoinRewardButton(); });
-  f.handler("HideFailedToCompleteTrevloBonusStepsButton",
-            [this] { HideFailedToCompleteTrevloBonusStepsButton(); });
+  HILO_HANDLER(f, OpenTrevloOffersPageButton);
+  HILO_HANDLER(f, OpenCancelPageButton);
+  HILO_HANDLER(f, HideCancelPageButton);
+  HILO_HANDLER(f, CloseTrevloOfferPageButton);
+  HILO_HANDLER(f, OpenTrevloAppListPageButton);
+  HILO_HANDLER(f, CloseTrevloAppListPageButton);
+  HILO_HANDLER(f, AppOneButton);
+  HILO_HANDLER(f, AppTwoButton);
+  HILO_HANDLER(f, AppThreeButton);
+  HILO_HANDLER(f, AppFourButton);
+  HILO_HANDLER(f, ClaimTrevloCoinRewardButton);
+  HILO_HANDLER(f, HideFailedToCompleteTrevloBonusStepsButton);
 }
 
 }  // namespace hilo::game

@@ -1,6 +1,6 @@
 #include "payout/KeptRequestsScript.h"
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "platform/Outbox.h"
 #include "platform/Services.h"
 

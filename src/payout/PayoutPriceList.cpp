@@ -1,6 +1,6 @@
 #include "payout/PayoutPriceList.h"
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "payout/PayoutPrices.h"
 #include "platform/Backend.h"
 #include "platform/Log.h"
@@ -49,10 +49,10 @@ void PayoutPriceList::RetrieveUserInfoFromPlayfabDatabase() {
 void PayoutPriceList::describeList(engine::FieldTable& f,
                                    const std::array<const char*, 3>& pageFields) {
   for (std::size_t i = 0; i < pages.size(); ++i) f.add(pageFields[i], pages[i]);
-  f.add("getPlayfabId", getPlayfabId);
-  f.add("RemainingCoinsValueText", RemainingCoinsValueText);
-  f.add("titleId", titleId);
-  f.handler("ClosePayoutSceneButton", [this] { ClosePayoutSceneButton(); });
+  HILO_FIELD(f, getPlayfabId);
+  HILO_FIELD(f, RemainingCoinsValueText);
+  HILO_FIELD(f, titleId);
+  HILO_HANDLER(f, ClosePayoutSceneButton);
 }
 
 void PaypalPayoutSceneScript::ShowTextOfRequiredCoinsForPaypalPayout() {
@@ -72,24 +72,24 @@ void PaypalPayoutSceneScript::describe(engine::FieldTable& f) {
   describeList(
       f, {"One_Dollar_Receive_Payment_Details_Page", "Three_Dollar_Receive_Payment_Details_Page",
           "Five_Dollar_Receive_Payment_Details_Page"});
-  f.add("CoinRequiredForOneDollarPaypalPayoutText", CoinRequiredForOneDollarPaypalPayoutText);
-  f.add("CoinRequiredForThreeDollarPaypalPayoutText", CoinRequiredForThreeDollarPaypalPayoutText);
-  f.add("CoinRequiredForFiveDollarPaypalPayoutText", CoinRequiredForFiveDollarPaypalPayoutText);
-  f.add("coinRequiredForOneDollarPaypalPayout", coinRequiredForOneDollarPaypalPayout);
-  f.add("coinRequiredForThreeDollarPaypalPayout", coinRequiredForThreeDollarPaypalPayout);
-  f.add("coinRequiredForFiveDollarPaypalPayout", coinRequiredForFiveDollarPaypalPayout);
-  f.handler("OneDollarPayoutButton", [this] { OneDollarPayoutButton(); });
-  f.handler("ThreeDollarPayoutButton", [this] { ThreeDollarPayoutButton(); });
-  f.handler("FiveDollarPayoutButton", [this] { FiveDollarPayoutButton(); });
+  HILO_FIELD(f, CoinRequiredForOneDollarPaypalPayoutText);
+  HILO_FIELD(f, CoinRequiredForThreeDollarPaypalPayoutText);
+  HILO_FIELD(f, CoinRequiredForFiveDollarPaypalPayoutText);
+  HILO_FIELD(f, coinRequiredForOneDollarPaypalPayout);
+  HILO_FIELD(f, coinRequiredForThreeDollarPaypalPayout);
+  HILO_FIELD(f, coinRequiredForFiveDollarPaypalPayout);
+  HILO_HANDLER(f, OneDollarPayoutButton);
+  HILO_HANDLER(f, ThreeDollarPayoutButton);
+  HILO_HANDLER(f, FiveDollarPayoutButton);
 }
 
 void PaytmPayoutSceneScript::describe(engine::FieldTable& f) {
   describeList(f, {"Fifty_Rupees_Receive_Payment_Details_Page",
                    "OneFifty_Rupees_Receive_Payment_Details_Page",
                    "TwoFifty_Rupees_Receive_Payment_Details_Page"});
-  f.handler("FiftyRupeesPayoutButton", [this] { FiftyRupeesPayoutButton(); });
-  f.handler("OneFiftyRupeesPayoutButton", [this] { OneFiftyRupeesPayoutButton(); });
-  f.handler("TwoFiftyRupeesPayoutButton", [this] { TwoFiftyRupeesPayoutButton(); });
+  HILO_HANDLER(f, FiftyRupeesPayoutButton);
+  HILO_HANDLER(f, OneFiftyRupeesPayoutButton);
+  HILO_HANDLER(f, TwoFiftyRupeesPayoutButton);
 }
 
 }  // namespace hilo::game

@@ -1,6 +1,6 @@
 #include "payout/PayoutSceneScript.h"
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "platform/Ads.h"
 #include "platform/Services.h"
 #include "platform/Store.h"
@@ -49,16 +49,16 @@ void PayoutSceneScript::ClosePaytmNoticePageButton() {
 }
 
 void PayoutSceneScript::describe(engine::FieldTable& f) {
-  f.add("Payout_Page", Payout_Page);
-  f.add("Worldwide_Button", Worldwide_Button);
-  f.add("India_Button", India_Button);
-  f.add("Worldwide_Payout_Page", Worldwide_Payout_Page);
-  f.add("India_Payout_Page", India_Payout_Page);
-  f.add("Location_Select_Warning_Page", Location_Select_Warning_Page);
-  f.handler("WorldwideButton", [this] { WorldwideButton(); });
-  f.handler("IndiaButton", [this] { IndiaButton(); });
-  f.handler("ClosePayoutPageButton", [this] { ClosePayoutPageButton(); });
-  f.handler("ClosePaytmNoticePageButton", [this] { ClosePaytmNoticePageButton(); });
+  HILO_FIELD(f, Payout_Page);
+  HILO_FIELD(f, Worldwide_Button);
+  HILO_FIELD(f, India_Button);
+  HILO_FIELD(f, Worldwide_Payout_Page);
+  HILO_FIELD(f, India_Payout_Page);
+  HILO_FIELD(f, Location_Select_Warning_Page);
+  HILO_HANDLER(f, WorldwideButton);
+  HILO_HANDLER(f, IndiaButton);
+  HILO_HANDLER(f, ClosePayoutPageButton);
+  HILO_HANDLER(f, ClosePaytmNoticePageButton);
 }
 
 void PaymentSuccessfulPageScript::OkButton() {
@@ -70,9 +70,9 @@ void PaymentSuccessfulPageScript::CloseFailedPageButton() {
 }
 
 void PaymentSuccessfulPageScript::describe(engine::FieldTable& f) {
-  f.add("Payment_Failed_Page", Payment_Failed_Page);
-  f.handler("OkButton", [this] { OkButton(); });
-  f.handler("CloseFailedPageButton", [this] { CloseFailedPageButton(); });
+  HILO_FIELD(f, Payment_Failed_Page);
+  HILO_HANDLER(f, OkButton);
+  HILO_HANDLER(f, CloseFailedPageButton);
 }
 
 }  // namespace hilo::game

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "payout/PayoutPrices.h"
 #include "platform/Backend.h"
 #include "platform/Clock.h"
@@ -268,30 +268,30 @@ engine::Task ReceivePaymentDetailsForm::HidePleaseWaitPageAfterSometime() {
 void ReceivePaymentDetailsForm::describe(engine::FieldTable& f) {
   const bool paytm = table_.paytm;
   f.add(table_.pageField, page);
-  f.add("Warning_Image", Warning_Image);
-  f.add("Warning_Text", Warning_Text);
-  f.add("warningText", warningText);
+  HILO_FIELD(f, Warning_Image);
+  HILO_FIELD(f, Warning_Text);
+  HILO_FIELD(f, warningText);
   f.add(table_.amountField, amount);
-  f.add("getPlayfabId", getPlayfabId);
-  f.add("fullNameInputField", fullNameInputField);
+  HILO_FIELD(f, getPlayfabId);
+  HILO_FIELD(f, fullNameInputField);
   f.add(paytm ? "paytmNumberInputField" : "paypalEmailInputField", addressInputField);
   f.add(paytm ? "conformPaytmNumberInputField" : "conformInputField", confirmInputField);
-  f.add("Tickmark_For_Full_Name_InputField", Tickmark_For_Full_Name_InputField);
+  HILO_FIELD(f, Tickmark_For_Full_Name_InputField);
   f.add(paytm ? "Tickmark_Paytm_Number_InputField" : "Tickmark_Paypal_Email_InputField",
         addressTick);
   f.add(table_.confirmTick, confirmTick);
-  f.add("SubmitButton", SubmitButton);
-  f.add("Payment_Successful_Page", Payment_Successful_Page);
-  f.add("Payment_Failed_Page", Payment_Failed_Page);
-  f.add("Please_Wait_Page", Please_Wait_Page);
-  f.add("userLocationScript", userLocationScript);
-  f.add("ipAddressLocater", ipAddressLocater);
-  f.add("currentTime", currentTime);
-  f.add("payoutEndpoint", payoutEndpoint);
-  f.add("paymentStatusText", paymentStatusText);
+  HILO_FIELD(f, SubmitButton);
+  HILO_FIELD(f, Payment_Successful_Page);
+  HILO_FIELD(f, Payment_Failed_Page);
+  HILO_FIELD(f, Please_Wait_Page);
+  HILO_FIELD(f, userLocationScript);
+  HILO_FIELD(f, ipAddressLocater);
+  HILO_FIELD(f, currentTime);
+  HILO_FIELD(f, payoutEndpoint);
+  HILO_FIELD(f, paymentStatusText);
   f.handler(table_.closeHandler, [this] { ClosePageButton(); });
   f.handler(table_.submitHandler, [this] { SubmitButtonPressed(); });
-  f.handler("NameLengthValidation", [this] { NameLengthValidation(); });
+  HILO_HANDLER(f, NameLengthValidation);
   f.handler(paytm ? "paytmNumberValidation" : "PaypalEmailValidation",
             [this] { AddressValidation(); });
   f.handler(paytm ? "paytmNumberMatchingValidation" : "PaypalEmailMatchingValidation",

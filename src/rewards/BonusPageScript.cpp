@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "game/DiceController.h"
 #include "game/DiceVisibilityScript.h"
 #include "game/PendingVideoFlags.h"
@@ -216,47 +216,39 @@ void BonusPageScript::IncrementBonusCoinsVirtualCurrency() {
 }
 
 void BonusPageScript::describe(engine::FieldTable& f) {
-  f.add("diceVisibilityScript", diceVisibilityScript);
-  f.add("dailyCheckInScript", dailyCheckInScript);
-  f.add("hourlyCheckInScript", hourlyCheckInScript);
-  f.add("videoOffers1Script", videoOffers1Script);
-  f.add("videoOffers2Script", videoOffers2Script);
-  f.add("clickyGameScript", clickyGameScript);
-  f.add("Watch_Bonus_Rewarded_Video_Ad_Button", Watch_Bonus_Rewarded_Video_Ad_Button);
-  f.add("Close_Bonus_Rewarded_Video_Ad_PageButton", Close_Bonus_Rewarded_Video_Ad_PageButton);
-  f.add("Bonus_Page_Showing_Indicator_Info_Image", Bonus_Page_Showing_Indicator_Info_Image);
-  f.add("Bonus_Rewarded_Video_Ad_page", Bonus_Rewarded_Video_Ad_page);
-  f.add("Failed_To_Complete_Bonus_Steps_Page", Failed_To_Complete_Bonus_Steps_Page);
-  f.add("Please_Wait_Page", Please_Wait_Page);
-  f.add("Bonus_Cancel_Page", Bonus_Cancel_Page);
-  f.add("diceController", diceController);
-  f.add("Show_RVA_Bonus_Page", Show_RVA_Bonus_Page);
-  f.add("Show_RVA_Bonus_Page_When_User_Have_More_Than_That_Coins",
-        Show_RVA_Bonus_Page_When_User_Have_More_Than_That_Coins);
-  f.add("isBonusRewardedVideoAdButtonClicked", isBonusRewardedVideoAdButtonClicked);
-  f.add("isPlayerWatchingBonusRewardedVideoAd", isPlayerWatchingBonusRewardedVideoAd);
-  f.add("isPlayerClickedBonusRewardedVideoAd", isPlayerClickedBonusRewardedVideoAd);
-  f.add("BonusPageShowingIndicatorFillBarImage", BonusPageShowingIndicatorFillBarImage);
-  f.add("bonusPageCount", bonusPageCount);
-  f.add("ifUserSkipBonusPageWhenUserHaveMoreThanThatCoinsCoint",
-        ifUserSkipBonusPageWhenUserHaveMoreThanThatCoinsCoint);
-  f.add("minimizedSeconds", minimizedSeconds);
-  f.add("totalNumberOfAppsAreInstalledInPlayerDeviceBeforePause",
-        totalNumberOfAppsAreInstalledInPlayerDeviceBeforePause);
-  f.add("totalNumberOfAppsAreInstalledInPlayerDeviceAfterFocus",
-        totalNumberOfAppsAreInstalledInPlayerDeviceAfterFocus);
-  f.handler("WatchBonusRewardedVideoAdButton", [this] { WatchBonusRewardedVideoAdButton(); });
-  f.handler("ShowBonusCancelPageButton", [this] { ShowBonusCancelPageButton(); });
-  f.handler("YesCancelBonusRewardedVideoAdPageButton",
-            [this] { YesCancelBonusRewardedVideoAdPageButton(); });
-  f.handler("NoHideBonusCancelPageButton", [this] { NoHideBonusCancelPageButton(); });
-  f.handler("HideFailedToCompleteBonusStepsPageButton",
-            [this] { HideFailedToCompleteBonusStepsPageButton(); });
-  f.handler("OpenBonusPageShowingIndicatorInfoImageButton",
-            [this] { OpenBonusPageShowingIndicatorInfoImageButton(); });
+  HILO_FIELD(f, diceVisibilityScript);
+  HILO_FIELD(f, dailyCheckInScript);
+  HILO_FIELD(f, hourlyCheckInScript);
+  HILO_FIELD(f, videoOffers1Script);
+  HILO_FIELD(f, videoOffers2Script);
+  HILO_FIELD(f, clickyGameScript);
+  HILO_FIELD(f, Watch_Bonus_Rewarded_Video_Ad_Button);
+  HILO_FIELD(f, Close_Bonus_Rewarded_Video_Ad_PageButton);
+  HILO_FIELD(f, Bonus_Page_Showing_Indicator_Info_Image);
+  HILO_FIELD(f, Bonus_Rewarded_Video_Ad_page);
+  HILO_FIELD(f, Failed_To_Complete_Bonus_Steps_Page);
+  HILO_FIELD(f, Please_Wait_Page);
+  HILO_FIELD(f, Bonus_Cancel_Page);
+  HILO_FIELD(f, diceController);
+  HILO_FIELD(f, Show_RVA_Bonus_Page);
+  HILO_FIELD(f, Show_RVA_Bonus_Page_When_User_Have_More_Than_That_Coins);
+  HILO_FIELD(f, isBonusRewardedVideoAdButtonClicked);
+  HILO_FIELD(f, isPlayerWatchingBonusRewardedVideoAd);
+  HILO_FIELD(f, isPlayerClickedBonusRewardedVideoAd);
+  HILO_FIELD(f, BonusPageShowingIndicatorFillBarImage);
+  HILO_FIELD(f, bonusPageCount);
+  HILO_FIELD(f, ifUserSkipBonusPageWhenUserHaveMoreThanThatCoinsCoint);
+  HILO_FIELD(f, minimizedSeconds);
+  HILO_FIELD(f, totalNumberOfAppsAreInstalledInPlayerDeviceBeforePause);
+  HILO_FIELD(f, totalNumberOfAppsAreInstalledInPlayerDeviceAfterFocus);
+  HILO_HANDLER(f, WatchBonusRewardedVideoAdButton);
+  HILO_HANDLER(f, ShowBonusCancelPageButton);
+  HILO_HANDLER(f, YesCancelBonusRewardedVideoAdPageButton);
+  HILO_HANDLER(f, NoHideBonusCancelPageButton);
+  HILO_HANDLER(f, HideFailedToCompleteBonusStepsPageButton);
+  HILO_HANDLER(f, OpenBonusPageShowingIndicatorInfoImageButton);
   // Reachable by tools only; scene content binds no button to it.
-  f.handler("AfterClickingBonusRewardedVideoAdFunction",
-            [this] { AfterClickingBonusRewardedVideoAdFunction(); });
+  HILO_HANDLER(f, AfterClickingBonusRewardedVideoAdFunction);
 }
 
 }  // namespace hilo::game

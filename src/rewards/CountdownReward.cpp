@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "engine/Scene.h"
 #include "game/DiceController.h"
 #include "home/ClickyGameScript.h"
@@ -307,24 +307,23 @@ std::string CountdownReward::storedTimer() const {
 }
 
 void CountdownReward::describeShared(engine::FieldTable& f) {
-  if (row_.feature != VideoFeature::DailyCheckIn) f.add("dailyCheckInScript", dailyCheckInScript);
-  if (row_.feature != VideoFeature::HourlyCheckIn)
-    f.add("hourlyCheckInScript", hourlyCheckInScript);
-  if (row_.feature != VideoFeature::VideoOffers1) f.add("videoOffers1Script", videoOffers1Script);
-  if (row_.feature != VideoFeature::VideoOffers2) f.add("videoOffers2Script", videoOffers2Script);
-  f.add("bonusPageScript", bonusPageScript);
-  f.add("diceController", diceController);
-  f.add("clickyGameScript", clickyGameScript);
-  f.add("serverTimeManager", serverTimeManager);
-  f.add("hours", hours);
-  f.add("minutes", minutes);
-  f.add("seconds", seconds);
-  f.add("_startTime", _startTime);
-  f.add("_endTime", _endTime);
-  f.add("_remainingTime", _remainingTime);
-  f.add("isFreshGameStartCount", isFreshGameStartCount);
-  f.add("tcounter", tcounter);
-  f.add("countIsReady", countIsReady);
+  if (row_.feature != VideoFeature::DailyCheckIn) HILO_FIELD(f, dailyCheckInScript);
+  if (row_.feature != VideoFeature::HourlyCheckIn) HILO_FIELD(f, hourlyCheckInScript);
+  if (row_.feature != VideoFeature::VideoOffers1) HILO_FIELD(f, videoOffers1Script);
+  if (row_.feature != VideoFeature::VideoOffers2) HILO_FIELD(f, videoOffers2Script);
+  HILO_FIELD(f, bonusPageScript);
+  HILO_FIELD(f, diceController);
+  HILO_FIELD(f, clickyGameScript);
+  HILO_FIELD(f, serverTimeManager);
+  HILO_FIELD(f, hours);
+  HILO_FIELD(f, minutes);
+  HILO_FIELD(f, seconds);
+  HILO_FIELD(f, _startTime);
+  HILO_FIELD(f, _endTime);
+  HILO_FIELD(f, _remainingTime);
+  HILO_FIELD(f, isFreshGameStartCount);
+  HILO_FIELD(f, tcounter);
+  HILO_FIELD(f, countIsReady);
 }
 
 }  // namespace hilo::game

@@ -17,18 +17,18 @@ DailyCheckInScript::DailyCheckInScript()
 
 void DailyCheckInScript::describe(engine::FieldTable& f) {
   describeShared(f);
-  f.add("DailyCheckInTimeText", DailyCheckInTimeText);
-  f.add("DailyCheckInButton", DailyCheckInButton);
-  f.add("Daily_Check_In_Time_Text", Daily_Check_In_Time_Text);
-  f.add("Daily_Check_In_Big_Text", Daily_Check_In_Big_Text);
-  f.add("Daily_Check_In_Small_Text", Daily_Check_In_Small_Text);
-  f.add("_DailyCheckInTimerComplete", _DailyCheckInTimerComplete);
-  f.add("_DailyCheckInTimerIsReady", _DailyCheckInTimerIsReady);
-  f.add("isDailyCheckInButtonClicked", isDailyCheckInButtonClicked);
-  f.add("getServerTimeForDailyCheckInScript", getServerTimeForDailyCheckInScript);
-  f.add("isCheckTimeActivatedOfDailyCheckInScript", isCheckTimeActivatedOfDailyCheckInScript);
-  f.handler("DailyCheckInButtonClicked", [this] { DailyCheckInButtonClicked(); });
-  f.handler("DailyCheckInTimeTextButtonClicked", [this] { DailyCheckInTimeTextButtonClicked(); });
+  HILO_FIELD(f, DailyCheckInTimeText);
+  HILO_FIELD(f, DailyCheckInButton);
+  HILO_FIELD(f, Daily_Check_In_Time_Text);
+  HILO_FIELD(f, Daily_Check_In_Big_Text);
+  HILO_FIELD(f, Daily_Check_In_Small_Text);
+  HILO_FIELD(f, _DailyCheckInTimerComplete);
+  HILO_FIELD(f, _DailyCheckInTimerIsReady);
+  HILO_FIELD(f, isDailyCheckInButtonClicked);
+  HILO_FIELD(f, getServerTimeForDailyCheckInScript);
+  HILO_FIELD(f, isCheckTimeActivatedOfDailyCheckInScript);
+  HILO_HANDLER(f, DailyCheckInButtonClicked);
+  HILO_HANDLER(f, DailyCheckInTimeTextButtonClicked);
 }
 
 }  // namespace hilo::game

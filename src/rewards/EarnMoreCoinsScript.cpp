@@ -1,6 +1,6 @@
 #include "rewards/EarnMoreCoinsScript.h"
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "platform/Backend.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
@@ -165,23 +165,23 @@ void EarnMoreCoinsScript::log(const std::string& line) const {
 }
 
 void EarnMoreCoinsScript::describe(engine::FieldTable& f) {
-  f.add("TimeText", TimeText);
-  f.add("currentServerDate", currentServerDate);
-  f.add("currentServerTime", currentServerTime);
-  f.add("VideoOfferTimerButton", VideoOfferTimerButton);
-  f.add("VantoroAppPackageId", VantoroAppPackageId);
-  f.add("Earn_More_Coins_Page", Earn_More_Coins_Page);
-  f.add("Close_Earn_More_Coins_Page_Button", Close_Earn_More_Coins_Page_Button);
-  f.add("serverTime1", serverTime1);
-  f.add("_startTime", _startTime);
-  f.add("_endTime", _endTime);
-  f.add("_remainingTime", _remainingTime);
-  f.add("hours1", hours1);
-  f.add("minutes1", minutes1);
-  f.handler("OpenEarnMoreCoinsPageButton", [this] { OpenEarnMoreCoinsPageButton(); });
-  f.handler("CloseEarnMoreCoinsPageButton", [this] { CloseEarnMoreCoinsPageButton(); });
-  f.handler("RateUsNowButton", [this] { RateUsNowButton(); });
-  f.handler("VideoOfferTimerButtonClicked", [this] { VideoOfferTimerButtonClicked(); });
+  HILO_FIELD(f, TimeText);
+  HILO_FIELD(f, currentServerDate);
+  HILO_FIELD(f, currentServerTime);
+  HILO_FIELD(f, VideoOfferTimerButton);
+  HILO_FIELD(f, VantoroAppPackageId);
+  HILO_FIELD(f, Earn_More_Coins_Page);
+  HILO_FIELD(f, Close_Earn_More_Coins_Page_Button);
+  HILO_FIELD(f, serverTime1);
+  HILO_FIELD(f, _startTime);
+  HILO_FIELD(f, _endTime);
+  HILO_FIELD(f, _remainingTime);
+  HILO_FIELD(f, hours1);
+  HILO_FIELD(f, minutes1);
+  HILO_HANDLER(f, OpenEarnMoreCoinsPageButton);
+  HILO_HANDLER(f, CloseEarnMoreCoinsPageButton);
+  HILO_HANDLER(f, RateUsNowButton);
+  HILO_HANDLER(f, VideoOfferTimerButtonClicked);
 }
 
 }  // namespace hilo::game

@@ -22,18 +22,18 @@ HourlyCheckInScript::HourlyCheckInScript()
 
 void HourlyCheckInScript::describe(engine::FieldTable& f) {
   describeShared(f);
-  f.add("HourlyCheckInTimeText", HourlyCheckInTimeText);
-  f.add("HourlyCheckInButton", HourlyCheckInButton);
-  f.add("Hourly_Check_In_Time_Text", Hourly_Check_In_Time_Text);
-  f.add("Hourly_Check_In_Big_Text", Hourly_Check_In_Big_Text);
-  f.add("Hourly_Check_In_Small_Text", Hourly_Check_In_Small_Text);
-  f.add("_HourlyCheckInTimerComplete", _HourlyCheckInTimerComplete);
-  f.add("_HourlyCheckInTimerIsReady", _HourlyCheckInTimerIsReady);
-  f.add("isHourlyCheckInButtonClicked", isHourlyCheckInButtonClicked);
-  f.add("getServerTimeForHourlyCheckInScript", getServerTimeForHourlyCheckInScript);
-  f.add("isCheckTimeActivatedOfHourlyCheckInScript", isCheckTimeActivatedOfHourlyCheckInScript);
-  f.handler("HourlyCheckInButtonClicked", [this] { HourlyCheckInButtonClicked(); });
-  f.handler("HourlyCheckInTimeTextButtonClicked", [this] { HourlyCheckInTimeTextButtonClicked(); });
+  HILO_FIELD(f, HourlyCheckInTimeText);
+  HILO_FIELD(f, HourlyCheckInButton);
+  HILO_FIELD(f, Hourly_Check_In_Time_Text);
+  HILO_FIELD(f, Hourly_Check_In_Big_Text);
+  HILO_FIELD(f, Hourly_Check_In_Small_Text);
+  HILO_FIELD(f, _HourlyCheckInTimerComplete);
+  HILO_FIELD(f, _HourlyCheckInTimerIsReady);
+  HILO_FIELD(f, isHourlyCheckInButtonClicked);
+  HILO_FIELD(f, getServerTimeForHourlyCheckInScript);
+  HILO_FIELD(f, isCheckTimeActivatedOfHourlyCheckInScript);
+  HILO_HANDLER(f, HourlyCheckInButtonClicked);
+  HILO_HANDLER(f, HourlyCheckInTimeTextButtonClicked);
 }
 
 }  // namespace hilo::game

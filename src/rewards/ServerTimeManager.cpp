@@ -1,6 +1,6 @@
 #include "rewards/ServerTimeManager.h"
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "engine/Scene.h"
 #include "platform/Backend.h"
 #include "platform/Log.h"
@@ -47,13 +47,13 @@ int ServerTimeManager::getCurrentServerDateNow() const {
 }
 
 void ServerTimeManager::describe(engine::FieldTable& f) {
-  f.add("dailyCheckInScript", dailyCheckInScript);
-  f.add("hourlyCheckInScript", hourlyCheckInScript);
-  f.add("videoOffers1Script", videoOffers1Script);
-  f.add("videoOffers2Script", videoOffers2Script);
-  f.add("currentServerDate", currentServerDate);
-  f.add("currentServerTime", currentServerTime);
-  f.handler("GetTimeFromServer", [this] { GetTimeFromServer(); });
+  HILO_FIELD(f, dailyCheckInScript);
+  HILO_FIELD(f, hourlyCheckInScript);
+  HILO_FIELD(f, videoOffers1Script);
+  HILO_FIELD(f, videoOffers2Script);
+  HILO_FIELD(f, currentServerDate);
+  HILO_FIELD(f, currentServerTime);
+  HILO_HANDLER(f, GetTimeFromServer);
 }
 
 }  // namespace hilo::game

@@ -17,18 +17,18 @@ VideoOffers1Script::VideoOffers1Script()
 
 void VideoOffers1Script::describe(engine::FieldTable& f) {
   describeShared(f);
-  f.add("VideoOffers1TimeText", VideoOffers1TimeText);
-  f.add("VideoOffers1Button", VideoOffers1Button);
-  f.add("Video_Offers_1_Time_Text", Video_Offers_1_Time_Text);
-  f.add("Video_Offers_1_Big_Text", Video_Offers_1_Big_Text);
-  f.add("Video_Offers_1_Small_Text", Video_Offers_1_Small_Text);
-  f.add("_VideoOffers1TimerComplete", _VideoOffers1TimerComplete);
-  f.add("_VideoOffers1TimerIsReady", _VideoOffers1TimerIsReady);
-  f.add("isVideoOffers1ButtonClicked", isVideoOffers1ButtonClicked);
-  f.add("getServerTimeForVideoOffers1Script", getServerTimeForVideoOffers1Script);
-  f.add("isCheckTimeActivatedOfVideoOffers1Script", isCheckTimeActivatedOfVideoOffers1Script);
-  f.handler("VideoOffers1ButtonClicked", [this] { VideoOffers1ButtonClicked(); });
-  f.handler("VideoOffers1TimeTextButtonClicked", [this] { VideoOffers1TimeTextButtonClicked(); });
+  HILO_FIELD(f, VideoOffers1TimeText);
+  HILO_FIELD(f, VideoOffers1Button);
+  HILO_FIELD(f, Video_Offers_1_Time_Text);
+  HILO_FIELD(f, Video_Offers_1_Big_Text);
+  HILO_FIELD(f, Video_Offers_1_Small_Text);
+  HILO_FIELD(f, _VideoOffers1TimerComplete);
+  HILO_FIELD(f, _VideoOffers1TimerIsReady);
+  HILO_FIELD(f, isVideoOffers1ButtonClicked);
+  HILO_FIELD(f, getServerTimeForVideoOffers1Script);
+  HILO_FIELD(f, isCheckTimeActivatedOfVideoOffers1Script);
+  HILO_HANDLER(f, VideoOffers1ButtonClicked);
+  HILO_HANDLER(f, VideoOffers1TimeTextButtonClicked);
 }
 
 }  // namespace hilo::game

@@ -17,18 +17,18 @@ VideoOffers2Script::VideoOffers2Script()
 
 void VideoOffers2Script::describe(engine::FieldTable& f) {
   describeShared(f);
-  f.add("VideoOffers2TimeText", VideoOffers2TimeText);
-  f.add("VideoOffers2Button", VideoOffers2Button);
-  f.add("Video_Offers_2_Time_Text", Video_Offers_2_Time_Text);
-  f.add("Video_Offers_2_Big_Text", Video_Offers_2_Big_Text);
-  f.add("Video_Offers_2_Small_Text", Video_Offers_2_Small_Text);
-  f.add("_VideoOffers2TimerComplete", _VideoOffers2TimerComplete);
-  f.add("_VideoOffers2TimerIsReady", _VideoOffers2TimerIsReady);
-  f.add("isVideoOffers2ButtonClicked", isVideoOffers2ButtonClicked);
-  f.add("getServerTimeForVideoOffers2Script", getServerTimeForVideoOffers2Script);
-  f.add("isCheckTimeActivatedOfVideoOffers2Script", isCheckTimeActivatedOfVideoOffers2Script);
-  f.handler("VideoOffers2ButtonClicked", [this] { VideoOffers2ButtonClicked(); });
-  f.handler("VideoOffers2TimeTextButtonClicked", [this] { VideoOffers2TimeTextButtonClicked(); });
+  HILO_FIELD(f, VideoOffers2TimeText);
+  HILO_FIELD(f, VideoOffers2Button);
+  HILO_FIELD(f, Video_Offers_2_Time_Text);
+  HILO_FIELD(f, Video_Offers_2_Big_Text);
+  HILO_FIELD(f, Video_Offers_2_Small_Text);
+  HILO_FIELD(f, _VideoOffers2TimerComplete);
+  HILO_FIELD(f, _VideoOffers2TimerIsReady);
+  HILO_FIELD(f, isVideoOffers2ButtonClicked);
+  HILO_FIELD(f, getServerTimeForVideoOffers2Script);
+  HILO_FIELD(f, isCheckTimeActivatedOfVideoOffers2Script);
+  HILO_HANDLER(f, VideoOffers2ButtonClicked);
+  HILO_HANDLER(f, VideoOffers2TimeTextButtonClicked);
 }
 
 }  // namespace hilo::game

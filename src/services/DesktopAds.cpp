@@ -13,21 +13,11 @@ DesktopAds::DesktopAds(DesktopAdSettings settings, platform::Device* device, uns
     : settings_(std::move(settings)), device_(device), random_(seed) {}
 
 void DesktopAds::subscribe(AdListener& l) {
-  if (std::find(listeners_.begin(), listeners_.end(), &l) == listeners_.end())
-    listeners_.push_back(&l);
+  delivery_.subscribe(l);
 }
 
 void DesktopAds::unsubscribe(AdListener& l) {
-  std::erase(listeners_, &l);
-}
-
-void DesktopAds::emit(Event e) {
-  if (!post) return;
-  post([this, e = std::move(e)] {
-    const auto now = listeners_;
-    for (auto* l : now)
-      if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) e(*l);
-  });
+  delivery_.unsubscribe(l);
 }
 
 bool DesktopAds::fills() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/AdDelivery.h"
 #include "platform/Ads.h"
 
 namespace hilo::platform {
@@ -66,8 +67,8 @@ class DesktopAds : public platform::Ads {
   void showRewardedVideo(std::string_view placement) override;
 
  private:
-  using Event = std::function<void(platform::AdListener&)>;
-  void emit(Event e);
+  using Event = platform::AdDelivery::Event;
+  void emit(Event e) { delivery_.later(post, {std::move(e)}); }
   bool fills();
   void load(const char* type, std::string_view placement);
   void show(const char* type, std::string_view placement, bool rewarded);
@@ -75,7 +76,7 @@ class DesktopAds : public platform::Ads {
   DesktopAdSettings settings_;
   platform::Device* device_;
   std::mt19937 random_;
-  std::vector<platform::AdListener*> listeners_;
+  platform::AdDelivery delivery_;
   std::optional<Showing> showing_;
   bool bannerReady_ = false;
   bool bannerShown_ = false;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
 
@@ -10,7 +10,7 @@ namespace hilo::shared {
 
 namespace {
 
-void logFailure(engine::Engine& engine, std::string_view call, const platform::BackendError& e) {
+void logFailure(engine::Runtime& engine, std::string_view call, const platform::BackendError& e) {
   engine.services().log.warning(std::string(call) + " failed: " + e.code);
 }
 

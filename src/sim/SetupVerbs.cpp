@@ -90,7 +90,7 @@ LineResult network(VerbCall& c) {
     c.app.network = engine::Reachability::Local;
   else
     return c.malformed();
-  if (c.app.started()) c.app.engine().reachability = c.app.network;
+  if (c.app.started()) c.app.engine().setReachability(c.app.network);
   return {};
 }
 

@@ -21,24 +21,11 @@ int SimAds::count(std::string_view op, std::string_view placement, bool anyPlace
 }
 
 void SimAds::subscribe(AdListener& listener) {
-  if (std::find(listeners_.begin(), listeners_.end(), &listener) == listeners_.end())
-    listeners_.push_back(&listener);
+  delivery_.subscribe(listener);
 }
 
 void SimAds::unsubscribe(AdListener& listener) {
-  std::erase(listeners_, &listener);
-}
-
-void SimAds::later(std::vector<Event> events) {
-  if (!post) return;
-  post([this, events = std::move(events)] {
-    for (const auto& e : events) {
-      // A handler may unsubscribe (or a scene change may); deliver to whoever is there now.
-      const auto now = listeners_;
-      for (auto* l : now)
-        if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) e(*l);
-    }
-  });
+  delivery_.unsubscribe(listener);
 }
 
 void SimAds::initialiseAds() {

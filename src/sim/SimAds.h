@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AdDelivery.h"
 #include "platform/Ads.h"
 #include "sim/SimServices.h"
 
@@ -52,13 +53,13 @@ class SimAds : public platform::Ads {
   void showRewardedVideo(std::string_view placement) override;
 
  private:
-  using Event = std::function<void(platform::AdListener&)>;
+  using Event = platform::AdDelivery::Event;
   void record(std::string op, std::string_view placement);
-  void later(std::vector<Event> events);
+  void later(std::vector<Event> events) { delivery_.later(post, std::move(events)); }
 
   EventLog& events_;
   std::vector<Call> calls_;
-  std::vector<platform::AdListener*> listeners_;
+  platform::AdDelivery delivery_;
   std::optional<platform::AdConsent> consent_;
 };
 

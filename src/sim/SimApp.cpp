@@ -57,7 +57,7 @@ bool SimApp::prepare(const std::string& name) {
   scenes::registerScenes(*engine_);
   if (!engine_->hasScene(name)) return false;
   applySeed();
-  engine_->reachability = network;
+  engine_->setReachability(network);
   engine_->onSceneBuilt = [this](engine::Scene& s) { applyConfig(s); };
   engine_->onInstantiate = [this](engine::GameObject& root) { onInstantiate(root); };
   engine_->frameHooks.push_back([this] { deliverScriptedEntries(); });
@@ -159,7 +159,7 @@ bool SimApp::enterTrigger(const std::string& tag) {
 
 void SimApp::frames(int n) {
   for (int i = 0; i < n && engine_; ++i) {
-    engine_->reachability = network;
+    engine_->setReachability(network);
     engine_->frame(kFrame);
     clock.advance(kFrame);
   }

@@ -1,7 +1,7 @@
 #include "startup/Connectivity.h"
 
 #include "engine/Behaviour.h"
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
@@ -79,9 +79,9 @@ void DeviceLoginScript::logLoginFailure(const platform::BackendError& error) {
 }
 
 void DeviceLoginScript::describe(engine::FieldTable& f) {
-  f.add("androidId", androidId);
-  f.add("connectivityProbeAddress", connectivityProbeAddress);
-  f.add("titleId", titleId);
+  HILO_FIELD(f, androidId);
+  HILO_FIELD(f, connectivityProbeAddress);
+  HILO_FIELD(f, titleId);
 }
 
 }  // namespace hilo::game

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <string>
 
-#include "engine/Engine.h"
 #include "engine/FieldTable.h"
+#include "engine/Runtime.h"
 #include "platform/Clock.h"
 #include "platform/Device.h"
 #include "platform/Services.h"

@@ -1,6 +1,6 @@
 #include "startup/EnableRequiredPermissionsScript.h"
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "platform/Device.h"
 #include "platform/Services.h"
 
@@ -16,8 +16,8 @@ void EnableRequiredPermissionsScript::GoToSettingsButton() {
 }
 
 void EnableRequiredPermissionsScript::describe(engine::FieldTable& f) {
-  f.add("Enable_Required_Permissions_Page", Enable_Required_Permissions_Page);
-  f.handler("GoToSettingsButton", [this] { GoToSettingsButton(); });
+  HILO_FIELD(f, Enable_Required_Permissions_Page);
+  HILO_HANDLER(f, GoToSettingsButton);
 }
 
 }  // namespace hilo::game

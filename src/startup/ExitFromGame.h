@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/Behaviour.h"
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 
 namespace hilo::game {
 
@@ -11,9 +11,7 @@ class ExitFromGameButton : public engine::Behaviour {
   void ExitFromGame() { engine().quit(); }
 
  protected:
-  void describe(engine::FieldTable& f) override {
-    f.handler("ExitFromGame", [this] { ExitFromGame(); });
-  }
+  void describe(engine::FieldTable& f) override { HILO_HANDLER(f, ExitFromGame); }
 };
 
 }  // namespace hilo::game

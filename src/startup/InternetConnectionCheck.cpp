@@ -1,6 +1,6 @@
 #include "startup/InternetConnectionCheck.h"
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "startup/Connectivity.h"
 
 namespace hilo::game {
@@ -16,13 +16,14 @@ engine::Task InternetConnectionCheck::checkInternetConnection() {
 
 engine::Task InternetConnectionCheck::checkInternetReachability() {
   for (;;) {
-    if (engine().reachability == engine::Reachability::None) engine().loadScene(kNoConnectionScene);
+    if (engine().reachability() == engine::Reachability::None)
+      engine().loadScene(kNoConnectionScene);
     co_await engine::seconds(kReachabilityPeriod);
   }
 }
 
 void InternetConnectionCheck::describe(engine::FieldTable& f) {
-  f.add("connectivityProbeAddress", connectivityProbeAddress);
+  HILO_FIELD(f, connectivityProbeAddress);
 }
 
 }  // namespace hilo::game

@@ -1,6 +1,6 @@
 #include "startup/IpAddressLocater.h"
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "platform/Services.h"
 #include "startup/Connectivity.h"
 #include "startup/Geolocation.h"
@@ -25,10 +25,10 @@ engine::Task IpAddressLocater::GetUserCountryFromIpAddress() {
 }
 
 void IpAddressLocater::describe(engine::FieldTable& f) {
-  f.add("JsonDataString", JsonDataString);
-  f.add("OriginalJsonSite", OriginalJsonSite);
-  f.add("userCountry", userCountry);
-  f.add("userCountryCode", userCountryCode);
+  HILO_FIELD(f, JsonDataString);
+  HILO_FIELD(f, OriginalJsonSite);
+  HILO_FIELD(f, userCountry);
+  HILO_FIELD(f, userCountryCode);
 }
 
 }  // namespace hilo::game

@@ -1,6 +1,6 @@
 #include "startup/ReconnectScript.h"
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "platform/Ads.h"
 #include "platform/Services.h"
 
@@ -24,9 +24,9 @@ void ReconnectScript::Reconnect() {
 }
 
 void ReconnectScript::describe(engine::FieldTable& f) {
-  f.add("Screen_Guard", Screen_Guard);
+  HILO_FIELD(f, Screen_Guard);
   DeviceLoginScript::describe(f);
-  f.handler("ReconncetButton", [this] { ReconncetButton(); });
+  HILO_HANDLER(f, ReconncetButton);
 }
 
 }  // namespace hilo::game

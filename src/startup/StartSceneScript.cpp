@@ -1,11 +1,11 @@
 #include "startup/StartSceneScript.h"
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 
 namespace hilo::game {
 
 void StartSceneScript::start() {
-  engine().targetFrameRate = 60;
+  engine().setTargetFrameRate(60);
   readDeviceId();
   startTask("checkInternetConnection", checkInternetConnection());
 }
@@ -22,7 +22,7 @@ void StartSceneScript::OnLoginFailure(const platform::BackendError& error) {
 
 void StartSceneScript::describe(engine::FieldTable& f) {
   DeviceLoginScript::describe(f);
-  f.handler("AndroidIdLogInOnStart", [this] { AndroidIdLogInOnStart(); });
+  HILO_HANDLER(f, AndroidIdLogInOnStart);
 }
 
 }  // namespace hilo::game

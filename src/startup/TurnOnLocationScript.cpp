@@ -1,6 +1,6 @@
 #include "startup/TurnOnLocationScript.h"
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "platform/Device.h"
 #include "platform/Services.h"
 #include "startup/Connectivity.h"
@@ -20,9 +20,9 @@ void TurnOnLocationScript::CancelButton() {
 }
 
 void TurnOnLocationScript::describe(engine::FieldTable& f) {
-  f.add("Turn_On_Location_Page", Turn_On_Location_Page);
-  f.handler("OkButton", [this] { OkButton(); });
-  f.handler("CancelButton", [this] { CancelButton(); });
+  HILO_FIELD(f, Turn_On_Location_Page);
+  HILO_HANDLER(f, OkButton);
+  HILO_HANDLER(f, CancelButton);
 }
 
 }  // namespace hilo::game

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "platform/Device.h"
 #include "platform/Services.h"
 #include "platform/Store.h"
@@ -141,16 +141,16 @@ void UserCountryTierFinderScript::OnAddUserVirtualCurrencyFailure(
 }
 
 void UserCountryTierFinderScript::describe(engine::FieldTable& f) {
-  f.add("GetUserCountryTierFromPlayfabServer", GetUserCountryTierFromPlayfabServer);
-  f.add("getUserCountryFromSimCardNetwork", getUserCountryFromSimCardNetwork);
-  f.add("getUserCountryFromIpAddress", getUserCountryFromIpAddress);
-  f.add("JsonDataString", JsonDataString);
-  f.add("OriginalJsonSite", OriginalJsonSite);
-  f.add("Tier1Countries", Tier1Countries);
-  f.add("Tier2Countries", Tier2Countries);
-  f.add("Tier3Countries", Tier3Countries);
-  f.add("Tier4Countries", Tier4Countries);
-  f.add("UserCountryTier", UserCountryTier);
+  HILO_FIELD(f, GetUserCountryTierFromPlayfabServer);
+  HILO_FIELD(f, getUserCountryFromSimCardNetwork);
+  HILO_FIELD(f, getUserCountryFromIpAddress);
+  HILO_FIELD(f, JsonDataString);
+  HILO_FIELD(f, OriginalJsonSite);
+  HILO_FIELD(f, Tier1Countries);
+  HILO_FIELD(f, Tier2Countries);
+  HILO_FIELD(f, Tier3Countries);
+  HILO_FIELD(f, Tier4Countries);
+  HILO_FIELD(f, UserCountryTier);
 }
 
 }  // namespace hilo::game

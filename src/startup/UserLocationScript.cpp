@@ -3,8 +3,8 @@
 namespace hilo::game {
 
 void UserLocationScript::describe(engine::FieldTable& f) {
-  f.add("latitude", latitude);
-  f.add("longitude", longitude);
+  HILO_FIELD(f, latitude);
+  HILO_FIELD(f, longitude);
 }
 
 }  // namespace hilo::game

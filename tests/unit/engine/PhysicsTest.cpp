@@ -55,7 +55,7 @@ struct World {
                         ball = &root.add<Recorder>();
                       }};
   World() {
-    engine.gravity = {0, -30, 0};
+    engine.setGravity({0, -30, 0});
     engine.registerScene("S", [this](Scene& s) {
       auto& f = s.create("floor");
       f.setTag("Floor");
