@@ -2,7 +2,8 @@
 // opens the exit page and Keep playing closes it, the rules page opens and closes, the star opens
 // the rating page whose Rate shows the cover with its bar, Later closes it, Help and Home leave
 // the scene and Quit ends the app. Two visits with different seeds draw the die in two colours,
-// and each screenshot shows the die's body in the colour the game drew.
+// and each screenshot shows the die's body in the colour the game drew. A third visit goes
+// through the incentivised page, its failure notice and the exit page's way home.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -17,6 +18,8 @@
 #include "Pictures.h"
 #include "app/Png.h"
 #include "game/DiceColorChangerScript.h"
+#include "services/SqliteStore.h"
+#include "shared/StoreKeys.h"
 #include "support/ServerProcess.h"
 
 namespace fs = std::filesystem;
@@ -31,8 +34,8 @@ struct HiloRun {
   std::string output;
 };
 
-HiloRun runHilo(const fs::path& dir, const std::string& server, int seed,
-                const std::string& steps) {
+HiloRun runHilo(const fs::path& dir, const std::string& server, int seed, const std::string& steps,
+                const std::string& extra = {}) {
   const fs::path script = dir / ("steps-" + std::to_string(seed) + ".txt");
   std::ofstream(script) << steps;
   const fs::path out = dir / ("out-" + std::to_string(seed) + ".txt");
@@ -40,7 +43,7 @@ HiloRun runHilo(const fs::path& dir, const std::string& server, int seed,
       std::string("SDL_AUDIODRIVER=dummy ") + std::getenv("XVFB_RUN") +
       " -a -s '-screen 0 1024x1024x24' " + HILO_BIN + " --scene GameScene --fixed-step --seed " +
       std::to_string(seed) + " --width 540 --height 960 --server " + server + " --data-dir " +
-      dir.string() + " --script " + script.string() + " > " + out.string() + " 2>&1";
+      dir.string() + " --script " + script.string() + extra + " > " + out.string() + " 2>&1";
   HiloRun run;
   run.status = std::system(command.c_str());
   std::ifstream in(out);
@@ -158,5 +161,31 @@ TEST(GamePages, BackKeyExitPageRulesRatingHelpHomeQuitAndTheDieInItsColours) {
   EXPECT_GT(bodyPixels(dieB, b), 300u) << "colour " << b;
   EXPECT_LT(bodyPixels(dieA, b), bodyPixels(dieA, a) / 10) << a << " / " << b;
   EXPECT_LT(bodyPixels(dieB, a), bodyPixels(dieB, b) / 10) << a << " / " << b;
+
+  // A third visit offers the incentive to any balance: Rate without leaving the window fails,
+  // OK closes the notice over the page, Later closes the page, and the exit page leads home.
+  std::ofstream(dir / "settings.json")
+      << R"({"DiceController.Show_Incentivize_Rating_Page_When_User_Have_More_Than_That_Coins": 0})";
+  const HiloRun third = runHilo(
+      dir, server.baseUrl(), 3,
+      "waitfor Play_Button_Hi 20\nwait 0.3\nscreenshot " + shot("table") +
+          "\nclick Rate_Star_Button\nwaitfor Incentivize_Rate_This_App_Page_Rate 5\nwait 0.2\n"
+          "screenshot " +
+          shot("incentivised") +
+          "\nclick Incentivize_Rate_This_App_Page_Rate\nwait 3.5\nscreenshot " + shot("failed") +
+          "\nclick Failed_Rating_OK_Button\nwait 0.3\nscreenshot " + shot("incentivised-again") +
+          "\nclick Incentivize_Rate_This_App_Page_Later\nwait 0.3\nscreenshot " +
+          shot("table-again") +
+          "\nkey escape\nwaitfor Exit_Game_Page_Home 5\nwait 0.2\nclick Exit_Game_Page_Home\n"
+          "waitfor Play_Button 20\nquit\n",
+      " --settings " + (dir / "settings.json").string());
+  ASSERT_EQ(third.status, 0) << third.output;
+  const auto incentivised = read("incentivised");
+  EXPECT_GT(onTable(read("failed"), incentivised), 20000u);
+  EXPECT_LT(onTable(read("incentivised-again"), incentivised), 2000u);
+  EXPECT_LT(onTable(read("table-again"), read("table")), onTable(incentivised, read("table")) / 10);
+  // Two trips home in these visits, each counted by the interstitial's transition rule.
+  hilo::services::SqliteStore store((dir / "store.sqlite").string());
+  EXPECT_EQ(store.getInt(hilo::keys::kTransitionAdCount, -1), 2);
   fs::remove_all(dir);
 }
