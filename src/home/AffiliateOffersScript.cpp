@@ -1,7 +1,7 @@
 #include "home/AffiliateOffersScript.h"
 
 #include <algorithm>
-#include <chrono>
+#include <cmath>
 #include <limits>
 
 #include "engine/Runtime.h"
@@ -21,13 +21,11 @@ using shared::setInteractable;
 using shared::setShown;
 using shared::setText;
 
-// Whole seconds from `from` to `to`, the fraction dropped; read to whole milliseconds first, so
-// that 30 s away is 30, not 29 from clock rounding. Clamped to the 32-bit range.
-int wholeSecondsBetween(platform::TimePoint from, platform::TimePoint to) {
-  const auto ms = std::chrono::round<std::chrono::milliseconds>(to - from).count();
-  const long long s = ms / 1000;
-  return static_cast<int>(
-      std::clamp<long long>(s, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+// A time away in whole seconds, the fraction dropped, within the 32-bit range.
+int wholeSeconds(double seconds) {
+  return static_cast<int>(std::clamp(std::floor(seconds),
+                                     static_cast<double>(std::numeric_limits<int>::min()),
+                                     static_cast<double>(std::numeric_limits<int>::max())));
 }
 
 }  // namespace
@@ -85,17 +83,16 @@ void AffiliateOffersScript::HideFailedToCompleteAffiliateBonusStepsButton() {
 
 engine::Task AffiliateOffersScript::GoToAffiliateOfferLinkButtonFunction() {
   CheckGoToAffiliateOfferLinkButtonIsClicked = true;
-  stamped_ = false;
   engine().services().device.openUrl(affiliateOfferLink);
   setInteractable(Go_To_Affiliate_Offer_Link_Button, false);
   // Game time stands still while the partner's page is in front, so these end after the return.
   co_await engine::seconds(0.5);
   setShown(Please_Wait_Page, true);
   co_await engine::seconds(3.5);
-  const int away = minimizedSeconds;
-  CheckGoToAffiliateOfferLinkButtonIsClicked = false;
+  // Below the stay in whole seconds is below it to the millisecond: the stay is whole seconds.
+  const bool stayed = visit_.judge(affiliateOfferPageStaySeconds);
   minimizedSeconds = 0;
-  if (away < affiliateOfferPageStaySeconds) {
+  if (!stayed) {
     setShown(Failed_To_Complete_Affiliate_Bonus_Steps_Page, true);
     setShown(Please_Wait_Page, false);
     setInteractable(Go_To_Affiliate_Offer_Link_Button, true);
@@ -108,15 +105,13 @@ engine::Task AffiliateOffersScript::GoToAffiliateOfferLinkButtonFunction() {
 }
 
 void AffiliateOffersScript::onApplicationPause(bool paused) {
-  if (!paused || !CheckGoToAffiliateOfferLinkButtonIsClicked) return;
-  lastMinimize = engine().services().clock.localNow();
-  stamped_ = true;
+  if (paused) visit_.paused(engine().services().clock.localNow());
 }
 
 void AffiliateOffersScript::onApplicationFocus(bool focused) {
-  // A focus regained with no pause of this visit before it was no time in the background.
-  if (!focused || !CheckGoToAffiliateOfferLinkButtonIsClicked || !stamped_) return;
-  minimizedSeconds = wholeSecondsBetween(lastMinimize, engine().services().clock.localNow());
+  if (!focused) return;
+  visit_.focused(engine().services().clock.localNow());
+  minimizedSeconds = wholeSeconds(awaySeconds_);
 }
 
 void AffiliateOffersScript::describe(engine::FieldTable& f) {

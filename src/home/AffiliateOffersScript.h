@@ -6,8 +6,11 @@
 
 #include <string>
 
+#include <optional>
 #include "engine/Behaviour.h"
+
 #include "platform/Clock.h"
+#include "shared/TimeAway.h"
 
 namespace hilo::game {
 
@@ -46,8 +49,8 @@ class AffiliateOffersScript : public engine::Behaviour {
   engine::Text* AffiliateOfferCoinRewardValueText2 = nullptr;
   int affiliateOfferCoinRewardValue = 0;  // configured
   bool CheckGoToAffiliateOfferLinkButtonIsClicked = false;
-  platform::TimePoint lastMinimize{};
-  int minimizedSeconds = 0;
+  std::optional<platform::TimePoint> lastMinimize;
+  int minimizedSeconds = 0;  // whole seconds, the fraction dropped
 
  protected:
   void describe(engine::FieldTable& f) override;
@@ -56,7 +59,8 @@ class AffiliateOffersScript : public engine::Behaviour {
   engine::Task CheckAffiliateOffersButton();
   engine::Task GoToAffiliateOfferLinkButtonFunction();
 
-  bool stamped_ = false;  // lastMinimize was taken during the pending visit
+  double awaySeconds_ = 0;  // the time away to the millisecond, behind minimizedSeconds
+  shared::TimeAway visit_{CheckGoToAffiliateOfferLinkButtonIsClicked, lastMinimize, awaySeconds_};
 };
 
 }  // namespace hilo::game
