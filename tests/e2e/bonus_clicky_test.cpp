@@ -1,0 +1,179 @@
+// The bonus page and a clicky game in the real window against a real hilo-server, played with
+// mouse clicks and the space bar through SDL's event queue. The bonus page's buttons open and
+// close what they should and grant nothing; the server's ledger holds exactly a clicky game's
+// price (one clicky point) and its pay (one coin a tap).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Pictures.h"
+#include "app/Png.h"
+#include "services/SqliteStore.h"
+#include "shared/StoreKeys.h"
+#include "support/ServerProcess.h"
+
+namespace fs = std::filesystem;
+
+using hilo::test::colours;
+
+namespace {
+
+// Runs hilo on `dir` with these script steps; the exit status and what it printed.
+std::pair<int, std::string> play(const hilo::test::ServerProcess& server, const fs::path& dir,
+                                 const std::string& name, const std::string& steps,
+                                 const std::string& settings = {}) {
+  const fs::path script = dir / (name + ".txt"), out = dir / (name + ".out");
+  std::ofstream(script) << steps;
+  std::string settingsOption;
+  if (!settings.empty()) {
+    std::ofstream(dir / "settings.json") << settings;
+    settingsOption = " --settings " + (dir / "settings.json").string();
+  }
+  const char* xvfb = std::getenv("XVFB_RUN");
+  const std::string command =
+      std::string("SDL_AUDIODRIVER=dummy ") + xvfb + " -a -s '-screen 0 1024x1024x24' " + HILO_BIN +
+      " --scene StartScene --server " + server.baseUrl() +
+      " --seed 11 --fixed-step --width 540 --height 960" + settingsOption + " --data-dir " +
+      dir.string() + " --script " + script.string() + " > " + out.string() + " 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream in(out);
+  return {status, std::string((std::istreambuf_iterator<char>(in)), {})};
+}
+
+fs::path freshDir(const char* name) {
+  std::string dirTemplate = (fs::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
+  return mkdtemp(dirTemplate.data()) ? fs::path(dirTemplate) : fs::path();
+}
+
+constexpr const char* kToTheGame =
+    "waitfor Privacy_Policy_Page_Accept 40\nwait 1\nclick Privacy_Policy_Page_Accept\n"
+    "waitfor Play_Button 10\nwait 0.5\nclick Play_Button\n"
+    "waitfor Play_Button_Hi 20\nwait 2.5\n";
+
+}  // namespace
+
+TEST(BonusPage, ItsButtonsThroughTheWindowOpenAndCloseWhatTheyShouldAndGrantNothing) {
+  const char* xvfb = std::getenv("XVFB_RUN");
+  if (!xvfb || !*xvfb) GTEST_SKIP() << "xvfb-run not found";
+  if (hilo::test::ServerProcess::binary().empty()) GTEST_SKIP() << "hilo-server is not built";
+  hilo::test::ServerProcess server;
+  ASSERT_FALSE(server.baseUrl().empty());
+  const fs::path dir = freshDir("hilo-bonus");
+  ASSERT_FALSE(dir.empty());
+  const std::string page = (dir / "page.png").string(), closed = (dir / "closed.png").string();
+  std::string steps = kToTheGame;
+  steps +=
+      "click OpenBonusPageShowingIndicatorInfoImage_Button\n"
+      "waitfor Bonus_Page_Showing_Indicator_Info_Image 2\n"
+      "click OpenBonusPageShowingIndicatorInfoImage_Button\nwait 0.3\n";
+  // Every win opens the page here; bets until one is won (a lost round's notice is closed first).
+  for (int i = 0; i < 8; ++i)
+    steps +=
+        "clickif CloseRoundLosePopupBoard_Button\nwait 0.3\nclickif Play_Button_Hi\nwait 3.2\n";
+  steps += "waitfor Watch_Bonus_Rewarded_Video_Ad_Button 2\nwait 0.3\nscreenshot " + page +
+           "\n"
+           // A video closed before its end is not valid: the failure page over the offer.
+           "click Watch_Bonus_Rewarded_Video_Ad_Button\nwaitfor Ad_Close 5\nwait 0.5\n"
+           "click Ad_Close\n"
+           "waitfor HideFailedToCompleteBonusStepsPage_Button 5\nwait 0.3\n"
+           "click HideFailedToCompleteBonusStepsPage_Button\nwait 0.3\n"
+           // Close asks first: No keeps the offer, Yes gives it up.
+           "click Close_Bonus_Rewarded_Video_Ad_PageButton\n"
+           "waitfor NoHideBonusCancelPage_Button 2\nwait 0.3\n"
+           "click NoHideBonusCancelPage_Button\nwait 0.3\n"
+           "click Close_Bonus_Rewarded_Video_Ad_PageButton\n"
+           "waitfor YesCancelBonusRewardedVideoAdPage_Button 2\nwait 0.3\n"
+           "click YesCancelBonusRewardedVideoAdPage_Button\nwait 0.5\n"
+           "screenshot " +
+           closed + "\nquit\n";
+  const auto [status, output] = play(server, dir, "bonus", steps,
+                                     R"({"BonusPageScript.Show_RVA_Bonus_Page": 1,
+               "BonusPageScript.Show_RVA_Bonus_Page_When_User_Have_More_Than_That_Coins": 0})");
+  ASSERT_EQ(status, 0) << output;
+  hilo::app::RgbImage open, shut;
+  ASSERT_TRUE(hilo::app::readPng(page, open)) << output;
+  ASSERT_TRUE(hilo::app::readPng(closed, shut)) << output;
+  EXPECT_GT(colours(open), 200u);
+  // The dimmed game behind the page and the game itself differ across most of the canvas.
+  EXPECT_GT(hilo::test::differingPixels(open, shut), 100000u);
+
+  hilo::services::SqliteStore store((dir / "store.sqlite").string());
+  EXPECT_EQ(store.getInt("BonusPageCountKey", -1), 0) << "Yes empties the bar";
+  const std::string player = store.getText(hilo::keys::kPlayerId, "");
+  const auto ledger = nlohmann::json::parse(server.admin("ledger " + player));
+  for (const auto& row : ledger)
+    EXPECT_FALSE(row.at("code") == "CO" && row.at("delta") == 100) << ledger.dump(1);
+  fs::remove_all(dir);
+}
+
+TEST(Clicky, AGameOfFiveTapsCostsOneClickyPointAndPaysFiveCoinsOnTheServer) {
+  const char* xvfb = std::getenv("XVFB_RUN");
+  if (!xvfb || !*xvfb) GTEST_SKIP() << "xvfb-run not found";
+  if (hilo::test::ServerProcess::binary().empty()) GTEST_SKIP() << "hilo-server is not built";
+  hilo::test::ServerProcess server;
+  ASSERT_FALSE(server.baseUrl().empty());
+  const fs::path dir = freshDir("hilo-clicky");
+  ASSERT_FALSE(dir.empty());
+
+  // A first run makes the device's account; the operator then grants it one clicky point.
+  auto [status, output] = play(server, dir, "first",
+                               "waitfor Privacy_Policy_Page_Accept 40\nwait 1\n"
+                               "click Privacy_Policy_Page_Accept\n"
+                               "waitfor Play_Button 10\nwait 1\nquit\n");
+  ASSERT_EQ(status, 0) << output;
+  std::string player;
+  {
+    hilo::services::SqliteStore store((dir / "store.sqlite").string());
+    player = store.getText(hilo::keys::kPlayerId, "");
+  }
+  ASSERT_EQ(player.size(), 16u) << output;
+  server.admin("set-balance " + player + " CP 1");
+
+  const std::string inPlay = (dir / "in-play.png").string(), won = (dir / "won.png").string();
+  std::string steps =
+      "waitfor Play_Button 40\nwait 0.5\nclick Play_Button\n"
+      "waitfor Open_Clicky_Page_Button 20\nwait 2.5\n"
+      "click Open_Clicky_Page_Button\n"
+      "waitfor Start_Playing_Clicky_Game_Button 5\nwait 0.3\n"
+      "click Start_Playing_Clicky_Game_Button\n"
+      "waitfor Time_Count_Timer 10\nwait 0.3\n";
+  // Five taps 0.3 s apart, past each tap's 0.2 s lock and inside the 2.4 s countdown: clicks and
+  // the space bar in turn.
+  for (int i = 0; i < 5; ++i)
+    steps += std::string(i % 2 ? "key space\n" : "click Clicky_Button\n") + "wait 0.3\n";
+  steps += "screenshot " + inPlay +
+           "\n"
+           // The countdown ends 2.4 s after the first tap; then the after-game ad.
+           "waitfor Ad_Close 10\nwait 0.3\nclick Ad_Close\n"
+           "waitfor ClickyGameCoinClaim_Button 5\nwait 0.5\n"
+           "screenshot " +
+           won + "\nclick ClickyGameCoinClaim_Button\nwait 1\nquit\n";
+  std::tie(status, output) = play(server, dir, "second", steps);
+  ASSERT_EQ(status, 0) << output;
+  for (const auto& shot : {inPlay, won}) {
+    hilo::app::RgbImage image;
+    ASSERT_TRUE(hilo::app::readPng(shot, image)) << shot << "\n" << output;
+    EXPECT_GT(colours(image), 200u) << shot;
+  }
+
+  const auto ledger = nlohmann::json::parse(server.admin("ledger " + player));
+  int cpDebits = 0, cpDebited = 0, coCredits = 0, coCredited = 0;
+  for (const auto& row : ledger) {
+    // The account's opening rows change nothing; the operator's grant is the only credit of CP.
+    const int delta = row.at("delta");
+    if (delta == 0) continue;
+    if (row.at("code") == "CP" && row.at("reason") != "admin_grant") ++cpDebits, cpDebited += delta;
+    if (row.at("code") == "CO") ++coCredits, coCredited += delta;
+  }
+  EXPECT_EQ(cpDebits, 1) << ledger.dump(1);
+  EXPECT_EQ(cpDebited, -1) << ledger.dump(1);
+  EXPECT_EQ(coCredits, 1) << ledger.dump(1);
+  EXPECT_EQ(coCredited, 5) << ledger.dump(1);
+  const auto balances = nlohmann::json::parse(server.admin("balances " + player));
+  EXPECT_EQ(balances.dump().find("\"CP\":0") != std::string::npos, true) << balances.dump();
+  fs::remove_all(dir);
+}
