@@ -1,8 +1,6 @@
 #include "rewards/BonusPageScript.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <string>
 
 #include "engine/Runtime.h"
@@ -110,7 +108,7 @@ void BonusPageScript::WatchBonusRewardedVideoAdButton() {
   // The watching and tapped flags and the time away belong to this video, not an earlier one.
   isPlayerWatchingBonusRewardedVideoAd = false;
   isPlayerClickedBonusRewardedVideoAd = false;
-  pausedWhilePending_ = false;
+  lastMinimize.reset();
   engine().services().ads.showRewardedVideo(platform::kPlacementRewarded);
 }
 
@@ -145,34 +143,28 @@ int BonusPageScript::installedAppCount() const {
 
 void BonusPageScript::onApplicationPause(bool paused) {
   if (!paused || !isBonusRewardedVideoAdButtonClicked) return;
-  lastMinimize = engine().services().clock.localNow();
+  away_.paused(engine().services().clock.localNow());
   totalNumberOfAppsAreInstalledInPlayerDeviceBeforePause = installedAppCount();
-  pausedWhilePending_ = true;
 }
 
 void BonusPageScript::onApplicationFocus(bool focused) {
   // One check a return: a second focus event during the wait must not judge (and pay) again.
   if (!focused || taskRunning(kReturnTask)) return;
+  // The time away ends at the return, not after the check's wait.
+  away_.focused(engine().services().clock.localNow());
   startTask(kReturnTask, CheckBonusStepsOnReturn());
 }
 
 engine::Task BonusPageScript::CheckBonusStepsOnReturn() {
   if (!isBonusRewardedVideoAdButtonClicked || !isPlayerWatchingBonusRewardedVideoAd) co_return;
-  // The time away ends at the return, not after the wait below.
-  const platform::TimePoint returned = engine().services().clock.localNow();
   setShown(Please_Wait_Page, true);
   co_await engine::seconds(1.3);
   setShown(Please_Wait_Page, false);
-  minimizedSeconds = 0;
-  // Without a pause since the video was asked for, the player never left the game.
-  if (pausedWhilePending_) {
-    const double s = std::chrono::duration<double>(returned - lastMinimize).count();
-    // Whole milliseconds: a clock's reading carries rounding noise far below that.
-    minimizedSeconds = std::round(s * 1000.0) / 1000.0;
-  }
   totalNumberOfAppsAreInstalledInPlayerDeviceAfterFocus = installedAppCount();
-  const bool earned = minimizedSeconds >= kSecondsAwayNeeded &&
-                      isPlayerWatchingBonusRewardedVideoAd && isPlayerClickedBonusRewardedVideoAd &&
+  // Ends the pending video too; without a pause since it was asked for, nothing was away.
+  const bool awayLongEnough = away_.judge(kSecondsAwayNeeded);
+  const bool earned = awayLongEnough && isPlayerWatchingBonusRewardedVideoAd &&
+                      isPlayerClickedBonusRewardedVideoAd &&
                       totalNumberOfAppsAreInstalledInPlayerDeviceAfterFocus ==
                           totalNumberOfAppsAreInstalledInPlayerDeviceBeforePause + 1;
   if (earned)
@@ -182,8 +174,6 @@ engine::Task BonusPageScript::CheckBonusStepsOnReturn() {
   isBonusRewardedVideoAdButtonClicked = false;
   isPlayerWatchingBonusRewardedVideoAd = false;
   isPlayerClickedBonusRewardedVideoAd = false;
-  minimizedSeconds = 0;
-  pausedWhilePending_ = false;
 }
 
 void BonusPageScript::AfterClickingBonusRewardedVideoAdFunction() {

@@ -3,8 +3,11 @@
 // watched it, tapped it, stayed away 75 s and installed exactly one new app.
 #pragma once
 
+#include <optional>
 #include "engine/Behaviour.h"
+
 #include "platform/Clock.h"
+#include "shared/TimeAway.h"
 
 namespace hilo::game {
 
@@ -65,7 +68,7 @@ class BonusPageScript : public engine::Behaviour {
   engine::Image* BonusPageShowingIndicatorFillBarImage = nullptr;
   int bonusPageCount = 0;
   int ifUserSkipBonusPageWhenUserHaveMoreThanThatCoinsCoint = 0;
-  platform::TimePoint lastMinimize{};
+  std::optional<platform::TimePoint> lastMinimize;  // none: not paused since the video
   double minimizedSeconds = 0;
   int totalNumberOfAppsAreInstalledInPlayerDeviceBeforePause = 0;
   int totalNumberOfAppsAreInstalledInPlayerDeviceAfterFocus = 0;
@@ -83,8 +86,7 @@ class BonusPageScript : public engine::Behaviour {
   engine::Task AfterClickingBonusRewardedVideoAd();
   void IncrementBonusCoinsVirtualCurrency();
 
-  // A pause stamped since the video was asked for; without one the player never left.
-  bool pausedWhilePending_ = false;
+  shared::TimeAway away_{isBonusRewardedVideoAdButtonClicked, lastMinimize, minimizedSeconds};
 };
 
 }  // namespace hilo::game
