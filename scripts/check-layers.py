@@ -156,28 +156,29 @@ def check_links(path):
 
 
 def self_test():
-    """A made-up tree with one allowed and one wrong include must give exactly the wrong one."""
+    """A made-up tree with allowed and wrong includes must give exactly the wrong ones."""
+    files = {
+        "src/engine/Task.h": "// Tasks\n",
+        "src/platform/Store.h": "// Store\n",
+        "src/engine/Engine.h": '// Engine\n#include "platform/Store.h"\n#include <vector>\n',
+        "src/platform/Answer.h": '// Guards\n#include "engine/Task.h"\n',
+        "src/game/Dice.h": '// Dice\n#include "engine/Task.h"\n#include "engine/Engine.h"\n',
+        "src/scenes/Scenes.h": '// Scenes\n#include "engine/Engine.h"\n#include "game/Dice.h"\n',
+        "server/core/clock.h": "#pragma once\n",
+    }
+    expected = ["src/game/Dice.h:3: controllers may not include the host's engine/Engine.h",
+                "src/platform/Answer.h:2: platform -> engine is not allowed (engine/Task.h)",
+                "server/core/clock.h:1: a header opens with a comment"]
     with tempfile.TemporaryDirectory() as root:
-        files = {
-            "src/engine/Task.h": "// Tasks\n",
-            "src/platform/Store.h": "// Store\n",
-            "src/engine/Engine.h": '// Engine\n#include "platform/Store.h"\n#include <vector>\n',
-            "src/platform/Answer.h": '// Guards\n#include "engine/Task.h"\n',
-        }
         for rel, text in files.items():
             os.makedirs(os.path.join(root, os.path.dirname(rel)), exist_ok=True)
             with open(os.path.join(root, rel), "w", encoding="utf-8") as f:
                 f.write(text)
-        os.makedirs(os.path.join(root, "server/core"))
-        with open(os.path.join(root, "server/core/clock.h"), "w", encoding="utf-8") as f:
-            f.write("#pragma once\n")
         errors = check_includes(root) + check_file_comments(root)
-        expected = ["src/platform/Answer.h:2: platform -> engine is not allowed (engine/Task.h)",
-                    "server/core/clock.h:1: a header opens with a comment"]
-        if len(errors) != 2 or not all(e.startswith(x) for e, x in zip(errors, expected)):
-            print("self-test: expected errors starting", expected, "got", errors)
-            return 1
-    print("self-test: the wrong include and the header without its comment are found")
+    if len(errors) != len(expected) or not all(e.startswith(x) for e, x in zip(errors, expected)):
+        print("self-test: expected errors starting", expected, "got", errors)
+        return 1
+    print("self-test: the wrong includes and the header without its comment are found")
     return 0
 
 
