@@ -4,16 +4,27 @@ namespace hilo::game {
 
 namespace {
 constexpr CountdownRow kRow{
-    "_DailyCheckInTimer",       "_DailyCheckInDate",        30,   "Successfully credited 30 Coins.",
-    "You've checked in today.", VideoFeature::DailyCheckIn, false};
+    .timerKey = "_DailyCheckInTimer",
+    .dateKey = "_DailyCheckInDate",
+    .coins = 30,
+    .creditedToast = "Successfully credited 30 Coins.",
+    .countdownToast = "You've checked in today.",
+    .feature = VideoFeature::DailyCheckIn,
+    .claimsByVideo = false,
+};
 }  // namespace
 
 DailyCheckInScript::DailyCheckInScript()
-    : CountdownReward(
-          kRow, {&DailyCheckInTimeText, &DailyCheckInButton, &Daily_Check_In_Time_Text,
-                 &Daily_Check_In_Big_Text, &Daily_Check_In_Small_Text, &_DailyCheckInTimerComplete,
-                 &_DailyCheckInTimerIsReady, &isDailyCheckInButtonClicked,
-                 &getServerTimeForDailyCheckInScript, &isCheckTimeActivatedOfDailyCheckInScript}) {}
+    : CountdownReward(kRow, {.timeText = &DailyCheckInTimeText,
+                             .button = &DailyCheckInButton,
+                             .timeTextObject = &Daily_Check_In_Time_Text,
+                             .bigText = &Daily_Check_In_Big_Text,
+                             .smallText = &Daily_Check_In_Small_Text,
+                             .timerComplete = &_DailyCheckInTimerComplete,
+                             .timerIsReady = &_DailyCheckInTimerIsReady,
+                             .videoPending = &isDailyCheckInButtonClicked,
+                             .serverTimeArrived = &getServerTimeForDailyCheckInScript,
+                             .checkWaiting = &isCheckTimeActivatedOfDailyCheckInScript}) {}
 
 void DailyCheckInScript::describe(engine::FieldTable& f) {
   describeShared(f);

@@ -3,22 +3,28 @@
 namespace hilo::game {
 
 namespace {
-constexpr CountdownRow kRow{"_HourlyCheckInTimer",
-                            "_HourlyCheckInDate",
-                            10,
-                            "Successfully credited 10 Coins.",
-                            "You've checked in this hour.",
-                            VideoFeature::HourlyCheckIn,
-                            false};
+constexpr CountdownRow kRow{
+    .timerKey = "_HourlyCheckInTimer",
+    .dateKey = "_HourlyCheckInDate",
+    .coins = 10,
+    .creditedToast = "Successfully credited 10 Coins.",
+    .countdownToast = "You've checked in this hour.",
+    .feature = VideoFeature::HourlyCheckIn,
+    .claimsByVideo = false,
+};
 }  // namespace
 
 HourlyCheckInScript::HourlyCheckInScript()
-    : CountdownReward(
-          kRow,
-          {&HourlyCheckInTimeText, &HourlyCheckInButton, &Hourly_Check_In_Time_Text,
-           &Hourly_Check_In_Big_Text, &Hourly_Check_In_Small_Text, &_HourlyCheckInTimerComplete,
-           &_HourlyCheckInTimerIsReady, &isHourlyCheckInButtonClicked,
-           &getServerTimeForHourlyCheckInScript, &isCheckTimeActivatedOfHourlyCheckInScript}) {}
+    : CountdownReward(kRow, {.timeText = &HourlyCheckInTimeText,
+                             .button = &HourlyCheckInButton,
+                             .timeTextObject = &Hourly_Check_In_Time_Text,
+                             .bigText = &Hourly_Check_In_Big_Text,
+                             .smallText = &Hourly_Check_In_Small_Text,
+                             .timerComplete = &_HourlyCheckInTimerComplete,
+                             .timerIsReady = &_HourlyCheckInTimerIsReady,
+                             .videoPending = &isHourlyCheckInButtonClicked,
+                             .serverTimeArrived = &getServerTimeForHourlyCheckInScript,
+                             .checkWaiting = &isCheckTimeActivatedOfHourlyCheckInScript}) {}
 
 void HourlyCheckInScript::describe(engine::FieldTable& f) {
   describeShared(f);

@@ -4,16 +4,27 @@ namespace hilo::game {
 
 namespace {
 constexpr CountdownRow kRow{
-    "_VideoOffers1Timer",    "_VideoOffers1Date",        5,   "Successfully credited 5 Coins.",
-    "Wait till timer ends.", VideoFeature::VideoOffers1, true};
+    .timerKey = "_VideoOffers1Timer",
+    .dateKey = "_VideoOffers1Date",
+    .coins = 5,
+    .creditedToast = "Successfully credited 5 Coins.",
+    .countdownToast = "Wait till timer ends.",
+    .feature = VideoFeature::VideoOffers1,
+    .claimsByVideo = true,
+};
 }  // namespace
 
 VideoOffers1Script::VideoOffers1Script()
-    : CountdownReward(
-          kRow, {&VideoOffers1TimeText, &VideoOffers1Button, &Video_Offers_1_Time_Text,
-                 &Video_Offers_1_Big_Text, &Video_Offers_1_Small_Text, &_VideoOffers1TimerComplete,
-                 &_VideoOffers1TimerIsReady, &isVideoOffers1ButtonClicked,
-                 &getServerTimeForVideoOffers1Script, &isCheckTimeActivatedOfVideoOffers1Script}) {}
+    : CountdownReward(kRow, {.timeText = &VideoOffers1TimeText,
+                             .button = &VideoOffers1Button,
+                             .timeTextObject = &Video_Offers_1_Time_Text,
+                             .bigText = &Video_Offers_1_Big_Text,
+                             .smallText = &Video_Offers_1_Small_Text,
+                             .timerComplete = &_VideoOffers1TimerComplete,
+                             .timerIsReady = &_VideoOffers1TimerIsReady,
+                             .videoPending = &isVideoOffers1ButtonClicked,
+                             .serverTimeArrived = &getServerTimeForVideoOffers1Script,
+                             .checkWaiting = &isCheckTimeActivatedOfVideoOffers1Script}) {}
 
 void VideoOffers1Script::describe(engine::FieldTable& f) {
   describeShared(f);

@@ -4,16 +4,27 @@ namespace hilo::game {
 
 namespace {
 constexpr CountdownRow kRow{
-    "_VideoOffers2Timer",    "_VideoOffers2Date",        5,   "Successfully credited 5 Coins.",
-    "Wait till timer ends.", VideoFeature::VideoOffers2, true};
+    .timerKey = "_VideoOffers2Timer",
+    .dateKey = "_VideoOffers2Date",
+    .coins = 5,
+    .creditedToast = "Successfully credited 5 Coins.",
+    .countdownToast = "Wait till timer ends.",
+    .feature = VideoFeature::VideoOffers2,
+    .claimsByVideo = true,
+};
 }  // namespace
 
 VideoOffers2Script::VideoOffers2Script()
-    : CountdownReward(
-          kRow, {&VideoOffers2TimeText, &VideoOffers2Button, &Video_Offers_2_Time_Text,
-                 &Video_Offers_2_Big_Text, &Video_Offers_2_Small_Text, &_VideoOffers2TimerComplete,
-                 &_VideoOffers2TimerIsReady, &isVideoOffers2ButtonClicked,
-                 &getServerTimeForVideoOffers2Script, &isCheckTimeActivatedOfVideoOffers2Script}) {}
+    : CountdownReward(kRow, {.timeText = &VideoOffers2TimeText,
+                             .button = &VideoOffers2Button,
+                             .timeTextObject = &Video_Offers_2_Time_Text,
+                             .bigText = &Video_Offers_2_Big_Text,
+                             .smallText = &Video_Offers_2_Small_Text,
+                             .timerComplete = &_VideoOffers2TimerComplete,
+                             .timerIsReady = &_VideoOffers2TimerIsReady,
+                             .videoPending = &isVideoOffers2ButtonClicked,
+                             .serverTimeArrived = &getServerTimeForVideoOffers2Script,
+                             .checkWaiting = &isCheckTimeActivatedOfVideoOffers2Script}) {}
 
 void VideoOffers2Script::describe(engine::FieldTable& f) {
   describeShared(f);
