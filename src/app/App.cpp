@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <numeric>
@@ -236,6 +237,21 @@ void App::handle(const SDL_Event& e) {
 }
 
 bool App::runScript() {
+  // Events of the previous step that belong to the next frame: a key stays down for one whole
+  // frame, as a finger's does, and its modifiers a frame longer.
+  if (!nextFrame_.empty()) {
+    for (auto& e : nextFrame_) SDL_PushEvent(&e);
+    nextFrame_.clear();
+    return true;
+  }
+  if (pointerBack_) {
+    SDL_WarpMouseInWindow(window_, pointerBack_->first, pointerBack_->second);
+    pointerBack_.reset();
+  }
+  if (modsHeld_) {
+    SDL_SetModState(KMOD_NONE);
+    modsHeld_ = false;
+  }
   auto& steps = options_.script;
   while (nextStep_ < steps.size()) {
     const Step& s = steps[nextStep_];
@@ -261,12 +277,21 @@ bool App::runScript() {
         if (!r) return fail(s.arg + " is not drawn");
         const ImVec2 c = r->centre();
         const Uint32 id = SDL_GetWindowID(window_);
+        // The pointer itself moves there too: Dear ImGui reads the pointer's place from the
+        // window system while the window has focus (input fields take their clicks through it).
+        // It goes back after the press, as a finger leaves the screen, so nothing stays hovered.
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        pointerBack_ = {x, y};
+        SDL_WarpMouseInWindow(window_, static_cast<int>(c.x), static_cast<int>(c.y));
         SDL_Event motion{};
         motion.type = SDL_MOUSEMOTION;
         motion.motion.windowID = id;
         motion.motion.x = static_cast<Sint32>(c.x);
         motion.motion.y = static_cast<Sint32>(c.y);
         SDL_PushEvent(&motion);
+        // The press comes a frame after the move, so that what lies under the pointer (an input
+        // field or the scene) is known when it arrives.
         for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
           SDL_Event press{};
           press.type = type;
@@ -276,9 +301,11 @@ bool App::runScript() {
           press.button.clicks = 1;
           press.button.x = static_cast<Sint32>(c.x);
           press.button.y = static_cast<Sint32>(c.y);
-          SDL_PushEvent(&press);
+          nextFrame_.push_back(press);
         }
-        break;
+        ++nextStep_;
+        stepStarted_ = -1;
+        return true;
       }
       case Step::Kind::Scroll: {
         const auto r = view_->rectOf(s.arg);
@@ -309,19 +336,37 @@ bool App::runScript() {
         pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
         break;
       case Step::Kind::Key: {
-        const bool space = s.arg == "space";
-        SDL_Event key{};
-        key.type = SDL_KEYDOWN;
-        key.key.windowID = SDL_GetWindowID(window_);
-        key.key.state = SDL_PRESSED;
-        key.key.keysym.sym = space ? SDLK_SPACE : SDLK_ESCAPE;
-        key.key.keysym.scancode = space ? SDL_SCANCODE_SPACE : SDL_SCANCODE_ESCAPE;
-        SDL_PushEvent(&key);
-        key.type = SDL_KEYUP;
-        key.key.state = SDL_RELEASED;
-        SDL_PushEvent(&key);
-        break;
+        struct Named {
+          const char* name;
+          SDL_Keycode sym;
+          SDL_Scancode code;
+        };
+        static constexpr Named kKeys[] = {{"space", SDLK_SPACE, SDL_SCANCODE_SPACE},
+                                          {"escape", SDLK_ESCAPE, SDL_SCANCODE_ESCAPE},
+                                          {"tab", SDLK_TAB, SDL_SCANCODE_TAB},
+                                          {"backspace", SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE}};
+        for (const auto& k : kKeys)
+          if (s.arg == k.name) pressKey(k.sym, k.code, KMOD_NONE);
+        ++nextStep_;
+        stepStarted_ = -1;
+        return true;  // the key goes up in the next frame
       }
+      case Step::Kind::Type:
+        // As a keyboard sends it: text-input events of at most 31 bytes each.
+        for (std::size_t at = 0; at < s.arg.size(); at += 31) {
+          SDL_Event text{};
+          text.type = SDL_TEXTINPUT;
+          text.text.windowID = SDL_GetWindowID(window_);
+          std::strncpy(text.text.text, s.arg.substr(at, 31).c_str(), sizeof text.text.text - 1);
+          SDL_PushEvent(&text);
+        }
+        break;
+      case Step::Kind::Paste:
+        SDL_SetClipboardText(s.arg.c_str());
+        pressKey(SDLK_v, SDL_SCANCODE_V, KMOD_LCTRL);
+        ++nextStep_;
+        stepStarted_ = -1;
+        return true;
       case Step::Kind::Screenshot:
         // The picture is of this frame: later steps wait for the next one.
         screenshots_.push_back(s.arg);
@@ -346,6 +391,23 @@ void App::pushWindowEvent(unsigned char event) {
   e.window.windowID = SDL_GetWindowID(window_);
   e.window.event = event;
   SDL_PushEvent(&e);
+}
+
+void App::pressKey(int sym, int scancode, unsigned short mod) {
+  SDL_Event key{};
+  key.key.windowID = SDL_GetWindowID(window_);
+  key.key.keysym.sym = sym;
+  key.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+  key.key.keysym.mod = mod;
+  // Dear ImGui reads the modifiers from the keyboard's state, not from the event.
+  SDL_SetModState(static_cast<SDL_Keymod>(mod));
+  modsHeld_ = mod != KMOD_NONE;
+  key.type = SDL_KEYDOWN;
+  key.key.state = SDL_PRESSED;
+  SDL_PushEvent(&key);
+  key.type = SDL_KEYUP;
+  key.key.state = SDL_RELEASED;
+  nextFrame_.push_back(key);
 }
 
 void App::drawFrame() {

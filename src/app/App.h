@@ -2,8 +2,12 @@
 // under Xvfb). One loop: input events into the engine, one engine frame, one drawn frame.
 #pragma once
 
+#include <SDL.h>
+
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/SceneView.h"
@@ -17,7 +21,6 @@ class DesktopAds;
 
 struct SDL_Window;
 struct SDL_Renderer;
-union SDL_Event;
 
 namespace hilo::app {
 
@@ -53,6 +56,8 @@ class App {
   // Runs due script steps; false when the script failed.
   bool runScript();
   void pushWindowEvent(unsigned char event);
+  // A key goes down now, with modifiers, and up at the next frame's script run.
+  void pressKey(int sym, int scancode, unsigned short mod);
   void drawFrame();
   bool saveScreenshot(const std::string& path);
   void printStats() const;
@@ -71,7 +76,10 @@ class App {
   services::DesktopAds* ads_ = nullptr;
   std::unique_ptr<SceneView> view_;
   bool running_ = true;
-  bool focused_ = true;  // until the window system says otherwise
+  std::vector<SDL_Event> nextFrame_;                // scripted events sent at the next frame
+  std::optional<std::pair<int, int>> pointerBack_;  // where a scripted click's pointer returns
+  bool modsHeld_ = false;  // the scripted key's modifiers, cleared the frame after
+  bool focused_ = true;    // until the window system says otherwise
   bool minimised_ = false;
   std::size_t nextStep_ = 0;
   double stepStarted_ = -1;               // game time the current wait began

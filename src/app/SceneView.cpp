@@ -208,6 +208,7 @@ void SceneView::draw(engine::Engine& engine, float windowW, float windowH, doubl
                                kBackBottom);
   auto* scene = engine.scene();
   if (!scene) return;
+  drawnInputs_.clear();
   for (auto& [text, scroll] : scrolls_) scroll.drawn = false;
   dieView_.draw(dl_, map_, *scene);
   dl_->PushClipRect(canvas.min(), canvas.max(), true);
@@ -221,6 +222,8 @@ void SceneView::draw(engine::Engine& engine, float windowW, float windowH, doubl
   }
   drawingDialogs_ = false;
   dialogs_.clear();
+  if (tabbedFrom_) focusNext_ = nextInput(tabbedFrom_, tabBack_);
+  tabbedFrom_ = nullptr;
   drawConfetti(engine);
   drawAds();
   drawToasts(now);
@@ -228,6 +231,17 @@ void SceneView::draw(engine::Engine& engine, float windowW, float windowH, doubl
   std::erase_if(toasts_, [now](const Toast& t) { return t.until <= now; });
   // A page that closes starts from the top when it opens again.
   std::erase_if(scrolls_, [](const auto& entry) { return !entry.second.drawn; });
+}
+
+engine::InputField* SceneView::nextInput(const engine::InputField* from, bool back) const {
+  const auto n = static_cast<std::ptrdiff_t>(drawnInputs_.size());
+  const auto at = std::find(drawnInputs_.begin(), drawnInputs_.end(), from) - drawnInputs_.begin();
+  if (at == n) return nullptr;
+  for (std::ptrdiff_t step = 1; step < n; ++step) {
+    auto* next = drawnInputs_[static_cast<std::size_t>(((at + (back ? -step : step)) % n + n) % n)];
+    if (next->interactable) return next;
+  }
+  return nullptr;
 }
 
 void SceneView::drawTree(engine::GameObject& o, const Rect& parentCanvas, bool hasParentRect) {
@@ -406,6 +420,12 @@ void SceneView::drawInput(engine::InputField& field, const Rect& r) {
   ImGui::SetWindowFontScale(r.h * 0.5f / font->FontSize);
   ImGui::SetCursorPosY((r.h - ImGui::GetFrameHeight()) / 2);
   ImGui::SetNextItemWidth(-1);
+  drawnInputs_.push_back(&field);
+  if (focusNext_ == &field) {
+    ImGui::SetWindowFocus();
+    ImGui::SetKeyboardFocusHere();
+    focusNext_ = nullptr;
+  }
   std::array<char, 256> text{};
   const std::string& shown = ImGui::IsWindowFocused() ? buffer : field.text;
   std::strncpy(text.data(), shown.c_str(), text.size() - 1);
@@ -414,7 +434,13 @@ void SceneView::drawInput(engine::InputField& field, const Rect& r) {
   if (!field.interactable) flags |= ImGuiInputTextFlags_ReadOnly;
   ImGui::InputTextWithHint("##text", field.placeholder.c_str(), text.data(), text.size(), flags);
   buffer = text.data();
+  // Every keystroke, deletion or paste is a change; leaving the field ends the edit.
+  if (ImGui::IsItemEdited()) field.edit(buffer);
   if (ImGui::IsItemDeactivatedAfterEdit()) field.type(buffer);
+  if (ImGui::IsItemActive() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Tab), false)) {
+    tabbedFrom_ = &field;
+    tabBack_ = ImGui::GetIO().KeyShift;
+  }
   ImGui::PopFont();
   ImGui::End();
   ImGui::PopStyleColor(2);

@@ -71,6 +71,8 @@ class SceneView {
   void drawPanel(const engine::GameObject& o, const Rect& r);
   void drawButton(engine::GameObject& o, engine::Button& b, const Rect& r);
   void drawInput(engine::InputField& field, const Rect& r);
+  // The interactable field after (or before) `from` in this frame's drawing order, wrapping.
+  engine::InputField* nextInput(const engine::InputField* from, bool back) const;
   void drawImage(const engine::GameObject& o, const engine::Image& image, const Rect& r);
   void drawConfetti(const engine::Engine& engine);
   void drawToasts(double now);
@@ -97,6 +99,12 @@ class SceneView {
   services::DesktopAds* ads_ = nullptr;
   float pointerX_ = -1, pointerY_ = -1;
   std::map<const engine::InputField*, std::string> editing_;
+  // Tab moves between the fields in drawing order: this frame's fields, the field Tab was
+  // pressed in (and which way), and the field to take the keyboard next frame.
+  std::vector<engine::InputField*> drawnInputs_;
+  engine::InputField* tabbedFrom_ = nullptr;
+  bool tabBack_ = false;
+  engine::InputField* focusNext_ = nullptr;
   std::map<const engine::Text*, Scroll> scrolls_;
   engine::Text* dragging_ = nullptr;
   float dragY_ = 0;

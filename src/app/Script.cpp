@@ -54,8 +54,14 @@ bool parseScript(const std::string& text, std::vector<Step>& steps, std::string&
       if (!v || *v < 0) return fail("away needs seconds");
       s.kind = Step::Kind::Away;
       s.seconds = *v;
+    } else if (verb == "type" || verb == "paste") {
+      const auto from = line.find(verb) + verb.size();
+      s.kind = verb == "type" ? Step::Kind::Type : Step::Kind::Paste;
+      s.arg = from < line.size() ? line.substr(from + 1) : std::string();
+      if (s.arg.empty()) return fail(verb + " needs a text");
     } else if (verb == "key") {
-      if (arg != "escape" && arg != "space") return fail("keys are escape and space");
+      if (arg != "escape" && arg != "space" && arg != "tab" && arg != "backspace")
+        return fail("keys are escape, space, tab and backspace");
       s.kind = Step::Kind::Key;
       s.arg = arg;
     } else if (verb == "screenshot") {

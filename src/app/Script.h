@@ -6,7 +6,9 @@
 //   scroll NAME N        turn the mouse wheel N notches down (negative: up) over NAME
 //   away S               minimise the window for S wall-clock seconds, then restore it (the
 //                        player leaves the game for another app and comes back)
-//   key escape|space     the back key / the space bar
+//   key escape|space|tab|backspace   that key, down for one frame (tab: the next input field)
+//   type TEXT            type the rest of the line into the field that has the keyboard
+//   paste TEXT           put the rest of the line on the clipboard and press Ctrl+V
 //   screenshot PATH      save the next drawn frame as a PNG
 //   quit                 close the window
 // Blank lines and lines starting with # are skipped. Clicks and keys go through the window's
@@ -19,7 +21,7 @@
 namespace hilo::app {
 
 struct Step {
-  enum class Kind { Wait, WaitFor, Click, Scroll, Away, Key, Screenshot, Quit };
+  enum class Kind { Wait, WaitFor, Click, Scroll, Away, Key, Type, Paste, Screenshot, Quit };
   Kind kind = Kind::Wait;
   std::string arg;
   double seconds = 0;

@@ -11,11 +11,15 @@ void Button::click() {
     if (h.call) h.call();
 }
 
-void InputField::type(std::string value) {
+void InputField::edit(std::string value) {
   text = std::move(value);
   auto changed = onValueChanged;
   for (auto& h : changed)
     if (h.call) h.call();
+}
+
+void InputField::type(std::string value) {
+  edit(std::move(value));
   auto ended = onEndEdit;
   for (auto& h : ended)
     if (h.call) h.call();

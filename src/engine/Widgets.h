@@ -45,6 +45,8 @@ class InputField : public Component {
   std::vector<Handler> onEndEdit;
   // Sets the text and fires the change and end-edit handlers, as typing and leaving the field do.
   void type(std::string value);
+  // Sets the text and fires the change handlers only, as one keystroke or a paste does.
+  void edit(std::string value);
 };
 
 struct Colour {

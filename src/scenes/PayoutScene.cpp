@@ -39,20 +39,20 @@ void buildForm(engine::Scene& s, GameObject* canvas, ReceivePaymentDetailsForm& 
   form.fullNameInputField = &input(s, &pageObject, p + "_FullName_Input", {60, 225, 760, 110},
                                    "Full name", form.handler("NameLengthValidation"));
   form.Tickmark_For_Full_Name_InputField =
-      &image(s, &pageObject, p + "_Name_Tick", {840, 245, 70, 70, "\u2713", "badge"}, false);
+      &image(s, &pageObject, p + "_Name_Tick", {840, 245, 70, 70, "OK", "badge"}, false);
   text(s, &pageObject, p + "_Address_Label", {60, 370, 860, 50, "", "caption"}, what);
   form.addressInputField =
       &input(s, &pageObject, p + "_Address_Input", {60, 425, 760, 110}, what,
              form.handler(paytm ? "paytmNumberValidation" : "PaypalEmailValidation"));
   form.addressTick =
-      &image(s, &pageObject, p + "_Address_Tick", {840, 445, 70, 70, "\u2713", "badge"}, false);
+      &image(s, &pageObject, p + "_Address_Tick", {840, 445, 70, 70, "OK", "badge"}, false);
   text(s, &pageObject, p + "_Confirm_Label", {60, 570, 860, 50, "", "caption"},
        paytm ? "Confirm the number" : "Confirm the address");
   form.confirmInputField = &input(
       s, &pageObject, p + "_Confirm_Input", {60, 625, 760, 110}, "Type it again",
       form.handler(paytm ? "paytmNumberMatchingValidation" : "PaypalEmailMatchingValidation"));
   form.confirmTick =
-      &image(s, &pageObject, p + "_Confirm_Tick", {840, 645, 70, 70, "\u2713", "badge"}, false);
+      &image(s, &pageObject, p + "_Confirm_Tick", {840, 645, 70, 70, "OK", "badge"}, false);
   form.Warning_Image =
       &image(s, &pageObject, p + "_Warning_Image", {60, 790, 70, 70, "!", "badge"}, false);
   form.Warning_Text =

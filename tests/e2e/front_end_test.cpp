@@ -165,8 +165,9 @@ TEST_F(FrontEnd, TypingInAFieldEndsTheEditWhenThePlayerClicksElsewhere) {
   mouse(r->centre(), false);
   for (const char c : std::string("ann@hilo.game")) io.AddInputCharacter(static_cast<unsigned>(c));
   frames(1);
+  // Each keystroke changes the field at once; the edit ends only when the player clicks away.
   EXPECT_EQ(ended, 0);
-  EXPECT_EQ(field->text, "");
+  EXPECT_EQ(field->text, "ann@hilo.game");
   mouse({10, 10}, true);
   mouse({10, 10}, false);
   EXPECT_EQ(ended, 1);

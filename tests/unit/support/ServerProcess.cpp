@@ -43,9 +43,16 @@ ServerProcess::ServerProcess(const Options& options) {
   std::ofstream(config) << R"({"password_cost": "minimum", "log_level": "warn")"
                         << (options.configMembers.empty() ? "" : ", " + options.configMembers)
                         << "}";
-  std::vector<std::string> args = {binary(),      "--config",          config,
-                                   "--db",        dir_ + "/db.sqlite", "--listen",
-                                   "127.0.0.1:0", "--port-file",       portFile};
+  const std::string db = options.database.empty() ? dir_ + "/db.sqlite" : options.database;
+  std::vector<std::string> args = {binary(),
+                                   "--config",
+                                   config,
+                                   "--db",
+                                   db,
+                                   "--listen",
+                                   "127.0.0.1:" + std::to_string(options.port),
+                                   "--port-file",
+                                   portFile};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -17,6 +17,8 @@ class ServerProcess {
   struct Options {
     std::string configMembers;
     std::vector<std::string> environment;
+    std::string database = {};  // another server's SQLite file to share; empty: a file of its own
+    int port = 0;               // 0: any free port
   };
 
   // Starts the server and waits until it listens; baseUrl() is empty when it did not start.
