@@ -8,7 +8,8 @@ there to opening with its file comment.
 
 A layer may include its own headers and those of the layers it lists, nothing else. The CMake
 library of each layer links exactly those layers; with --links (written by tests/CMakeLists.txt)
-the link lists are held to the same table. docs/architecture.md draws it.
+the link lists are held to the same table. Within the controllers layer each folder may include
+only the folders it lists in CONTROLLER_FOLDERS. docs/architecture.md draws it.
 """
 
 import os
@@ -16,8 +17,21 @@ import re
 import sys
 import tempfile
 
+# The controllers' folders: folder -> the other folders of the layer it may include. The dice
+# controller's folder is the hub: it includes no feature and reaches them through interfaces they
+# implement (shared/DiceHub.h, game/PendingVideoFlags.h); the side features include it and startup.
+FEATURE_USES = ["src/game", "src/startup"]
+CONTROLLER_FOLDERS = {
+    "src/game": [],
+    "src/startup": [],
+    "src/accounts": FEATURE_USES,
+    "src/home": FEATURE_USES,
+    "src/rewards": FEATURE_USES,
+    "src/payout": FEATURE_USES,
+}
+CONTROLLERS = list(CONTROLLER_FOLDERS)
+
 # layer: (CMake target, folders, layers it may include)
-CONTROLLERS = ["src/game", "src/startup", "src/accounts", "src/home", "src/rewards", "src/payout"]
 LAYERS = {
     "platform": ("hilo_platform", ["src/platform"], []),
     "engine": ("hilo_engine", ["src/engine"], ["platform"]),
@@ -54,6 +68,35 @@ def layer_of(rel):
     return None
 
 
+def folder_of(rel):
+    """The controllers' folder of a path, None outside them."""
+    return next((f for f in CONTROLLERS if rel.startswith(f + "/")), None)
+
+
+def cycles(graph, label):
+    """One line for each cycle found in graph (node -> nodes it uses) and each unknown node."""
+    errors = []
+    for name, uses in graph.items():
+        errors += [f"table: {name} -> {u}: no such {label}" for u in uses if u not in graph]
+    state = {}
+
+    def visit(name, path):
+        if state.get(name) == "done":
+            return
+        if state.get(name) == "open":
+            errors.append("table: cycle " + " -> ".join(path + [name]))
+            return
+        state[name] = "open"
+        for u in graph[name]:
+            if u in graph:
+                visit(u, path + [name])
+        state[name] = "done"
+
+    for name in graph:
+        visit(name, [])
+    return errors
+
+
 def resolve(root, rel_file, quote, target):
     """The included file relative to the root, as the build's include paths find it."""
     bases = ["src", ""]
@@ -77,27 +120,9 @@ def our_files(root, endings):
 
 
 def check_table():
-    """The table itself: known layers only, and no cycle."""
-    errors = []
-    for name, (_, _, uses) in LAYERS.items():
-        errors += [f"table: {name} -> {u}: no such layer" for u in uses if u not in LAYERS]
-    state = {}
-
-    def visit(name, path):
-        if state.get(name) == "done":
-            return
-        if state.get(name) == "open":
-            errors.append("table: cycle " + " -> ".join(path + [name]))
-            return
-        state[name] = "open"
-        for u in LAYERS[name][2]:
-            if u in LAYERS:
-                visit(u, path + [name])
-        state[name] = "done"
-
-    for name in LAYERS:
-        visit(name, [])
-    return errors
+    """The tables themselves: known layers and folders only, and no cycle."""
+    layers = {name: uses for name, (_, _, uses) in LAYERS.items()}
+    return cycles(layers, "layer") + cycles(CONTROLLER_FOLDERS, "folder")
 
 
 def check_includes(root):
@@ -117,6 +142,13 @@ def check_includes(root):
                 if target in HOST_HEADERS and here not in HOST_HEADERS[target]:
                     errors.append(f"{rel}:{number}: {here} may not include the host's "
                                   f"{m.group(2)}; it sees engine/Runtime.h")
+                    continue
+                if there == here == "controllers":
+                    mine, theirs = folder_of(rel), folder_of(target)
+                    if theirs not in [mine] + CONTROLLER_FOLDERS[mine]:
+                        allowed = ", ".join(CONTROLLER_FOLDERS[mine]) or "no other folder"
+                        errors.append(f"{rel}:{number}: {mine} -> {theirs} is not allowed "
+                                      f"({m.group(2)}); {mine} may include {allowed}")
                     continue
                 if there is None or there == here or there in LAYERS[here][2]:
                     continue
@@ -162,23 +194,30 @@ def self_test():
         "src/platform/Store.h": "// Store\n",
         "src/engine/Engine.h": '// Engine\n#include "platform/Store.h"\n#include <vector>\n',
         "src/platform/Answer.h": '// Guards\n#include "engine/Task.h"\n',
-        "src/game/Dice.h": '// Dice\n#include "engine/Task.h"\n#include "engine/Engine.h"\n',
+        "src/game/Dice.h": '// Dice\n#include "engine/Task.h"\n#include "engine/Engine.h"\n'
+                           '#include "home/Page.h"\n',
+        "src/home/Page.h": '// Page\n#include "game/Dice.h"\n#include "startup/Net.h"\n',
+        "src/startup/Net.h": '// Net\n#include "home/Page.h"\n',
         "src/scenes/Scenes.h": '// Scenes\n#include "engine/Engine.h"\n#include "game/Dice.h"\n',
         "server/core/clock.h": "#pragma once\n",
     }
     expected = ["src/game/Dice.h:3: controllers may not include the host's engine/Engine.h",
+                "src/game/Dice.h:4: src/game -> src/home is not allowed (home/Page.h)",
                 "src/platform/Answer.h:2: platform -> engine is not allowed (engine/Task.h)",
-                "server/core/clock.h:1: a header opens with a comment"]
+                "src/startup/Net.h:2: src/startup -> src/home is not allowed",
+                "server/core/clock.h:1: a header opens with a comment",
+                "table: cycle a -> b -> a"]
     with tempfile.TemporaryDirectory() as root:
         for rel, text in files.items():
             os.makedirs(os.path.join(root, os.path.dirname(rel)), exist_ok=True)
             with open(os.path.join(root, rel), "w", encoding="utf-8") as f:
                 f.write(text)
         errors = check_includes(root) + check_file_comments(root)
+    errors += cycles({"a": ["b"], "b": ["a"]}, "folder")
     if len(errors) != len(expected) or not all(e.startswith(x) for e, x in zip(errors, expected)):
         print("self-test: expected errors starting", expected, "got", errors)
         return 1
-    print("self-test: the wrong includes and the header without its comment are found")
+    print("self-test: the wrong includes, the header without its comment and the cycle are found")
     return 0
 
 

@@ -6,14 +6,8 @@
 #include "engine/Runtime.h"
 #include "game/DiceColorChangeHandlerScript.h"
 #include "game/InstantHelpScript.h"
-#include "home/ClickyGameScript.h"
 #include "platform/Services.h"
 #include "platform/Store.h"
-#include "rewards/BonusPageScript.h"
-#include "rewards/DailyCheckInScript.h"
-#include "rewards/HourlyCheckInScript.h"
-#include "rewards/VideoOffers1Script.h"
-#include "rewards/VideoOffers2Script.h"
 #include "shared/StoreKeys.h"
 #include "shared/Widgets.h"
 
@@ -37,12 +31,13 @@ int DiceController::faceForTag(std::string_view tag) {
 
 void DiceController::awake() {
   auto& s = scene();
-  bonusPageScript = s.findObjectOfType<BonusPageScript>();
-  dailyCheckInScript = s.findObjectOfType<DailyCheckInScript>();
-  hourlyCheckInScript = s.findObjectOfType<HourlyCheckInScript>();
-  videoOffers1Script = s.findObjectOfType<VideoOffers1Script>();
-  videoOffers2Script = s.findObjectOfType<VideoOffers2Script>();
-  clickyGameScript = s.findObjectOfType<ClickyGameScript>();
+  bonusPageScript = pendingVideoController(s, VideoFeature::BonusPage);
+  clickyGameScript = pendingVideoController(s, VideoFeature::ClickyGame);
+  for (std::size_t i = 0; i < videoOwners_.size(); ++i)
+    videoOwners_[i] =
+        kVideoFeatures[i] == VideoFeature::Stamina ? this : pendingVideoOwner(s, kVideoFeatures[i]);
+  roundFollowers_ = shared::activeImplementers<shared::RoundFollower>(s);
+  tablePages_ = shared::activeImplementers<shared::TablePage>(s);
   instantHelpScript = s.findObjectOfType<InstantHelpScript>();
   diceColorChangeHandlerScript = s.findObjectOfType<DiceColorChangeHandlerScript>();
 

@@ -3,30 +3,32 @@
 // (DiceControllerBalances.cpp), the ads and the rewarded video's answer (DiceControllerAds.cpp),
 // the stamina reward pages (DiceControllerStaminaPages.cpp), the rating prompts
 // (DiceControllerRating.cpp), the exit page, home and help (DiceControllerPages.cpp); the wiring,
-// the start and the field table in DiceController.cpp.
+// the start and the field table in DiceController.cpp. It names no side feature: it tells them
+// through the interfaces of shared/DiceHub.h and game/PendingVideoFlags.h.
 #pragma once
 
+#include <array>
 #include <optional>
+#include <vector>
 
 #include "engine/Behaviour.h"
 #include "engine/Scene.h"
+#include "game/PendingVideoFlags.h"
 #include "platform/Ads.h"
 #include "platform/Clock.h"
+#include "shared/DiceHub.h"
 #include "shared/TimeAway.h"
 
 namespace hilo::game {
 
-class BonusPageScript;
 class DiceColorChangeHandlerScript;
-class DailyCheckInScript;
-class HourlyCheckInScript;
-class VideoOffers1Script;
-class VideoOffers2Script;
-class ClickyGameScript;
 class InstantHelpScript;
 class DiceVisibilityScript;
 
-class DiceController : public engine::Behaviour, public platform::AdListener {
+class DiceController : public engine::Behaviour,
+                       public platform::AdListener,
+                       public PendingVideoOwner,
+                       public shared::StatisticsOwner {
  public:
   HILO_BEHAVIOUR(DiceController)
 
@@ -47,7 +49,7 @@ class DiceController : public engine::Behaviour, public platform::AdListener {
   void DeleteStatisticsButton();
 
   // Operations other controllers call.
-  void LoadGameData();
+  void LoadGameData() override;
   void SaveGameData();
   void PlayCoinWinSound() { playOnce(Coin_Win_Sound); }
   void PlayStaminaLoseSound() { playOnce(Stamina_Lose_Sound); }
@@ -80,6 +82,11 @@ class DiceController : public engine::Behaviour, public platform::AdListener {
   void OnAdDidDisplay(const platform::AdEvent&) override {}
   void OnAdClicked(const platform::AdEvent& e) override;
   void OnAdClosed(const platform::AdEvent& e) override;
+  // The stamina video's flag and its answer.
+  VideoFeature videoFeature() const override { return VideoFeature::Stamina; }
+  bool& pendingVideo() override { return isPlayAdsButtonClicked; }
+  void rewardedVideoFailed() override;
+  void rewardedVideoCompleted() override { GiveStaminaReward(); }
 
   // Rating prompts: counted coin wins, the star button, Later and Rate with the time away.
   void ShowRatingPageAfterSomeCoinsWinning();
@@ -101,14 +108,11 @@ class DiceController : public engine::Behaviour, public platform::AdListener {
   // The face value that a side marker's tag stands for; 0 for any other tag.
   static int faceForTag(std::string_view tag);
 
-  // Scene wiring and state, in declaration order.
-  BonusPageScript* bonusPageScript = nullptr;
+  // Scene wiring and state, in declaration order. The side features are held as controllers:
+  // the hub reaches them only through their interfaces.
+  engine::Behaviour* bonusPageScript = nullptr;
   DiceColorChangeHandlerScript* diceColorChangeHandlerScript = nullptr;
-  DailyCheckInScript* dailyCheckInScript = nullptr;
-  HourlyCheckInScript* hourlyCheckInScript = nullptr;
-  VideoOffers1Script* videoOffers1Script = nullptr;
-  VideoOffers2Script* videoOffers2Script = nullptr;
-  ClickyGameScript* clickyGameScript = nullptr;
+  engine::Behaviour* clickyGameScript = nullptr;
   InstantHelpScript* instantHelpScript = nullptr;
   engine::AudioClip dice_Drop_Sound_1, dice_Drop_Sound_2, dice_Drop_Sound_3, dice_Drop_Sound_4,
       dice_Drop_Sound_5, dice_Drop_Sound_6;
@@ -221,7 +225,9 @@ class DiceController : public engine::Behaviour, public platform::AdListener {
   engine::Task ClaimStaminaButtonfunctionWait();
 
   double timeOfDay() const;
-  bool bonusVideoPending() const;
+  // Each owner of the pending video whose flag is set, in the order of the features.
+  template <class F>
+  void eachPendingVideo(F&& tell);
 
   // Rating prompts (DiceControllerRating.cpp).
   void describeRating(engine::FieldTable& f);
@@ -238,6 +244,11 @@ class DiceController : public engine::Behaviour, public platform::AdListener {
   // Finds the scene's die-visibility component and keeps it in diceVisibilityScript.
   DiceVisibilityScript* findDiceVisibility();
   engine::Task GoBackToHomeSceneButtonFunction();
+
+  // The side features found when the scene loads.
+  std::array<PendingVideoOwner*, std::size(kVideoFeatures)> videoOwners_{};
+  std::vector<shared::RoundFollower*> roundFollowers_;
+  std::vector<shared::TablePage*> tablePages_;
 
   shared::TimeAway normalRatingAway_{CheckNormalRatingGoToPlayStoreButtonIsClicked,
                                      normalRatingLastMinimize, normalRatingMinimizedSeconds};

@@ -3,15 +3,11 @@
 #include "engine/Runtime.h"
 #include "game/DiceVisibilityScript.h"
 #include "game/PendingVideoFlags.h"
-#include "home/ClickyGameScript.h"
 #include "platform/Ads.h"
 #include "platform/Clock.h"
 #include "platform/Device.h"
 #include "platform/Services.h"
 #include "platform/Store.h"
-#include "rewards/BonusPageScript.h"
-#include "rewards/VideoOffers1Script.h"
-#include "rewards/VideoOffers2Script.h"
 #include "shared/StoreKeys.h"
 #include "shared/TimeOfDay.h"
 #include "shared/Widgets.h"
@@ -72,9 +68,10 @@ void DiceController::ShowInterstitialAdsOnTransition() {
   services.ads.showVideo(platform::kPlacementInterstitial);
 }
 
-bool DiceController::bonusVideoPending() const {
-  auto* bonus = bonusPageScript;
-  return bonus && bonus->isBonusRewardedVideoAdButtonClicked;
+template <class F>
+void DiceController::eachPendingVideo(F&& tell) {
+  for (auto* owner : videoOwners_)
+    if (owner && owner->pendingVideo()) tell(*owner);
 }
 
 void DiceController::OnAdAvailable(const platform::AdEvent& e) {
@@ -88,15 +85,13 @@ void DiceController::OnAdNotAvailable(const platform::AdEvent& e) {
 }
 
 void DiceController::OnAdWillDisplay(const platform::AdEvent& e) {
-  if (e.adType == platform::kAdRewarded && e.placement == platform::kPlacementRewarded &&
-      bonusVideoPending())
-    bonusPageScript->isPlayerWatchingBonusRewardedVideoAd = true;
+  if (e.adType == platform::kAdRewarded && e.placement == platform::kPlacementRewarded)
+    eachPendingVideo([](PendingVideoOwner& o) { o.rewardedVideoShowing(); });
 }
 
 void DiceController::OnAdClicked(const platform::AdEvent& e) {
-  if (e.adType == platform::kAdRewarded && e.placement == platform::kPlacementRewarded &&
-      bonusVideoPending())
-    bonusPageScript->isPlayerClickedBonusRewardedVideoAd = true;
+  if (e.adType == platform::kAdRewarded && e.placement == platform::kPlacementRewarded)
+    eachPendingVideo([](PendingVideoOwner& o) { o.rewardedVideoClicked(); });
 }
 
 void DiceController::OnAdClosed(const platform::AdEvent& e) {
@@ -104,34 +99,20 @@ void DiceController::OnAdClosed(const platform::AdEvent& e) {
     GetInitialSystemTimeInSecondsForShowingInterstitialAdsWhenUserLooseTheRound();
 }
 
+void DiceController::rewardedVideoFailed() {
+  setShown(Stamina_Reward_Failed_Page, true);
+}
+
 void DiceController::OnRewardVideoValidated(const platform::AdEvent&, bool valid) {
   if (!valid) {
-    if (bonusVideoPending()) setShown(bonusPageScript->Failed_To_Complete_Bonus_Steps_Page, true);
-    if (isPlayAdsButtonClicked) setShown(Stamina_Reward_Failed_Page, true);
+    eachPendingVideo([](PendingVideoOwner& o) { o.rewardedVideoFailed(); });
     // The bonus page's and the clicky game's flags stay set.
     clearPendingVideos(scene(), {VideoFeature::BonusPage, VideoFeature::ClickyGame});
     if (auto* visibility = scene().findObjectOfType<DiceVisibilityScript>())
       visibility->DiceInvisible();
     return;
   }
-  if (isPlayAdsButtonClicked) GiveStaminaReward();
-  auto& store = engine().services().store;
-  if (videoOffers1Script && videoOffers1Script->isVideoOffers1ButtonClicked) {
-    videoOffers1Script->IncrementCoinVirtualCurrency();
-    store.setText(keys::kVideoOffers1Timer, "Standby");
-    videoOffers1Script->startTask("CheckTime", videoOffers1Script->CheckTime());
-  }
-  if (videoOffers2Script && videoOffers2Script->isVideoOffers2ButtonClicked) {
-    videoOffers2Script->IncrementCoinVirtualCurrency();
-    store.setText(keys::kVideoOffers2Timer, "Standby");
-    videoOffers2Script->startTask("CheckTime", videoOffers2Script->CheckTime());
-  }
-  if (clickyGameScript && clickyGameScript->isWatchAdForStartClickyGameButtonClicked) {
-    setShown(clickyGameScript->Watch_Ad_For_Start_Clicky_Game_Page, false);
-    clickyGameScript->UserPermitedToPlayClickyGameFunction();
-    clickyGameScript
-        ->SaveNumberOfTimesUserIsAllowedToPlayClickyGameWithoutWatchingVideoAdsFunction();
-  }
+  eachPendingVideo([](PendingVideoOwner& o) { o.rewardedVideoCompleted(); });
   // The bonus page's flag stays set: that page grants its own reward.
   clearPendingVideos(scene(), {VideoFeature::BonusPage});
 }

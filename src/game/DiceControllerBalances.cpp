@@ -3,7 +3,6 @@
 #include "engine/Runtime.h"
 #include "platform/Backend.h"
 #include "platform/Services.h"
-#include "rewards/BonusPageScript.h"
 #include "shared/BalanceChange.h"
 #include "shared/Currency.h"
 #include "shared/Widgets.h"
@@ -40,7 +39,7 @@ void DiceController::IncrementOneCoinVirtualCurrency() {
   shared::changeBalance(*this, currency::kCoins, 1, [this](const platform::CurrencyResult& r) {
     coinsHolder = r.balance;
     setText(coinCountText, r.balance);
-    if (bonusPageScript) bonusPageScript->ShowBonusRewardedVideoAdPage();
+    for (auto* follower : roundFollowers_) follower->coinCredited();
     ShowRatingPageAfterSomeCoinsWinning();
   });
 }

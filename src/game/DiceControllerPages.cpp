@@ -1,10 +1,11 @@
 // DiceController's navigation pages: the back key opens the exit page, which quits, goes home
 // (with the transition interstitial) or closes again; help opens the help scene.
+#include <algorithm>
+
 #include "engine/Runtime.h"
 #include "game/DiceController.h"
 #include "game/DiceVisibilityScript.h"
 #include "game/InstantHelpScript.h"
-#include "home/ClickyGameScript.h"
 #include "shared/Widgets.h"
 
 namespace hilo::game {
@@ -35,7 +36,8 @@ void DiceController::OpenExitGamePage() {
 void DiceController::CloseGameQuitPageButton() {
   // The exit page opens over any page; the die comes back only when none of those covering
   // the table is still open beneath it.
-  const bool covered = (clickyGameScript && shown(clickyGameScript->Clicky_Game_Page)) ||
+  const bool covered = std::any_of(tablePages_.begin(), tablePages_.end(),
+                                   [](const shared::TablePage* p) { return p->coversTable(); }) ||
                        (instantHelpScript && shown(instantHelpScript->Instant_Help_Page)) ||
                        shown(Rate_This_App_Page) || shown(Incentivize_Rate_This_App_Page) ||
                        shown(Stamina_Reward_Page) || shown(Got_Stamina_Reward_Page) ||

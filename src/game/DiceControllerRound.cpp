@@ -8,7 +8,6 @@
 #include "platform/Device.h"
 #include "platform/Services.h"
 #include "platform/Store.h"
-#include "rewards/BonusPageScript.h"
 #include "shared/StoreKeys.h"
 #include "shared/Widgets.h"
 
@@ -80,7 +79,7 @@ void DiceController::playRound(Bet bet) {
     startTask("HiButtonPointUpdateWait", HiButtonPointUpdateWait());
   else
     startTask("LoBottunPointUpdateWait", LoBottunPointUpdateWait());
-  if (bonusPageScript) bonusPageScript->IncrementBonusPageCount();
+  for (auto* follower : roundFollowers_) follower->diceThrown();
 }
 
 void DiceController::judge(Bet bet) {

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 
+#include "engine/Behaviour.h"
 #include "engine/Scene.h"
 
 namespace hilo::game {
@@ -19,6 +20,26 @@ enum class VideoFeature {
   ClickyGame
 };
 
+// A feature that can start a rewarded video: it owns that feature's flag, and the dice controller
+// hands it the video's events while the flag is set. The flag table finds owners by this type, so
+// it never names the feature classes.
+class PendingVideoOwner {
+ public:
+  virtual ~PendingVideoOwner() = default;
+  virtual VideoFeature videoFeature() const = 0;
+  virtual bool& pendingVideo() = 0;
+  // The video this feature asked for: about to show, clicked, refused by validation, validated.
+  virtual void rewardedVideoShowing() {}
+  virtual void rewardedVideoClicked() {}
+  virtual void rewardedVideoFailed() {}
+  virtual void rewardedVideoCompleted() {}
+};
+
+// The first active controller of the scene that owns the feature's flag; null when none.
+PendingVideoOwner* pendingVideoOwner(engine::Scene& scene, VideoFeature feature);
+// The same owner as a controller, for reference fields.
+engine::Behaviour* pendingVideoController(engine::Scene& scene, VideoFeature feature);
+
 // The feature's flag in the scene; null when the scene holds no active controller of it.
 bool* pendingVideoFlag(engine::Scene& scene, VideoFeature feature);
 
@@ -30,5 +51,11 @@ void clearPendingVideos(engine::Scene& scene, std::initializer_list<VideoFeature
 
 // Sets `feature`'s flag and clears all the others.
 void claimPendingVideo(engine::Scene& scene, VideoFeature feature);
+
+// Every feature with a flag, in the order the video's answer reaches them.
+inline constexpr VideoFeature kVideoFeatures[] = {
+    VideoFeature::Stamina,      VideoFeature::DailyCheckIn, VideoFeature::HourlyCheckIn,
+    VideoFeature::VideoOffers1, VideoFeature::VideoOffers2, VideoFeature::BonusPage,
+    VideoFeature::ClickyGame};
 
 }  // namespace hilo::game

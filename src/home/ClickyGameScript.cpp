@@ -10,11 +10,6 @@
 #include "platform/Backend.h"
 #include "platform/Services.h"
 #include "platform/Store.h"
-#include "rewards/BonusPageScript.h"
-#include "rewards/DailyCheckInScript.h"
-#include "rewards/HourlyCheckInScript.h"
-#include "rewards/VideoOffers1Script.h"
-#include "rewards/VideoOffers2Script.h"
 #include "shared/BalanceChange.h"
 #include "shared/Currency.h"
 #include "shared/Widgets.h"
@@ -37,11 +32,21 @@ void ClickyGameScript::awake() {
   auto& s = scene();
   ado = object().get<engine::AudioSource>();
   diceController = s.findObjectOfType<DiceController>();
-  dailyCheckInScript = s.findObjectOfType<DailyCheckInScript>();
-  hourlyCheckInScript = s.findObjectOfType<HourlyCheckInScript>();
-  videoOffers1Script = s.findObjectOfType<VideoOffers1Script>();
-  videoOffers2Script = s.findObjectOfType<VideoOffers2Script>();
-  bonusPageScript = s.findObjectOfType<BonusPageScript>();
+  dailyCheckInScript = pendingVideoController(s, VideoFeature::DailyCheckIn);
+  hourlyCheckInScript = pendingVideoController(s, VideoFeature::HourlyCheckIn);
+  videoOffers1Script = pendingVideoController(s, VideoFeature::VideoOffers1);
+  videoOffers2Script = pendingVideoController(s, VideoFeature::VideoOffers2);
+  bonusPageScript = pendingVideoController(s, VideoFeature::BonusPage);
+}
+
+void ClickyGameScript::rewardedVideoCompleted() {
+  setShown(Watch_Ad_For_Start_Clicky_Game_Page, false);
+  UserPermitedToPlayClickyGameFunction();
+  SaveNumberOfTimesUserIsAllowedToPlayClickyGameWithoutWatchingVideoAdsFunction();
+}
+
+bool ClickyGameScript::coversTable() const {
+  return Clicky_Game_Page && Clicky_Game_Page->activeSelf();
 }
 
 void ClickyGameScript::start() {

@@ -6,18 +6,17 @@
 #include <cstdint>
 
 #include "engine/Behaviour.h"
+#include "game/PendingVideoFlags.h"
+#include "shared/DiceHub.h"
 
 namespace hilo::game {
 
 class DiceController;
 class DiceVisibilityScript;
-class DailyCheckInScript;
-class HourlyCheckInScript;
-class VideoOffers1Script;
-class VideoOffers2Script;
-class BonusPageScript;
 
-class ClickyGameScript : public engine::Behaviour {
+class ClickyGameScript : public engine::Behaviour,
+                         public PendingVideoOwner,
+                         public shared::TablePage {
  public:
   HILO_BEHAVIOUR(ClickyGameScript)
 
@@ -34,18 +33,24 @@ class ClickyGameScript : public engine::Behaviour {
   void CloseWatchAdForStartClickyGameButton();
   void WatchAdForStartClickyGameButton();
 
-  // Called by the game scene's rewarded-video handler, in this order, for a validated video.
+  // Called in this order for a validated video that bought a game.
   void UserPermitedToPlayClickyGameFunction();
   void SaveNumberOfTimesUserIsAllowedToPlayClickyGameWithoutWatchingVideoAdsFunction();
+  VideoFeature videoFeature() const override { return VideoFeature::ClickyGame; }
+  bool& pendingVideo() override { return isWatchAdForStartClickyGameButtonClicked; }
+  void rewardedVideoCompleted() override;
+  // The page covers the table while it is open.
+  bool coversTable() const override;
 
   // Scene wiring and state, in declaration order.
   DiceController* diceController = nullptr;
   DiceVisibilityScript* diceVisibilityScript = nullptr;
-  DailyCheckInScript* dailyCheckInScript = nullptr;
-  HourlyCheckInScript* hourlyCheckInScript = nullptr;
-  VideoOffers1Script* videoOffers1Script = nullptr;
-  VideoOffers2Script* videoOffers2Script = nullptr;
-  BonusPageScript* bonusPageScript = nullptr;
+  // The other features that show rewarded videos, as controllers.
+  engine::Behaviour* dailyCheckInScript = nullptr;
+  engine::Behaviour* hourlyCheckInScript = nullptr;
+  engine::Behaviour* videoOffers1Script = nullptr;
+  engine::Behaviour* videoOffers2Script = nullptr;
+  engine::Behaviour* bonusPageScript = nullptr;
   engine::AudioClip Button_Click_Sound_1;
   engine::AudioSource* ado = nullptr;
   engine::Text* timeCountText = nullptr;

@@ -5,7 +5,6 @@
 
 #include "engine/Answer.h"
 #include "engine/Runtime.h"
-#include "game/DiceController.h"
 #include "platform/Credentials.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
@@ -13,6 +12,7 @@
 #include "platform/Store.h"
 #include "shared/BalanceChange.h"
 #include "shared/Currency.h"
+#include "shared/DiceHub.h"
 #include "shared/RatingSteps.h"
 #include "shared/StoreKeys.h"
 #include "shared/Widgets.h"
@@ -44,7 +44,7 @@ std::string HomeSceneScript::contactMailBody(const std::string& playerId) {
 }
 
 void HomeSceneScript::awake() {
-  diceController = scene().findObjectOfType<DiceController>();
+  diceController = shared::firstImplementer<shared::StatisticsOwner>(scene());
   audioSource = object().get<engine::AudioSource>();
 }
 
@@ -80,7 +80,8 @@ void HomeSceneScript::start() {
   RetrieveUserInfoFromPlayfabDatabase();
   services.ads.showBanner();
   InitialiseAdService();
-  if (diceController) diceController->LoadGameData();
+  if (auto* statistics = dynamic_cast<shared::StatisticsOwner*>(diceController))
+    statistics->LoadGameData();
   // The update check and the maintenance test wait for the title's remote settings.
   startTask("ApplyRemoteSettings", ApplyRemoteSettings());
 }

@@ -15,8 +15,6 @@
 
 namespace hilo::game {
 
-class DiceController;
-
 class HomeSceneScript : public engine::Behaviour, public platform::AdListener {
  public:
   HILO_BEHAVIOUR(HomeSceneScript)
@@ -71,7 +69,7 @@ class HomeSceneScript : public engine::Behaviour, public platform::AdListener {
   engine::Text* coinsTextValue = nullptr;
   engine::Text* staminasTextValue = nullptr;
   engine::Text* clickyPointsTextValue = nullptr;
-  DiceController* diceController = nullptr;
+  engine::Behaviour* diceController = nullptr;  // the round statistics' owner, if here
   engine::GameObject* Rate_This_App_Page = nullptr;
   engine::GameObject* Incentivize_Rate_This_App_Page = nullptr;
   engine::GameObject* Failed_To_Get_Incentivize_Rating_Coins_Page = nullptr;

@@ -7,7 +7,6 @@
 #include "game/DiceController.h"
 #include "game/DiceVisibilityScript.h"
 #include "game/PendingVideoFlags.h"
-#include "home/ClickyGameScript.h"
 #include "platform/Ads.h"
 #include "platform/Device.h"
 #include "platform/Services.h"
@@ -40,7 +39,11 @@ void BonusPageScript::awake() {
   hourlyCheckInScript = s.findObjectOfType<HourlyCheckInScript>();
   videoOffers1Script = s.findObjectOfType<VideoOffers1Script>();
   videoOffers2Script = s.findObjectOfType<VideoOffers2Script>();
-  clickyGameScript = s.findObjectOfType<ClickyGameScript>();
+  clickyGameScript = pendingVideoController(s, VideoFeature::ClickyGame);
+}
+
+void BonusPageScript::rewardedVideoFailed() {
+  setShown(Failed_To_Complete_Bonus_Steps_Page, true);
 }
 
 void BonusPageScript::start() {

@@ -6,7 +6,9 @@
 #include <optional>
 #include "engine/Behaviour.h"
 
+#include "game/PendingVideoFlags.h"
 #include "platform/Clock.h"
+#include "shared/DiceHub.h"
 #include "shared/TimeAway.h"
 
 namespace hilo::game {
@@ -17,9 +19,10 @@ class DailyCheckInScript;
 class HourlyCheckInScript;
 class VideoOffers1Script;
 class VideoOffers2Script;
-class ClickyGameScript;
 
-class BonusPageScript : public engine::Behaviour {
+class BonusPageScript : public engine::Behaviour,
+                        public PendingVideoOwner,
+                        public shared::RoundFollower {
  public:
   HILO_BEHAVIOUR(BonusPageScript)
 
@@ -34,6 +37,15 @@ class BonusPageScript : public engine::Behaviour {
   // Called by the round: on every throw, and after every one-coin credit of a win.
   void IncrementBonusPageCount();
   void ShowBonusRewardedVideoAdPage();
+  void diceThrown() override { IncrementBonusPageCount(); }
+  void coinCredited() override { ShowBonusRewardedVideoAdPage(); }
+
+  // The bonus video: the return checks look at what the player did while it was up.
+  VideoFeature videoFeature() const override { return VideoFeature::BonusPage; }
+  bool& pendingVideo() override { return isBonusRewardedVideoAdButtonClicked; }
+  void rewardedVideoShowing() override { isPlayerWatchingBonusRewardedVideoAd = true; }
+  void rewardedVideoClicked() override { isPlayerClickedBonusRewardedVideoAd = true; }
+  void rewardedVideoFailed() override;
 
   // Button handlers.
   void WatchBonusRewardedVideoAdButton();
@@ -51,7 +63,7 @@ class BonusPageScript : public engine::Behaviour {
   HourlyCheckInScript* hourlyCheckInScript = nullptr;
   VideoOffers1Script* videoOffers1Script = nullptr;
   VideoOffers2Script* videoOffers2Script = nullptr;
-  ClickyGameScript* clickyGameScript = nullptr;
+  engine::Behaviour* clickyGameScript = nullptr;
   engine::Button* Watch_Bonus_Rewarded_Video_Ad_Button = nullptr;
   engine::Button* Close_Bonus_Rewarded_Video_Ad_PageButton = nullptr;
   engine::GameObject* Bonus_Page_Showing_Indicator_Info_Image = nullptr;

@@ -5,7 +5,6 @@
 #include "engine/Runtime.h"
 #include "engine/Scene.h"
 #include "game/DiceController.h"
-#include "home/ClickyGameScript.h"
 #include "platform/Ads.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
@@ -42,7 +41,7 @@ void CountdownReward::awake() {
   hourlyCheckInScript = s.findObjectOfType<HourlyCheckInScript>();
   videoOffers1Script = s.findObjectOfType<VideoOffers1Script>();
   videoOffers2Script = s.findObjectOfType<VideoOffers2Script>();
-  clickyGameScript = s.findObjectOfType<ClickyGameScript>();
+  clickyGameScript = pendingVideoController(s, VideoFeature::ClickyGame);
   serverTimeManager = s.findObjectOfType<ServerTimeManager>();
 }
 
@@ -104,6 +103,14 @@ void CountdownReward::claimButton() {
   // This member shows no video: it only clears the others' flags.
   clearPendingVideos(scene(), {row_.feature});
   IncrementIsNewUserCountVirtualCurrency();
+  creditClaim();
+}
+
+void CountdownReward::rewardedVideoCompleted() {
+  if (row_.claimsByVideo) creditClaim();
+}
+
+void CountdownReward::creditClaim() {
   IncrementCoinVirtualCurrency();
   store().setText(row_.timerKey, kStandby);
   startTask("CheckTime", CheckTime());

@@ -16,7 +16,6 @@ class DailyCheckInScript;
 class HourlyCheckInScript;
 class VideoOffers1Script;
 class VideoOffers2Script;
-class ClickyGameScript;
 class ServerTimeManager;
 
 // What sets one countdown reward apart from the others.
@@ -44,7 +43,7 @@ struct CountdownParts {
   bool* checkWaiting;
 };
 
-class CountdownReward : public engine::Behaviour {
+class CountdownReward : public engine::Behaviour, public PendingVideoOwner {
  public:
   void awake() override;
   void start() override;
@@ -59,6 +58,10 @@ class CountdownReward : public engine::Behaviour {
   // ServerTimeManager: an answer arrived; a waiting check takes it.
   void serverTimeAnswered();
   bool checkWaiting() const { return *parts_.checkWaiting; }
+  // The member's pending-video flag; a validated video of a member that claims by video credits it.
+  VideoFeature videoFeature() const override { return row_.feature; }
+  bool& pendingVideo() override { return *parts_.videoPending; }
+  void rewardedVideoCompleted() override;
 
   // The scene's other controllers, found when the scene loads.
   BonusPageScript* bonusPageScript = nullptr;
@@ -67,7 +70,7 @@ class CountdownReward : public engine::Behaviour {
   HourlyCheckInScript* hourlyCheckInScript = nullptr;
   VideoOffers1Script* videoOffers1Script = nullptr;
   VideoOffers2Script* videoOffers2Script = nullptr;
-  ClickyGameScript* clickyGameScript = nullptr;
+  engine::Behaviour* clickyGameScript = nullptr;
   ServerTimeManager* serverTimeManager = nullptr;
   // The countdown's duration, configured by scene content.
   int hours = 0;
@@ -104,6 +107,8 @@ class CountdownReward : public engine::Behaviour {
   void showAvailable();
   void log(const std::string& line) const;
   void storeFreshStartCount();
+  // A claim's coins, the standby timer and the server check that starts the countdown.
+  void creditClaim();
   std::string storedTimer() const;
   // Some member has a stored timer: claims of this account were made on this device.
   bool deviceHasClaims() const;

@@ -1,4 +1,5 @@
-// The pending-video flags: claiming one clears the others, clearing keeps exactly the named ones.
+// The pending-video flags: claiming one clears the others, clearing keeps exactly the named ones,
+// and a flag's owner is whichever active controller implements the feature's interface.
 #include <gtest/gtest.h>
 
 #include "engine/Engine.h"
@@ -64,6 +65,38 @@ TEST_F(PendingVideoFlagsTest, ClearingKeepsExactlyTheNamedFlags) {
     clearPendingVideos(scene(), keep);
     EXPECT_EQ(pending(), std::vector<F>(keep)) << keep.size() << " kept";
   }
+}
+
+// An owner the flag table knows by its interface alone, not by its class.
+struct StaminaStandIn : engine::Behaviour, PendingVideoOwner {
+  HILO_BEHAVIOUR(StaminaStandIn)
+  VideoFeature videoFeature() const override { return VideoFeature::Stamina; }
+  bool& pendingVideo() override { return flag; }
+  bool flag = false;
+};
+
+TEST(PendingVideoOwnersTest, TheFirstActiveImplementerOwnsTheFeaturesFlag) {
+  engine::Engine engine;
+  engine.registerScene("S", [](engine::Scene& s) {
+    auto& off = s.create("off");
+    off.add<StaminaStandIn>();
+    off.setActive(false);
+    s.create("on").add<StaminaStandIn>();
+    s.create("later").add<StaminaStandIn>();
+    s.create("clicky").add<ClickyGameScript>();
+  });
+  engine.loadSceneNow("S");
+  auto& scene = *engine.scene();
+  ASSERT_NE(pendingVideoController(scene, F::Stamina), nullptr);
+  EXPECT_EQ(pendingVideoController(scene, F::Stamina)->object().name(), "on");
+
+  *pendingVideoFlag(scene, F::ClickyGame) = true;
+  claimPendingVideo(scene, F::Stamina);
+  std::vector<bool> flags;
+  for (auto* b : scene.behaviours())
+    if (auto* standIn = dynamic_cast<StaminaStandIn*>(b)) flags.push_back(standIn->flag);
+  EXPECT_EQ(flags, (std::vector<bool>{false, true, false}));
+  EXPECT_FALSE(videoPending(scene, F::ClickyGame));
 }
 
 }  // namespace
