@@ -51,7 +51,7 @@ class CountdownReward : public engine::Behaviour, public PendingVideoOwner {
   void onApplicationFocus(bool focused) override;
   void onDestroy() override;
 
-  // The server check; the ad handler starts it by this name after a validated video.
+  // The server check, started by this name after a claim (a validated video for some members).
   engine::Task CheckTime();
   void IncrementCoinVirtualCurrency();
   void IncrementIsNewUserCountVirtualCurrency();
