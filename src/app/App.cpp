@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <numeric>
+#include <string_view>
 
 #include "app/Png.h"
 #include "platform/Log.h"
@@ -45,6 +46,27 @@ std::vector<ImFont*> loadFamily(const char* path) {
 double wallSeconds() {
   return static_cast<double>(SDL_GetPerformanceCounter()) /
          static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// What a frame looks like, as one number: its vertices, indices and draw commands.
+std::size_t drawDataHash(const ImDrawData* data) {
+  std::size_t h = 0;
+  auto mix = [&h](const void* p, std::size_t n) {
+    h = h * 1099511628211ull ^
+        std::hash<std::string_view>{}(std::string_view(static_cast<const char*>(p), n));
+  };
+  if (!data) return h;
+  for (int i = 0; i < data->CmdListsCount; ++i) {
+    const ImDrawList* list = data->CmdLists[i];
+    mix(list->VtxBuffer.Data, static_cast<std::size_t>(list->VtxBuffer.Size) * sizeof(ImDrawVert));
+    mix(list->IdxBuffer.Data, static_cast<std::size_t>(list->IdxBuffer.Size) * sizeof(ImDrawIdx));
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      mix(&cmd.ClipRect, sizeof(cmd.ClipRect));
+      mix(&cmd.TextureId, sizeof(cmd.TextureId));
+      mix(&cmd.ElemCount, sizeof(cmd.ElemCount));
+    }
+  }
+  return h;
 }
 
 long statusKb(const char* field) {
@@ -89,7 +111,9 @@ bool App::open(std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, 270, 480);
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  // Vsync where the driver has it; the loop sleeps to the frame rate either way.
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) {
     error = std::string("cannot create a renderer: ") + SDL_GetError();
@@ -106,6 +130,8 @@ bool App::open(std::string& error) {
   ImGui_ImplSDLRenderer_Init(renderer_);
   imgui_ = true;
   view_ = std::make_unique<SceneView>(fonts);
+  // Typed text arrives as text events for the field being edited.
+  SDL_StartTextInput();
 
   if (options_.sound) {
     std::string why;
@@ -124,39 +150,68 @@ void App::setAds(services::DesktopAds* ads) {
 }
 
 int App::run() {
-  const double target = 1.0 / std::max(1, engine_.targetFrameRate());
-  double last = wallSeconds() - target;
-  while (running_) {
-    const double frameStart = wallSeconds();
-    // A fixed step makes a seeded run repeat itself exactly (screenshots, benchmarks).
-    const double dt = options_.fixedStep ? target : std::min(frameStart - last, 0.1);
-    last = frameStart;
-    if (!runScript()) {
-      status_ = 3;
-      break;
-    }
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) handle(e);
-    if (!running_) break;
-    if (background()) {
-      // Paused: no game time passes while another window is in front or this one is minimised.
-      SDL_WaitEventTimeout(nullptr, 100);
-      last = wallSeconds();
-      continue;
-    }
-    engine_.frame(dt);
-    if (ads_) ads_->tick(dt);
-    if (engine_.quitRequested()) break;
-    drawFrame();
-    const double work = wallSeconds() - frameStart;
-    if (options_.stats) {
-      workMs_.push_back(work * 1000);
-      if (dieMoving()) tumblingMs_.push_back(work * 1000);
-    }
-    if (work < target) SDL_Delay(static_cast<Uint32>((target - work) * 1000));
+  while (tick(true)) {
   }
   if (options_.stats) printStats();
   return status_;
+}
+
+void App::pumpEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    handle(e);
+    if (e.type != SDL_USEREVENT) lastInput_ = wallSeconds();
+  }
+}
+
+bool App::idle(double at) const {
+  // A script or a fixed step runs at the full rate: their time is counted in frames.
+  if (options_.fixedStep || nextStep_ < options_.script.size()) return false;
+  return at - lastChange_ > kIdleAfter && at - lastInput_ > kIdleAfter;
+}
+
+bool App::tick(bool wait) {
+  if (!running_) return false;
+  const double target = 1.0 / std::max(1, engine_.targetFrameRate());
+  const double frameStart = wallSeconds();
+  if (last_ < 0) last_ = frameStart - target;
+  // A fixed step makes a seeded run repeat itself exactly (screenshots, benchmarks).
+  const double dt = options_.fixedStep ? target : std::min(frameStart - last_, 0.1);
+  last_ = frameStart;
+  if (!runScript()) {
+    status_ = 3;
+    running_ = false;
+    return false;
+  }
+  pumpEvents();
+  if (!running_) return false;
+  if (background()) {
+    // Paused: no game time passes while another window is in front or this one is minimised.
+    if (wait) SDL_WaitEventTimeout(nullptr, 100);
+    last_ = wallSeconds();
+    return true;
+  }
+  engine_.frame(dt);
+  if (ads_) ads_->tick(dt);
+  if (engine_.quitRequested()) {
+    running_ = false;
+    return false;
+  }
+  drawFrame();
+  const double work = wallSeconds() - frameStart;
+  if (options_.stats) {
+    workMs_.push_back(work * 1000);
+    if (dieMoving()) tumblingMs_.push_back(work * 1000);
+  }
+  if (!wait) return true;
+  // A real sleep to the next frame; an unchanged screen is looked at a few times a second,
+  // and any input wakes it at once.
+  if (idle(wallSeconds())) {
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(kIdlePeriod * 1000));
+  } else if (work < target) {
+    SDL_Delay(static_cast<Uint32>((target - work) * 1000));
+  }
+  return running_;
 }
 
 void App::setForeground(bool focused, bool minimised) {
@@ -180,7 +235,6 @@ void App::setForeground(bool focused, bool minimised) {
 
 void App::handle(const SDL_Event& e) {
   ImGui_ImplSDL2_ProcessEvent(&e);
-  const auto& io = ImGui::GetIO();
   switch (e.type) {
     case SDL_QUIT:
       running_ = false;
@@ -208,16 +262,32 @@ void App::handle(const SDL_Event& e) {
           break;
       }
       break;
-    case SDL_KEYDOWN:
-      // Escape is the device's back key, unless it is cancelling an edit.
-      if (e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat && !io.WantTextInput)
-        engine_.pressBack();
-      // A held key is one press, not a stream of taps.
-      if (e.key.keysym.sym == SDLK_SPACE && !e.key.repeat && !io.WantTextInput)
-        view_->keyDown("space");
+    case SDL_TEXTINPUT:
+      view_->textInput(e.text.text);
       break;
+    case SDL_KEYDOWN: {
+      const auto sym = e.key.keysym.sym;
+      // While a field is edited, keys edit it: escape cancels the edit, not the scene.
+      if (view_->editing()) {
+        if (sym == SDLK_BACKSPACE) view_->editKey("backspace");
+        if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) view_->editKey("return");
+        if (sym == SDLK_TAB) view_->editKey(e.key.keysym.mod & KMOD_SHIFT ? "backtab" : "tab");
+        if (sym == SDLK_v && (e.key.keysym.mod & KMOD_CTRL) && SDL_HasClipboardText()) {
+          char* clip = SDL_GetClipboardText();
+          view_->textInput(clip);
+          SDL_free(clip);
+        }
+        if (sym == SDLK_ESCAPE && !e.key.repeat) view_->editKey("escape");
+        break;
+      }
+      // Escape is the device's back key.
+      if (sym == SDLK_ESCAPE && !e.key.repeat) engine_.pressBack();
+      // A held key is one press, not a stream of taps.
+      if (sym == SDLK_SPACE && !e.key.repeat) view_->keyDown("space");
+      break;
+    }
     case SDL_MOUSEBUTTONDOWN:
-      if (e.button.button == SDL_BUTTON_LEFT && !io.WantCaptureMouse)
+      if (e.button.button == SDL_BUTTON_LEFT)
         view_->pointerDown(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
       break;
     case SDL_MOUSEBUTTONUP:
@@ -418,6 +488,13 @@ void App::drawFrame() {
   SDL_GetWindowSize(window_, &w, &h);
   view_->draw(engine_, static_cast<float>(w), static_cast<float>(h), now());
   ImGui::Render();
+  // Rasterising is the costly part: a frame whose draw lists are the last one's is not drawn.
+  const std::size_t look = drawDataHash(ImGui::GetDrawData()) ^
+                           (static_cast<std::size_t>(w) << 20) ^ static_cast<std::size_t>(h);
+  if (look == lastLook_ && screenshots_.empty()) return;
+  lastLook_ = look;
+  lastChange_ = wallSeconds();
+  ++presented_;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
@@ -460,6 +537,7 @@ void App::printStats() const {
   };
   line("all", workMs_);
   line("tumbling", tumblingMs_);
+  std::printf("drawn %lld of %zu frames\n", presented_, workMs_.size());
   std::printf("memory rss-kb %ld peak-kb %ld\n", statusKb("VmRSS"), statusKb("VmHWM"));
   std::fflush(stdout);
 }

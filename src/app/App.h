@@ -43,6 +43,15 @@ class App {
   bool open(std::string& error);
   // Runs until the game quits or the window closes; the exit status (a failed script step: 3).
   int run();
+  // One pass of the loop: input, script, a game frame, a drawn frame when the picture changed,
+  // then (wait) a real sleep to the next frame, longer while nothing changes. A host that is
+  // called once a frame (a browser) passes wait = false. False once the loop is over.
+  bool tick(bool wait);
+  int status() const { return status_; }
+  // The window's queued events into the view and the engine, with no game frame (tests).
+  void pumpEvents();
+  // Builds the frame and draws it when it differs from the last one drawn.
+  void drawFrame();
 
   // Wall-clock seconds, the time base of toasts and the shake.
   static double now();
@@ -58,7 +67,7 @@ class App {
   void pushWindowEvent(unsigned char event);
   // A key goes down now, with modifiers, and up at the next frame's script run.
   void pressKey(int sym, int scancode, unsigned short mod);
-  void drawFrame();
+  bool idle(double at) const;
   bool saveScreenshot(const std::string& path);
   void printStats() const;
   bool dieMoving() const;
@@ -87,6 +96,12 @@ class App {
   std::vector<std::string> screenshots_;  // due after the next drawn frame
   int status_ = 0;
   std::vector<double> workMs_, tumblingMs_;
+  // Frame pacing: an unchanged screen for kIdleAfter seconds is looked at every kIdlePeriod.
+  static constexpr double kIdleAfter = 0.5, kIdlePeriod = 0.1;
+  double last_ = -1;  // wall clock at the last frame's start
+  double lastChange_ = 0, lastInput_ = 0;
+  std::size_t lastLook_ = 0;
+  long long presented_ = 0;
 };
 
 }  // namespace hilo::app

@@ -17,7 +17,7 @@ namespace {
 constexpr ImU32 kBackTop = IM_COL32(34, 40, 86, 255);
 constexpr ImU32 kBackBottom = IM_COL32(14, 17, 44, 255);
 constexpr ImU32 kLetterbox = IM_COL32(8, 9, 22, 255);
-constexpr ImU32 kPanel = IM_COL32(42, 49, 104, 240);
+constexpr ImU32 kPanel = IM_COL32(42, 49, 104, 255);  // opaque: nothing reads through
 constexpr ImU32 kPanelEdge = IM_COL32(92, 104, 190, 255);
 constexpr ImU32 kBar = IM_COL32(30, 36, 80, 225);
 constexpr ImU32 kDim = IM_COL32(5, 6, 18, 120);
@@ -34,7 +34,7 @@ constexpr ImU32 kGreyText = IM_COL32(170, 174, 196, 255);
 constexpr ImU32 kWhite = IM_COL32(246, 246, 252, 255);
 constexpr ImU32 kCaption = IM_COL32(168, 178, 228, 255);
 constexpr ImU32 kWin = IM_COL32(38, 180, 110, 245);
-constexpr ImU32 kGuard = IM_COL32(58, 62, 92, 240);
+constexpr ImU32 kGuard = IM_COL32(58, 62, 92, 255);
 constexpr ImU32 kToast = IM_COL32(16, 18, 40, 230);
 constexpr std::array<ImU32, 6> kConfetti{
     IM_COL32(255, 197, 61, 255),  IM_COL32(255, 92, 120, 255),  IM_COL32(80, 200, 255, 255),
@@ -43,6 +43,7 @@ constexpr std::array<ImU32, 6> kConfetti{
 constexpr double kToastSeconds = 2.5;
 constexpr double kConfettiSeconds = 2.4;
 constexpr float kWheelStep = 120;  // canvas units a wheel notch scrolls
+constexpr std::size_t kFieldMaxBytes = 255;
 
 bool hasRect(const engine::Layout& l) {
   return l.w > 0 && l.h > 0;
@@ -96,13 +97,80 @@ std::optional<float> SceneView::scrollOf(std::string_view name) const {
 const SceneView::Drawn* SceneView::hit(float x, float y) const {
   for (auto it = drawn_.rbegin(); it != drawn_.rend(); ++it) {
     if (!it->rect.contains(x, y)) continue;
-    if (it->button || it->blocks || it->ad != AdTarget::None || it->scroll) return &*it;
+    if (it->button || it->blocks || it->ad != AdTarget::None || it->scroll || it->field)
+      return &*it;
   }
   return nullptr;
 }
 
+std::vector<SceneView::DrawnItem> SceneView::drawnItems() const {
+  std::vector<DrawnItem> items;
+  items.reserve(drawn_.size());
+  for (const auto& d : drawn_)
+    items.push_back(
+        {d.object, d.rect, d.button || d.blocks || d.ad != AdTarget::None || d.scroll || d.field});
+  return items;
+}
+
+const engine::GameObject* SceneView::objectAt(float x, float y) const {
+  const Drawn* d = hit(x, y);
+  return d ? d->object : nullptr;
+}
+
+void SceneView::endEdit(bool commit) {
+  engine::InputField* field = focused_;
+  focused_ = nullptr;
+  focusScene_ = nullptr;
+  if (commit && field && edited_) field->type(buffer_);
+  edited_ = false;
+}
+
+void SceneView::startEdit(engine::InputField* field) {
+  focused_ = field;
+  focusScene_ = &field->object().scene();
+  buffer_ = field->text;
+  edited_ = false;
+}
+
+bool SceneView::textInput(std::string_view utf8) {
+  if (!focused_) return false;
+  if (focused_->interactable && buffer_.size() + utf8.size() <= kFieldMaxBytes) {
+    buffer_ += utf8;
+    edited_ = true;
+    focused_->edit(buffer_);
+  }
+  return true;
+}
+
+bool SceneView::editKey(std::string_view key) {
+  if (!focused_) return false;
+  if (key == "backspace" && focused_->interactable && !buffer_.empty()) {
+    // Drop the last whole UTF-8 character.
+    std::size_t n = buffer_.size() - 1;
+    while (n > 0 && (static_cast<unsigned char>(buffer_[n]) & 0xC0) == 0x80) --n;
+    buffer_.resize(n);
+    edited_ = true;
+    focused_->edit(buffer_);
+  } else if (key == "tab" || key == "backtab") {
+    engine::InputField* next = nextInput(focused_, key == "backtab");
+    endEdit(true);
+    if (next) startEdit(next);
+  } else if (key == "return") {
+    endEdit(true);
+  } else if (key == "escape") {
+    endEdit(false);
+  }
+  return true;
+}
+
 void SceneView::pointerDown(float x, float y) {
   const Drawn* d = hit(x, y);
+  // A press on a field starts editing it; a press anywhere else ends the edit as leaving does.
+  engine::InputField* field = d && d->field && d->field->interactable ? d->field : nullptr;
+  if (field != focused_) {
+    endEdit(true);
+    if (field) startEdit(field);
+  }
   pressed_ = d && d->button && d->button->interactable ? d->button : nullptr;
   pressedAd_ = d ? d->ad : AdTarget::None;
   // Text that scrolls follows the pointer while it is held, as on a touch screen.
@@ -207,13 +275,21 @@ void SceneView::draw(engine::Engine& engine, float windowW, float windowH, doubl
   dl_->AddRectFilledMultiColor(canvas.min(), canvas.max(), kBackTop, kBackTop, kBackBottom,
                                kBackBottom);
   auto* scene = engine.scene();
+  // A field of a scene that went away is no longer edited.
+  if (focused_ && scene != focusScene_) {
+    focused_ = nullptr;
+    edited_ = false;
+  }
   if (!scene) return;
+  focusedDrawn_ = false;
   drawnInputs_.clear();
   for (auto& [text, scroll] : scrolls_) scroll.drawn = false;
   dieView_.draw(dl_, map_, *scene);
   dl_->PushClipRect(canvas.min(), canvas.max(), true);
   for (const auto& o : scene->objects())
     if (!o->parent() && !o->destroyed()) drawTree(*o, {}, false);
+  // The banner is part of the screen a dialog dims; an ad's own page covers everything.
+  drawBanner();
   // Dialogs go over everything else, in the order they were met.
   drawingDialogs_ = true;
   for (std::size_t i = 0; i < dialogs_.size(); ++i) {
@@ -222,8 +298,8 @@ void SceneView::draw(engine::Engine& engine, float windowW, float windowH, doubl
   }
   drawingDialogs_ = false;
   dialogs_.clear();
-  if (tabbedFrom_) focusNext_ = nextInput(tabbedFrom_, tabBack_);
-  tabbedFrom_ = nullptr;
+  // A field whose page closed is left without its edit.
+  if (focused_ && !focusedDrawn_) endEdit(false);
   drawConfetti(engine);
   drawAds();
   drawToasts(now);
@@ -340,10 +416,8 @@ void SceneView::drawPanel(const engine::GameObject& o, const Rect& r) {
     text(fonts_.bold, map_.size(60), r, kInk, label);
     return;
   }
-  // "page" and "dialog": a panel with its label as the title when it holds widgets.
-  // A dialog is opaque: what it covers must not read through its text.
-  dl_->AddRectFilled(r.min(), r.max(), style == "dialog" ? (kPanel | IM_COL32_A_MASK) : kPanel,
-                     round);
+  // "page" and "dialog": an opaque panel with its label as the title when it holds widgets.
+  dl_->AddRectFilled(r.min(), r.max(), kPanel, round);
   dl_->AddRect(r.min(), r.max(), kPanelEdge, round, 0, std::max(1.0f, map_.size(4)));
   bool holdsWidgets = false;
   for (auto* child : o.children())
@@ -403,48 +477,44 @@ void SceneView::drawButton(engine::GameObject& o, engine::Button& b, const Rect&
 }
 
 void SceneView::drawInput(engine::InputField& field, const Rect& r) {
+  // Drawn in the scene's own order like everything else, so that a dialog covers it.
+  drawn_.back().field = &field;
+  drawnInputs_.push_back(&field);
+  const bool focused = focused_ == &field;
+  if (focused) focusedDrawn_ = true;
   const float round = map_.size(20);
   dl_->AddRectFilled(r.min(), r.max(), field.interactable ? kWhite : kGreyText, round);
-  auto& buffer = editing_[&field];
-  const std::string id = "##input" + std::to_string(reinterpret_cast<std::uintptr_t>(&field));
-  ImGui::SetNextWindowPos(r.min());
-  ImGui::SetNextWindowSize({r.w, r.h});
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {map_.size(20), 0});
-  ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
-  ImGui::PushStyleColor(ImGuiCol_Text, kInk);
-  ImGui::Begin(id.c_str(), nullptr,
-               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
-                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
-  ImFont* font = pick(fonts_.regular, r.h * 0.5f);
-  ImGui::PushFont(font);
-  ImGui::SetWindowFontScale(r.h * 0.5f / font->FontSize);
-  ImGui::SetCursorPosY((r.h - ImGui::GetFrameHeight()) / 2);
-  ImGui::SetNextItemWidth(-1);
-  drawnInputs_.push_back(&field);
-  if (focusNext_ == &field) {
-    ImGui::SetWindowFocus();
-    ImGui::SetKeyboardFocusHere();
-    focusNext_ = nullptr;
+  if (focused) dl_->AddRect(r.min(), r.max(), kGoldDark, round, 0, std::max(1.0f, map_.size(5)));
+  const std::string& value = focused ? buffer_ : field.text;
+  std::string shown = value;
+  if (field.password) {
+    // One dot a character, not a byte.
+    shown.clear();
+    for (const char c : value)
+      if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) shown += '*';
   }
-  std::array<char, 256> text{};
-  const std::string& shown = ImGui::IsWindowFocused() ? buffer : field.text;
-  std::strncpy(text.data(), shown.c_str(), text.size() - 1);
-  ImGuiInputTextFlags flags = 0;
-  if (field.password) flags |= ImGuiInputTextFlags_Password;
-  if (!field.interactable) flags |= ImGuiInputTextFlags_ReadOnly;
-  ImGui::InputTextWithHint("##text", field.placeholder.c_str(), text.data(), text.size(), flags);
-  buffer = text.data();
-  // Every keystroke, deletion or paste is a change; leaving the field ends the edit.
-  if (ImGui::IsItemEdited()) field.edit(buffer);
-  if (ImGui::IsItemDeactivatedAfterEdit()) field.type(buffer);
-  if (ImGui::IsItemActive() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Tab), false)) {
-    tabbedFrom_ = &field;
-    tabBack_ = ImGui::GetIO().KeyShift;
+  const bool hint = shown.empty();
+  if (hint) shown = field.placeholder;
+  const float size = std::max(r.h * 0.42f, 12.0f);
+  ImFont* font = pick(fonts_.regular, size);
+  const float pad = map_.size(24);
+  const float room = r.w - 2 * pad;
+  // The end of a long text stays in sight, where the player types.
+  std::size_t from = 0;
+  while (!hint && from < shown.size() &&
+         font->CalcTextSizeA(size, 1e9f, 0, shown.c_str() + from).x > room) {
+    ++from;
+    while (from < shown.size() && (static_cast<unsigned char>(shown[from]) & 0xC0) == 0x80) ++from;
   }
-  ImGui::PopFont();
-  ImGui::End();
-  ImGui::PopStyleColor(2);
-  ImGui::PopStyleVar();
+  const float y = r.y + (r.h - size) / 2;
+  dl_->PushClipRect(r.min(), r.max(), true);
+  dl_->AddText(font, size, {r.x + pad, y}, hint ? kGrey : kInk, shown.c_str() + from);
+  if (focused) {
+    const float w = hint ? 0 : font->CalcTextSizeA(size, 1e9f, 0, shown.c_str() + from).x;
+    dl_->AddLine({r.x + pad + w + 2, y}, {r.x + pad + w + 2, y + size}, kInk,
+                 std::max(1.0f, map_.size(4)));
+  }
+  dl_->PopClipRect();
 }
 
 void SceneView::drawImage(const engine::GameObject& o, const engine::Image& image, const Rect& r) {
@@ -516,15 +586,18 @@ void SceneView::drawConfetti(const engine::Engine& engine) {
   }
 }
 
-void SceneView::drawAds() {
-  if (!ads_) return;
-  if (ads_->bannerShown()) {
+void SceneView::drawBanner() {
+  if (ads_ && ads_->bannerShown()) {
     const Rect banner = map_.rect({0, 1860, kCanvasWidth, 60});
     dl_->AddRectFilled(banner.min(), banner.max(), IM_COL32(240, 240, 246, 255));
     text(fonts_.regular, map_.size(30), banner, IM_COL32(60, 64, 90, 255),
          "Ad - HiLo partner offers");
     drawn_.push_back({nullptr, banner, nullptr, false, AdTarget::Tap, "Ad_Banner"});
   }
+}
+
+void SceneView::drawAds() {
+  if (!ads_) return;
   const auto& showing = ads_->showing();
   if (!showing) return;
   // The ad is a page over everything: the picture is the tap target, the corner button closes.

@@ -42,6 +42,12 @@ class SceneView {
   // see and press it (drawn, interactable, topmost at its centre).
   void keyDown(std::string_view key);
   void pointerMove(float x, float y);
+  // Typed or pasted text (UTF-8) and editing keys ("backspace", "return", "escape", "tab",
+  // "backtab") for the field being edited; false when no field is being edited. Each change is
+  // the field's edit; return, tab and a press elsewhere end it.
+  bool textInput(std::string_view utf8);
+  bool editKey(std::string_view key);
+  bool editing() const { return focused_ != nullptr; }
   // A mouse wheel turned over the pointer's place; positive notches scroll up.
   void wheel(float x, float y, float notches);
 
@@ -55,6 +61,17 @@ class SceneView {
   void setAds(services::DesktopAds* ads) { ads_ = ads; }
   void shake(int milliseconds, double now);
 
+  // What was drawn last frame, back to front (tools and tests): the object (null for what is
+  // not a scene object, such as an ad) and whether a press there stops at it.
+  struct DrawnItem {
+    const engine::GameObject* object;
+    Rect rect;
+    bool takesPointer;
+  };
+  std::vector<DrawnItem> drawnItems() const;
+  // What a press at this window point reaches: the object, null for none or not a scene object.
+  const engine::GameObject* objectAt(float x, float y) const;
+
  private:
   enum class AdTarget { None, Close, Tap };
   struct Drawn {
@@ -65,7 +82,10 @@ class SceneView {
     AdTarget ad = AdTarget::None;
     const char* name = nullptr;      // for what is not a scene object
     engine::Text* scroll = nullptr;  // text the wheel and a drag scroll
+    engine::InputField* field = nullptr;
   };
+
+ private:
   void drawTree(engine::GameObject& o, const Rect& parentCanvas, bool hasParentRect);
   void drawObject(engine::GameObject& o, const Rect& canvasRect);
   void drawPanel(const engine::GameObject& o, const Rect& r);
@@ -76,6 +96,7 @@ class SceneView {
   void drawImage(const engine::GameObject& o, const engine::Image& image, const Rect& r);
   void drawConfetti(const engine::Engine& engine);
   void drawToasts(double now);
+  void drawBanner();
   void drawAds();
   static ImFont* pick(const std::vector<ImFont*>& family, float pixels);
   void text(const std::vector<ImFont*>& family, float size, const Rect& r, ImU32 colour,
@@ -98,13 +119,16 @@ class SceneView {
   AdTarget pressedAd_ = AdTarget::None;
   services::DesktopAds* ads_ = nullptr;
   float pointerX_ = -1, pointerY_ = -1;
-  std::map<const engine::InputField*, std::string> editing_;
-  // Tab moves between the fields in drawing order: this frame's fields, the field Tab was
-  // pressed in (and which way), and the field to take the keyboard next frame.
+  // Tab moves between the fields in drawing order: the last frame's fields.
   std::vector<engine::InputField*> drawnInputs_;
-  engine::InputField* tabbedFrom_ = nullptr;
-  bool tabBack_ = false;
-  engine::InputField* focusNext_ = nullptr;
+  // The field being edited, its text so far; committed when the edit ends.
+  engine::InputField* focused_ = nullptr;
+  std::string buffer_;
+  bool edited_ = false;
+  bool focusedDrawn_ = false;
+  const engine::Scene* focusScene_ = nullptr;
+  void endEdit(bool commit);
+  void startEdit(engine::InputField* field);
   std::map<const engine::Text*, Scroll> scrolls_;
   engine::Text* dragging_ = nullptr;
   float dragY_ = 0;

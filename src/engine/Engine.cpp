@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 
 #include "engine/Physics.h"
+#include "platform/Log.h"
 
 namespace hilo::engine {
 
@@ -36,6 +37,12 @@ void Engine::registerScene(std::string name, SceneBuilder build) {
   builders_[std::move(name)] = std::move(build);
 }
 
+std::vector<std::string> Engine::sceneNames() const {
+  std::vector<std::string> names;
+  for (const auto& [name, build] : builders_) names.push_back(name);
+  return names;
+}
+
 void Engine::loadSceneNow(const std::string& name) {
   pendingScene_ = name;
   switchScene();
@@ -45,7 +52,12 @@ void Engine::switchScene() {
   const std::string name = std::move(pendingScene_);
   pendingScene_.clear();
   auto it = builders_.find(name);
-  if (it == builders_.end()) return;
+  if (it == builders_.end()) {
+    // A load of a scene that was never registered is a programming error: the current scene
+    // stays, and the log says so.
+    services().log.error("no scene named \"" + name + "\" to load");
+    return;
+  }
   if (scene_) scene_->unload();
   scene_.reset();
   scene_.reset(new Scene(*this, name));

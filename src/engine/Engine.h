@@ -25,6 +25,8 @@ class Engine : public Runtime {
   using SceneBuilder = std::function<void(Scene&)>;
   void registerScene(std::string name, SceneBuilder build);
   bool hasScene(const std::string& name) const { return builders_.count(name) != 0; }
+  // Every registered scene, by name.
+  std::vector<std::string> sceneNames() const;
   // Unloads the current scene and loads this one now; for app start and tools.
   void loadSceneNow(const std::string& name);
   // Unloads the current scene now (its disable and destroy hooks run); for a host's shutdown.

@@ -1,4 +1,4 @@
-// Diagnostics of the game: plain lines and warnings.
+// Diagnostics of the game: plain lines, warnings and errors.
 #pragma once
 
 #include <string_view>
@@ -10,6 +10,8 @@ class Log {
   virtual ~Log() = default;
   virtual void info(std::string_view line) = 0;
   virtual void warning(std::string_view line) = 0;
+  // A programming error or a failure the player may notice.
+  virtual void error(std::string_view line) { warning(line); }
 };
 
 }  // namespace hilo::platform

@@ -86,7 +86,7 @@ void buildPages(engine::Scene& s, GameObject* canvas, game::HomeSceneScript& hom
              "AcceptPrivacyPolicyPageButton");
 
   home.Logout_Page = dialog("Logout_Page", "Log out?");
-  twoButtons(home.Logout_Page, "Cancel", "CancelUserLogoutButton", "Log_out",
+  twoButtons(home.Logout_Page, "Cancel", "CancelUserLogoutButton", "Log out",
              "ProceedUserLogoutButton");
 
   home.Server_Maintenance_Page = dialog("Server_Maintenance_Page", "Down for maintenance");
