@@ -155,21 +155,22 @@ TEST_F(FrontEnd, TypingInAFieldEndsTheEditWhenThePlayerClicksElsewhere) {
   frames(1);
   const auto r = view_->rectOf("Email_InputField");
   ASSERT_TRUE(r);
-  auto& io = ImGui::GetIO();
-  auto mouse = [&](ImVec2 at, bool down) {
-    io.MousePos = at;
-    io.MouseDown[0] = down;
+  auto mouse = [&](ImVec2 at) {
+    view_->pointerDown(at.x, at.y);
+    view_->pointerUp(at.x, at.y);
     frames(1);
   };
-  mouse(r->centre(), true);
-  mouse(r->centre(), false);
-  for (const char c : std::string("ann@hilo.game")) io.AddInputCharacter(static_cast<unsigned>(c));
+  mouse(r->centre());
+  EXPECT_TRUE(view_->editing());
+  EXPECT_TRUE(view_->textInput("ann@hilo.gamx"));
+  view_->editKey("backspace");
+  view_->textInput("e");
   frames(1);
   // Each keystroke changes the field at once; the edit ends only when the player clicks away.
   EXPECT_EQ(ended, 0);
   EXPECT_EQ(field->text, "ann@hilo.game");
-  mouse({10, 10}, true);
-  mouse({10, 10}, false);
+  mouse({10, 10});
+  EXPECT_FALSE(view_->editing());
   EXPECT_EQ(ended, 1);
   EXPECT_EQ(field->text, "ann@hilo.game");
 }
