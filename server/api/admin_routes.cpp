@@ -48,6 +48,34 @@ HttpResponse payouts(Backend& b, const JsonFields& f) {
   });
 }
 
+// {"after", "limit"}: rows after the id `after`, at most `limit` (1 to 1000, 100 by default).
+Result<Page> pageOf(const JsonFields& f) {
+  auto after = f.integerOr("after", 0);
+  if (!after) return after.error();
+  auto limit = f.integerOr("limit", 100);
+  if (!limit) return limit.error();
+  if (*after < 0 || *limit < 1 || *limit > 1000)
+    return fail(ErrorCode::InvalidRequest, "after must be 0 or more and limit 1 to 1000");
+  return Page{*after, *limit};
+}
+
+HttpResponse signals(Backend& b, const JsonFields& f) {
+  auto player = f.optionalText("player_id");
+  if (!player) return errorResponse(player.error());
+  auto page = pageOf(f);
+  if (!page) return errorResponse(page.error());
+  return answer(b.signals(player->value_or(""), *page), [](const std::vector<FraudSignal>& rows) {
+    json list = json::array();
+    for (const auto& s : rows)
+      list.push_back({{"id", s.id},
+                      {"player_id", s.playerId},
+                      {"call", s.call},
+                      {"reason", s.reason},
+                      {"time", formatUtc(s.time)}});
+    return json{{"signals", list}};
+  });
+}
+
 HttpResponse markPayout(Backend& b, const JsonFields& f) {
   auto id = f.integer("payout_id");
   if (!id) return errorResponse(id.error());
@@ -85,6 +113,7 @@ void addAdminRoutes(RouteTable& table, Backend& backend) {
   post("/admin/v1/ledger", ledger);
   post("/admin/v1/payouts", payouts);
   post("/admin/v1/payouts/mark", markPayout);
+  post("/admin/v1/signals", signals);
   post("/admin/v1/title-settings", setSetting);
 }
 

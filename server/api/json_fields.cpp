@@ -60,6 +60,11 @@ Result<std::int64_t> JsonFields::integer(const char* name) const {
   return it->get<std::int64_t>();
 }
 
+Result<std::int64_t> JsonFields::integerOr(const char* name, std::int64_t fallback) const {
+  if (j_.find(name) == j_.end()) return fallback;
+  return integer(name);
+}
+
 HttpResponse errorResponse(const Error& error) {
   HttpResponse r;
   r.status = httpStatus(error.code);

@@ -25,6 +25,7 @@ class JsonFields {
   Result<bool> flagOr(const char* name, bool fallback) const;
   // Any JSON integer that fits in 64 bits; fractions and texts are refused.
   Result<std::int64_t> integer(const char* name) const;
+  Result<std::int64_t> integerOr(const char* name, std::int64_t fallback) const;
 
  private:
   explicit JsonFields(nlohmann::json j) : j_(std::move(j)) {}

@@ -67,6 +67,7 @@ Result<Done> applyJson(const json& j, ServerConfig& c) {
       c.storage.sqliteFullSync = j["sqlite_full_sync"].get<bool>();
     if (j.contains("session_ttl_seconds"))
       c.backend.sessionTtlSeconds = j["session_ttl_seconds"].get<std::int64_t>();
+    if (j.contains("earning_rules")) c.backend.earningRules = j["earning_rules"].get<bool>();
     if (j.contains("password_cost")) {
       auto cost = passwordCost(j["password_cost"].get<std::string>());
       if (!cost) return cost.error();

@@ -11,6 +11,12 @@
 
 namespace hilo::server {
 
+inline BackendOptions withEarningRules() {
+  BackendOptions options;
+  options.earningRules = true;
+  return options;
+}
+
 // Everything hilo-server can be told; defaults first, then the config file, then flags.
 struct ServerConfig {
   std::string listen = "127.0.0.1:8670";
@@ -23,7 +29,8 @@ struct ServerConfig {
   // A test server: the admin token may shift the backend's clock. Never for players.
   bool testMode = false;
   StorageOptions storage;
-  BackendOptions backend;
+  // A real server applies the titles' earning rules unless its config turns them off.
+  BackendOptions backend = withEarningRules();
   RouterOptions router;
 };
 

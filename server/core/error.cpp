@@ -40,6 +40,10 @@ std::string_view errorName(ErrorCode code) {
       return "NoPurchaseToPayOut";
     case ErrorCode::IdempotencyKeyReused:
       return "IdempotencyKeyReused";
+    case ErrorCode::CreditRefused:
+      return "CreditRefused";
+    case ErrorCode::PlayerBanned:
+      return "PlayerBanned";
   }
   return "ServiceUnavailable";
 }
@@ -81,6 +85,9 @@ int httpStatus(ErrorCode code) {
     case ErrorCode::NoPurchaseToPayOut:
     case ErrorCode::IdempotencyKeyReused:
       return 409;
+    case ErrorCode::CreditRefused:
+    case ErrorCode::PlayerBanned:
+      return 403;
   }
   return 503;
 }

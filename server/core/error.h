@@ -27,6 +27,8 @@ enum class ErrorCode {
   NotFound,
   NoPurchaseToPayOut,
   IdempotencyKeyReused,
+  CreditRefused,
+  PlayerBanned,
 };
 
 struct Error {

@@ -11,7 +11,7 @@ Backend::Backend(Storage& storage, const TitleRegistry& titles, const Clock& clo
       clock_(clock),
       sessions_(storage, clock, options.sessionTtlSeconds),
       accounts_(storage, titles, clock, sessions_, options.passwordCost),
-      wallets_(storage, clock),
+      wallets_(storage, clock, options.earningRules),
       purchases_(storage, clock),
       payouts_(storage, clock, std::move(options.payout)) {}
 
@@ -137,6 +137,10 @@ Result<std::vector<LedgerEntry>> Backend::ledger(const std::string& playerId) {
 
 Result<std::vector<PayoutRecord>> Backend::payouts(const std::optional<std::string>& status) {
   return payouts_.list(status);
+}
+
+Result<std::vector<FraudSignal>> Backend::signals(const std::string& playerId, const Page& page) {
+  return storage_.signals(playerId, page);
 }
 
 Result<Done> Backend::markPayout(std::int64_t id, const std::string& status) {

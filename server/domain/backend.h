@@ -32,6 +32,8 @@ struct BackendOptions {
   std::int64_t sessionTtlSeconds = 86400;  // 0: sessions never expire
   PasswordCost passwordCost = PasswordCost::Interactive;
   PayoutOptions payout;
+  // Credits must fit the title's earning rules (server/domain/earning.h).
+  bool earningRules = false;
 };
 
 class Backend {
@@ -77,10 +79,15 @@ class Backend {
                                std::int64_t balance);
   Result<std::vector<LedgerEntry>> ledger(const std::string& playerId);
   Result<std::vector<PayoutRecord>> payouts(const std::optional<std::string>& status);
+  // Refused calls, oldest first; every player's when playerId is empty.
+  Result<std::vector<FraudSignal>> signals(const std::string& playerId, const Page& page);
   Result<Done> markPayout(std::int64_t id, const std::string& status);
   // InvalidTitle for an unknown title; an empty value removes the key.
   Result<Done> setTitleSetting(const std::string& title, const std::string& key,
                                const std::string& value);
+
+  // For the game's in-process stand-in: scenarios switch the earning rules as they run.
+  void setEarningRules(bool on) { wallets_.setEarningRules(on); }
 
   Result<Done> health();
   const TitleRegistry& titles() const { return titles_; }

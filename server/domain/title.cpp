@@ -80,6 +80,12 @@ Result<Title> parseTitle(const json& j) {
       t.catalog[item.itemId] = item;
     }
   }
+  if (j.contains("earning")) {
+    auto rules = parseEarningRules(j["earning"]);
+    if (!rules)
+      return fail(ErrorCode::InvalidRequest, "title " + t.id + ": " + rules.error().message);
+    t.earning = std::move(rules).value();
+  }
   return t;
 }
 
@@ -93,7 +99,9 @@ Result<std::map<std::string, Title>> parseTitles(std::string_view text) {
   for (const auto& entry : list) {
     auto title = parseTitle(entry);
     if (!title) return title.error();
-    out[title->id] = std::move(title).value();
+    // The id first: the right side of `=` is evaluated, and moved from, before the left.
+    const std::string id = title->id;
+    out[id] = std::move(title).value();
   }
   return out;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "server/core/result.h"
+#include "server/domain/earning.h"
 
 namespace hilo::server {
 
@@ -22,6 +23,8 @@ struct Title {
   std::string id;
   std::map<std::string, std::int32_t> currencies;
   std::map<std::string, CatalogItem> catalog;
+  // Applied to credits when the backend's earning rules are on.
+  EarningRules earning = defaultEarningRules();
 
   bool hasCurrency(std::string_view code) const;
   const CatalogItem* item(std::string_view itemId) const;
@@ -30,7 +33,8 @@ struct Title {
 // The default title: eight currencies and the twelve payout items priced in CO.
 Title defaultTitle();
 
-// Reads one title object ({"id", "currencies", "catalog": [...]}) or an array of them.
+// Reads one title object ({"id", "currencies", "catalog": [...], "earning": {...}}) or an
+// array of them; a title without "earning" takes the default rules.
 // Fails with InvalidRequest and a message naming the fault.
 Result<std::map<std::string, Title>> parseTitles(std::string_view json);
 Result<std::map<std::string, Title>> loadTitleFile(const std::string& path);

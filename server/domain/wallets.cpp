@@ -34,11 +34,48 @@ Result<CurrencyAnswer> Wallets::apply(const Title& title, const std::string& pla
     return fail(ErrorCode::InvalidRequest, "amount must be 0 to 2147483647");
   if (!title.hasCurrency(code))
     return fail(ErrorCode::CurrencyNotFound, "the title defines no currency " + code);
+  if (amount == 0) {
+    auto all = balances(title, playerId);
+    if (!all) return all.error();
+    return CurrencyAnswer{code, all->at(code)};
+  }
+  std::optional<CreditCeiling> ceiling;
+  if (earningRules_ && !subtract) {
+    auto c = creditCeiling(title, playerId, code, amount);
+    if (!c) return c.error();
+    ceiling = *c;
+  }
   const std::int64_t delta = subtract ? -amount : amount;
-  auto balance = storage_.applyDelta(
-      playerId, code, delta, subtract ? reason::kSubtract : reason::kAdd, clock_.now(), keyed);
-  if (!balance) return balance.error();
+  auto balance =
+      storage_.applyDelta(playerId, code, delta, subtract ? reason::kSubtract : reason::kAdd,
+                          clock_.now(), keyed, ceiling ? &*ceiling : nullptr);
+  if (!balance) {
+    if (balance.error().code == ErrorCode::CreditRefused)
+      return refuse(playerId, code, amount, balance.error().message);
+    return balance.error();
+  }
   return CurrencyAnswer{code, *balance};
+}
+
+Result<CreditCeiling> Wallets::creditCeiling(const Title& title, const std::string& playerId,
+                                             const std::string& code, std::int64_t amount) {
+  auto rule = title.earning.find(code);
+  if (rule == title.earning.end())
+    return refuse(playerId, code, amount, "the game credits no " + code);
+  if (!rule->second.allows(amount))
+    return refuse(playerId, code, amount, "the game credits no " + code + " of that amount");
+  auto account = storage_.findAccount(playerId);
+  if (!account) return account.error();
+  if (!account->has_value()) return fail(ErrorCode::AccountNotFound, "no such player");
+  return rule->second.ceiling((*account)->created);
+}
+
+Error Wallets::refuse(const std::string& playerId, const std::string& code, std::int64_t amount,
+                      const std::string& why) {
+  // The refusal stands even when the signal cannot be kept: nothing was credited.
+  (void)storage_.insertSignal(
+      {0, playerId, "currency/add " + code + " " + std::to_string(amount), why, clock_.now()});
+  return fail(ErrorCode::CreditRefused, why);
 }
 
 Result<CurrencyAnswer> Wallets::add(const Title& title, const std::string& playerId,

@@ -1,6 +1,7 @@
 // Players' balances and their changes.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,10 +15,14 @@ namespace hilo::server {
 // A player's balances: every change is one storage transaction with one ledger row.
 class Wallets {
  public:
-  Wallets(Storage& storage, const Clock& clock) : storage_(storage), clock_(clock) {}
+  // With `earningRules`, a credit must be one the title's rules allow (CreditRefused otherwise,
+  // kept as a fraud signal); debits are never refused by them.
+  Wallets(Storage& storage, const Clock& clock, bool earningRules = false)
+      : storage_(storage), clock_(clock), earningRules_(earningRules) {}
 
   // amount must be 0 to 2^31-1 (InvalidRequest); the code must be the title's
-  // (CurrencyNotFound); the result must stay in int32 (BalanceOutOfRange).
+  // (CurrencyNotFound); the result must stay in int32 (BalanceOutOfRange). An amount of 0
+  // changes nothing, writes no ledger row and answers the balance.
   // A non-empty idempotency key makes the change at most once (server/domain/idempotency.h).
   Result<CurrencyAnswer> add(const Title& title, const std::string& playerId,
                              const std::string& code, std::int64_t amount,
@@ -27,6 +32,8 @@ class Wallets {
                                   std::string_view key = {});
   // Every code of the title; a code the player has no row for shows its opening balance.
   Result<Balances> balances(const Title& title, const std::string& playerId);
+  // Turns the earning rules on or off for the calls that follow.
+  void setEarningRules(bool on) { earningRules_ = on; }
   // Sets a balance outright, ledgered as an admin grant.
   Result<CurrencyAnswer> grant(const Title& title, const std::string& playerId,
                                const std::string& code, std::int64_t balance);
@@ -39,8 +46,15 @@ class Wallets {
                                const std::string& code, std::int64_t amount, bool subtract,
                                const KeyedWrite* keyed);
 
+  // The credit's ceiling, or the refusal (recorded) when no rule of the title allows it.
+  Result<CreditCeiling> creditCeiling(const Title& title, const std::string& playerId,
+                                      const std::string& code, std::int64_t amount);
+  Error refuse(const std::string& playerId, const std::string& code, std::int64_t amount,
+               const std::string& why);
+
   Storage& storage_;
   const Clock& clock_;
+  std::atomic<bool> earningRules_;
 };
 
 }  // namespace hilo::server

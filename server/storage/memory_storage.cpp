@@ -123,7 +123,8 @@ Result<Balances> MemoryStorage::balances(const std::string& playerId) {
 
 Result<std::int32_t> MemoryStorage::applyDelta(const std::string& playerId, const std::string& code,
                                                std::int64_t delta, const std::string& why,
-                                               UnixSeconds time, const KeyedWrite* keyed) {
+                                               UnixSeconds time, const KeyedWrite* keyed,
+                                               const CreditCeiling* ceiling) {
   std::lock_guard lock(mutex_);
   if (keyKeptLocked(playerId, keyed)) return keyReused();
   auto wallet = balances_.find(playerId);
@@ -133,10 +134,38 @@ Result<std::int32_t> MemoryStorage::applyDelta(const std::string& playerId, cons
   const std::int64_t next = std::int64_t{balance} + delta;
   if (!inInt32(next))
     return fail(ErrorCode::BalanceOutOfRange, "the balance would leave the 32-bit range");
+  if (ceiling != nullptr) {
+    if (ceiling->onlyFromZero && balance != 0) return creditPastCeiling();
+    auto mark = marks_.find({playerId, code});
+    auto taken = takeFromBucket(
+        *ceiling, mark == marks_.end() ? std::nullopt : std::optional(mark->second), delta, time);
+    if (!taken) return creditPastCeiling();
+    marks_[{playerId, code}] = *taken;
+  }
   balance = static_cast<std::int32_t>(next);
   ledgerLocked(playerId, code, delta, balance, why, "", time);
   keepLocked(playerId, keyed, {balance, 0, ""});
   return balance;
+}
+
+Result<FraudSignal> MemoryStorage::insertSignal(const FraudSignal& signal) {
+  std::lock_guard lock(mutex_);
+  FraudSignal kept = signal;
+  kept.id = static_cast<std::int64_t>(signals_.size()) + 1;
+  signals_.push_back(kept);
+  return kept;
+}
+
+Result<std::vector<FraudSignal>> MemoryStorage::signals(const std::string& playerId,
+                                                        const Page& page) {
+  std::lock_guard lock(mutex_);
+  std::vector<FraudSignal> out;
+  for (const auto& s : signals_) {
+    if (s.id <= page.after || (!playerId.empty() && s.playerId != playerId)) continue;
+    if (static_cast<std::int64_t>(out.size()) >= page.limit) break;
+    out.push_back(s);
+  }
+  return out;
 }
 
 Result<std::int32_t> MemoryStorage::setBalance(const std::string& playerId, const std::string& code,

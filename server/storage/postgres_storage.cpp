@@ -34,6 +34,13 @@ CREATE TABLE IF NOT EXISTS title_settings (
 CREATE TABLE IF NOT EXISTS idempotency (
   player_id TEXT NOT NULL, key TEXT NOT NULL, operation TEXT NOT NULL, answer TEXT NOT NULL,
   time BIGINT NOT NULL, PRIMARY KEY (player_id, key));
+CREATE TABLE IF NOT EXISTS credit_marks (
+  player_id TEXT NOT NULL, code TEXT NOT NULL, mark_ms BIGINT NOT NULL,
+  PRIMARY KEY (player_id, code));
+CREATE TABLE IF NOT EXISTS fraud_signals (
+  id BIGSERIAL PRIMARY KEY, player_id TEXT NOT NULL, call TEXT NOT NULL, reason TEXT NOT NULL,
+  time BIGINT NOT NULL);
+CREATE INDEX IF NOT EXISTS fraud_signals_player ON fraud_signals(player_id, id);
 )sql";
 
 #define HILO_ACCOUNT_COLUMNS                                                        \
@@ -104,11 +111,11 @@ Error keyReused() {
   return fail(ErrorCode::IdempotencyKeyReused, "that idempotency key was used already");
 }
 
-// A transaction only when the write is keyed: an unkeyed change stays one statement.
+// A transaction only when the write is keyed or checked: a plain change stays one statement.
 class KeyedTransaction {
  public:
-  KeyedTransaction(PgConnection& c, const KeyedWrite* keyed) {
-    if (keyed != nullptr) t_.emplace(c);
+  KeyedTransaction(PgConnection& c, const KeyedWrite* keyed, bool checked = false) {
+    if (keyed != nullptr || checked) t_.emplace(c);
   }
   void commit() {
     if (t_) t_->commit();
@@ -117,6 +124,27 @@ class KeyedTransaction {
  private:
   std::optional<PgTransaction> t_;
 };
+
+// Checks a credit against its ceiling inside the caller's transaction, the balance row locked.
+std::optional<Error> takeCredit(PgConnection& c, const std::string& playerId,
+                                const std::string& code, std::int64_t amount, UnixSeconds time,
+                                const CreditCeiling& ceiling) {
+  auto b = c.query("SELECT balance FROM balances WHERE player_id = $1 AND code = $2 FOR UPDATE",
+                   {playerId, code});
+  if (ceiling.onlyFromZero && b.rows() == 1 && b.integer(0, 0) != 0) return creditPastCeiling();
+  if (ceiling.perSecond <= 0) return std::nullopt;
+  auto m = c.query("SELECT mark_ms FROM credit_marks WHERE player_id = $1 AND code = $2",
+                   {playerId, code});
+  std::optional<std::int64_t> mark;
+  if (m.rows() == 1) mark = m.integer(0, 0);
+  auto taken = takeFromBucket(ceiling, mark, amount, time);
+  if (!taken) return creditPastCeiling();
+  c.query(
+      "INSERT INTO credit_marks(player_id, code, mark_ms) VALUES ($1, $2, $3::bigint) "
+      "ON CONFLICT (player_id, code) DO UPDATE SET mark_ms = excluded.mark_ms",
+      {playerId, code, *taken});
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -244,11 +272,15 @@ Result<Balances> PostgresStorage::balances(const std::string& playerId) {
 Result<std::int32_t> PostgresStorage::applyDelta(const std::string& playerId,
                                                  const std::string& code, std::int64_t delta,
                                                  const std::string& why, UnixSeconds time,
-                                                 const KeyedWrite* keyed) {
+                                                 const KeyedWrite* keyed,
+                                                 const CreditCeiling* ceiling) {
   return guarded("apply_delta", [&]() -> Result<std::int32_t> {
     auto c = pool_->take();
-    KeyedTransaction t(*c, keyed);
+    KeyedTransaction t(*c, keyed, ceiling != nullptr);
     if (keyKept(*c, playerId, keyed)) return keyReused();
+    if (ceiling != nullptr) {
+      if (auto refused = takeCredit(*c, playerId, code, delta, time, *ceiling)) return *refused;
+    }
     auto r = c->query(
         "WITH u AS (UPDATE balances SET balance = balance + $3::bigint "
         "WHERE player_id = $1 AND code = $2 "
@@ -379,6 +411,35 @@ Result<std::vector<PayoutRecord>> PostgresStorage::payouts(
     for (int i = 0; i < r.rows(); ++i)
       out.push_back(PayoutRecord{r.integer(i, 0), r.text(i, 1), r.text(i, 2), r.text(i, 3),
                                  r.text(i, 4), r.text(i, 5), r.integer(i, 6)});
+    return out;
+  });
+}
+
+Result<FraudSignal> PostgresStorage::insertSignal(const FraudSignal& signal) {
+  return guarded("insert_signal", [&]() -> Result<FraudSignal> {
+    auto c = pool_->take();
+    auto r = c->query(
+        "INSERT INTO fraud_signals(player_id, call, reason, time) "
+        "VALUES ($1, $2, $3, $4::bigint) RETURNING id",
+        {signal.playerId, signal.call, signal.reason, signal.time});
+    FraudSignal kept = signal;
+    kept.id = r.integer(0, 0);
+    return kept;
+  });
+}
+
+Result<std::vector<FraudSignal>> PostgresStorage::signals(const std::string& playerId,
+                                                          const Page& page) {
+  return guarded("signals", [&]() -> Result<std::vector<FraudSignal>> {
+    auto c = pool_->take();
+    auto r = c->query(
+        "SELECT id, player_id, call, reason, time FROM fraud_signals "
+        "WHERE ($1 = '' OR player_id = $1) AND id > $2::bigint ORDER BY id LIMIT $3::bigint",
+        {playerId, page.after, page.limit});
+    std::vector<FraudSignal> out;
+    for (int i = 0; i < r.rows(); ++i)
+      out.push_back(
+          FraudSignal{r.integer(i, 0), r.text(i, 1), r.text(i, 2), r.text(i, 3), r.integer(i, 4)});
     return out;
   });
 }

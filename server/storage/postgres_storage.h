@@ -32,7 +32,8 @@ class PostgresStorage final : public Storage {
   Result<Balances> balances(const std::string& playerId) override;
   Result<std::int32_t> applyDelta(const std::string& playerId, const std::string& code,
                                   std::int64_t delta, const std::string& why, UnixSeconds time,
-                                  const KeyedWrite* keyed = nullptr) override;
+                                  const KeyedWrite* keyed = nullptr,
+                                  const CreditCeiling* ceiling = nullptr) override;
   Result<std::int32_t> setBalance(const std::string& playerId, const std::string& code,
                                   std::int32_t value, const std::string& why,
                                   UnixSeconds time) override;
@@ -47,6 +48,8 @@ class PostgresStorage final : public Storage {
                           const KeptAnswer& answer, UnixSeconds time) override;
   Result<std::vector<PayoutRecord>> payouts(const std::optional<std::string>& status) override;
   Result<Done> markPayout(std::int64_t id, const std::string& status) override;
+  Result<FraudSignal> insertSignal(const FraudSignal& signal) override;
+  Result<std::vector<FraudSignal>> signals(const std::string& playerId, const Page& page) override;
   Result<std::map<std::string, std::string>> titleSettings(const std::string& title) override;
   Result<Done> setTitleSetting(const std::string& title, const std::string& key,
                                const std::string& value) override;

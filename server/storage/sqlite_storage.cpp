@@ -38,6 +38,13 @@ CREATE TABLE IF NOT EXISTS title_settings (
 CREATE TABLE IF NOT EXISTS idempotency (
   player_id TEXT NOT NULL, key TEXT NOT NULL, operation TEXT NOT NULL, answer TEXT NOT NULL,
   time INTEGER NOT NULL, PRIMARY KEY (player_id, key)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS credit_marks (
+  player_id TEXT NOT NULL, code TEXT NOT NULL, mark_ms INTEGER NOT NULL,
+  PRIMARY KEY (player_id, code)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS fraud_signals (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, player_id TEXT NOT NULL, call TEXT NOT NULL,
+  reason TEXT NOT NULL, time INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS fraud_signals_player ON fraud_signals(player_id, id);
 )sql";
 
 const char* const kAccountColumns =
@@ -99,6 +106,34 @@ bool balanceExists(SqliteConnection& c, const std::string& playerId, const std::
   auto s = c.prepare("SELECT 1 FROM balances WHERE player_id = ?1 AND code = ?2");
   s.bind(1, playerId).bind(2, code);
   return s.step();
+}
+
+// Checks a credit against its ceiling inside the caller's write; the refusal when it is past.
+std::optional<Error> takeCredit(SqliteConnection& c, const std::string& playerId,
+                                const std::string& code, std::int64_t amount, UnixSeconds time,
+                                const CreditCeiling& ceiling) {
+  if (ceiling.onlyFromZero) {
+    auto s = c.prepare("SELECT balance FROM balances WHERE player_id = ?1 AND code = ?2");
+    s.bind(1, playerId).bind(2, code);
+    if (s.step() && s.integer(0) != 0) return creditPastCeiling();
+  }
+  if (ceiling.perSecond <= 0) return std::nullopt;
+  std::optional<std::int64_t> mark;
+  {
+    auto s = c.prepare("SELECT mark_ms FROM credit_marks WHERE player_id = ?1 AND code = ?2");
+    s.bind(1, playerId).bind(2, code);
+    if (s.step()) mark = s.integer(0);
+  }
+  auto taken = takeFromBucket(ceiling, mark, amount, time);
+  if (!taken) return creditPastCeiling();
+  c.prepare(
+       "INSERT INTO credit_marks(player_id, code, mark_ms) VALUES (?1, ?2, ?3) "
+       "ON CONFLICT(player_id, code) DO UPDATE SET mark_ms = excluded.mark_ms")
+      .bind(1, playerId)
+      .bind(2, code)
+      .bind(3, *taken)
+      .step();
+  return std::nullopt;
 }
 
 std::optional<AccountRecord> accountWhere(SqliteConnection& c, const char* sql,
@@ -292,10 +327,14 @@ Result<Balances> SqliteStorage::balances(const std::string& playerId) {
 
 Result<std::int32_t> SqliteStorage::applyDelta(const std::string& playerId, const std::string& code,
                                                std::int64_t delta, const std::string& why,
-                                               UnixSeconds time, const KeyedWrite* keyed) {
+                                               UnixSeconds time, const KeyedWrite* keyed,
+                                               const CreditCeiling* ceiling) {
   return guarded("apply_delta", [&]() -> Result<std::int32_t> {
     Write w(*this);
     if (keyKept(*w, playerId, keyed)) return keyReused();
+    if (ceiling != nullptr) {
+      if (auto refused = takeCredit(*w, playerId, code, delta, time, *ceiling)) return *refused;
+    }
     std::int64_t balance = 0;
     {
       auto s = (*w).prepare(
@@ -444,6 +483,37 @@ Result<std::vector<PayoutRecord>> SqliteStorage::payouts(const std::optional<std
     while (s.step())
       out.push_back(PayoutRecord{s.integer(0), s.text(1), s.text(2), s.text(3), s.text(4),
                                  s.text(5), s.integer(6)});
+    return out;
+  });
+}
+
+Result<FraudSignal> SqliteStorage::insertSignal(const FraudSignal& signal) {
+  return guarded("insert_signal", [&]() -> Result<FraudSignal> {
+    Write w(*this);
+    auto s = (*w).prepare(
+        "INSERT INTO fraud_signals(player_id, call, reason, time) VALUES (?1, ?2, ?3, ?4) "
+        "RETURNING id");
+    s.bind(1, signal.playerId).bind(2, signal.call).bind(3, signal.reason).bind(4, signal.time);
+    FraudSignal kept = signal;
+    if (s.step()) kept.id = s.integer(0);
+    while (s.step()) {
+    }
+    w.commit();
+    return kept;
+  });
+}
+
+Result<std::vector<FraudSignal>> SqliteStorage::signals(const std::string& playerId,
+                                                        const Page& page) {
+  return guarded("signals", [&]() -> Result<std::vector<FraudSignal>> {
+    auto c = readers_->take();
+    auto s = c->prepare(
+        "SELECT id, player_id, call, reason, time FROM fraud_signals "
+        "WHERE (?1 = '' OR player_id = ?1) AND id > ?2 ORDER BY id LIMIT ?3");
+    s.bind(1, playerId).bind(2, page.after).bind(3, page.limit);
+    std::vector<FraudSignal> out;
+    while (s.step())
+      out.push_back(FraudSignal{s.integer(0), s.text(1), s.text(2), s.text(3), s.integer(4)});
     return out;
   });
 }

@@ -10,6 +10,7 @@
 
 #include "server/core/clock.h"
 #include "server/core/result.h"
+#include "server/storage/credit_ceiling.h"
 
 namespace hilo::server {
 
@@ -127,10 +128,12 @@ class Storage {
 
   virtual Result<Balances> balances(const std::string& playerId) = 0;
   // Adds `delta` to one balance and writes one ledger row. CurrencyNotFound when the
-  // player holds no such balance; BalanceOutOfRange when the result leaves int32.
+  // player holds no such balance; BalanceOutOfRange when the result leaves int32;
+  // CreditRefused when a `ceiling` is given and the credit does not fit under it.
   virtual Result<std::int32_t> applyDelta(const std::string& playerId, const std::string& code,
                                           std::int64_t delta, const std::string& why,
-                                          UnixSeconds time, const KeyedWrite* keyed = nullptr) = 0;
+                                          UnixSeconds time, const KeyedWrite* keyed = nullptr,
+                                          const CreditCeiling* ceiling = nullptr) = 0;
   // Sets one balance (creating it when absent) with a ledger row of the difference.
   virtual Result<std::int32_t> setBalance(const std::string& playerId, const std::string& code,
                                           std::int32_t value, const std::string& why,
@@ -157,6 +160,12 @@ class Storage {
   // Keeps the answer of a keyed call that changed nothing; a key kept already stays as it is.
   virtual Result<Done> keepAnswer(const std::string& playerId, const std::string& key,
                                   const KeptAnswer& answer, UnixSeconds time) = 0;
+
+  // Fills the signal's id.
+  virtual Result<FraudSignal> insertSignal(const FraudSignal& signal) = 0;
+  // Oldest first; every player's when `playerId` is empty.
+  virtual Result<std::vector<FraudSignal>> signals(const std::string& playerId,
+                                                   const Page& page) = 0;
 
   virtual Result<std::map<std::string, std::string>> titleSettings(const std::string& title) = 0;
   // An empty value removes the key.

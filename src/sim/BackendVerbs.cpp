@@ -109,6 +109,12 @@ LineResult backendSetting(VerbCall& c) {
   return std::nullopt;
 }
 
+LineResult backendRules(VerbCall& c) {
+  if (!c.w.bare(2) || (c.w[2] != "on" && c.w[2] != "off")) return c.malformed();
+  c.app.backend.setEarningRules(c.w[2] == "on");
+  return std::nullopt;
+}
+
 LineResult httpProbe(VerbCall& c) {
   std::vector<std::size_t> sizes;
   for (std::size_t i = 2; i < c.w.size(); ++i) {
@@ -181,6 +187,7 @@ constexpr Verb kVerbs[] = {
     {"backend balance", "backend balance CODE N [EMAIL]", 4, 5, backendBalance},
     {"backend account", "backend account EMAIL PASSWORD", 4, 4, backendAccount},
     {"backend setting", "backend setting KEY VALUE", 4, 4, backendSetting},
+    {"backend rules", "backend rules on|off", 3, 3, backendRules},
     {"backend fail", "backend fail OP [N|always]", 3, 4, backendFault},
     {"backend unreachable", "backend unreachable OP [N|always]", 3, 4, backendFault},
     {"backend hold", "backend hold OP", 3, 3, backendHold},

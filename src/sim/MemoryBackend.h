@@ -71,6 +71,8 @@ class MemoryBackend : public platform::Backend {
                                           int value);
   std::optional<int> balance(const std::string& playerId, const std::string& code);
   void setSetting(const std::string& key, const std::string& value);
+  // Whether credits must fit the title's earning rules; off until a scenario turns them on.
+  void setEarningRules(bool on) { rules_.setEarningRules(on); }
 
   // The client's session: a fresh app run has none; a scenario may log the device in for it.
   void signOut() { session_.clear(); }

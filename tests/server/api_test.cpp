@@ -33,7 +33,8 @@ class DownStorage final : public Storage {
   Result<std::optional<SessionRecord>> findSession(const std::string&) override { return down(); }
   Result<Balances> balances(const std::string&) override { return down(); }
   Result<std::int32_t> applyDelta(const std::string&, const std::string&, std::int64_t,
-                                  const std::string&, UnixSeconds, const KeyedWrite*) override {
+                                  const std::string&, UnixSeconds, const KeyedWrite*,
+                                  const CreditCeiling*) override {
     return down();
   }
   Result<std::int32_t> setBalance(const std::string&, const std::string&, std::int32_t,
@@ -58,6 +59,10 @@ class DownStorage final : public Storage {
     return down();
   }
   Result<Done> markPayout(std::int64_t, const std::string&) override { return down(); }
+  Result<FraudSignal> insertSignal(const FraudSignal&) override { return down(); }
+  Result<std::vector<FraudSignal>> signals(const std::string&, const Page&) override {
+    return down();
+  }
   Result<std::map<std::string, std::string>> titleSettings(const std::string&) override {
     return down();
   }

@@ -67,7 +67,10 @@ std::unique_ptr<Client> memoryClient() {
 
 std::unique_ptr<Client> httpClient(const std::string& title = "HILO") {
   auto c = std::make_unique<Client>();
-  c->server = std::make_unique<test::ServerProcess>();
+  // The contract is the wallet's arithmetic (32-bit edges, any amount), as the simulated
+  // backend runs it: the earning rules stay off here and have their own suites.
+  c->server = std::make_unique<test::ServerProcess>(
+      test::ServerProcess::Options{R"("earning_rules": false)", {}});
   if (c->server->baseUrl().empty()) return nullptr;
   c->backend = std::make_unique<services::HttpBackend>(
       c->queue.poster(), services::HttpBackendSettings{c->server->baseUrl(), title});

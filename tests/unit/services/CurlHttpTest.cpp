@@ -109,8 +109,9 @@ TEST_F(CurlHttpServer, APayoutPostIsTakenOncePerPurchase) {
       fail);
   // Later calls carry the session once the login's answer is in.
   ASSERT_TRUE(queue_.runUntil([&] { return steps == 1; }));
-  backend.addCurrency(
-      life.token(), "CO", 2000, [&](const platform::CurrencyResult&) { ++steps; }, fail);
+  // The coins come from the operator: no game credit carries 2000.
+  server_->admin("set-balance " + player + " CO 2000");
+  ++steps;
   backend.purchaseItem(
       life.token(), "1 USD For Tier 1 Countries", 2000, "CO",
       [&](const platform::PurchaseResult&) { ++steps; }, fail);

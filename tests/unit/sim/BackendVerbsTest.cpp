@@ -33,6 +33,9 @@ TEST(BackendVerbs, LinesPassOrSayWhy) {
       {"backend time 2026-03-01T00:00:00Z\nbackend time 2026-03-01T00:00:00",
        "t.scn:3: malformed line: expected `backend time"},
       {"backend setting Maintenance on", "PASS"},
+      {"backend rules on\nbackend rules off", "PASS"},
+      {"backend rules maybe", "malformed line: expected `backend rules on|off`"},
+      {"backend rules \"on\"", "malformed line"},
       {"backend fail getInventory always\nbackend fail addCurrency 3\nbackend hold purchaseItem\n"
        "backend release purchaseItem",
        "PASS"},

@@ -13,7 +13,7 @@ TEST(Runner, LinesPassOrSayWhy) {
       {"seed x", "malformed line: expected `seed N`"},
       {"seed 1 2", "malformed line: expected `seed N`"},
       {"backend explode",
-       "malformed line: expected `backend time|balance|account|setting|fail|"
+       "malformed line: expected `backend time|balance|account|setting|rules|fail|"
        "unreachable|hold|release ...`"},
       {"backend unreachable getInventory soon",
        "malformed line: expected `backend unreachable OP [N|always]`"},

@@ -1,0 +1,26 @@
+#include "server/storage/credit_ceiling.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace hilo::server {
+
+std::optional<std::int64_t> takeFromBucket(const CreditCeiling& ceiling,
+                                           std::optional<std::int64_t> markMs, std::int64_t amount,
+                                           UnixSeconds now) {
+  if (ceiling.perSecond <= 0) return markMs.value_or(0);
+  const double rate = ceiling.perSecond / 1000.0;  // per millisecond
+  const double origin = static_cast<double>(ceiling.origin) * 1000.0;
+  const double mark = markMs ? static_cast<double>(*markMs) : origin - ceiling.start / rate;
+  const double t = static_cast<double>(now) * 1000.0;
+  const double level = std::min(ceiling.capacity, rate * (t - mark));
+  // A hair of slack so that the fill of whole seconds never loses a coin to rounding.
+  if (static_cast<double>(amount) > level + 1e-6) return std::nullopt;
+  return static_cast<std::int64_t>(std::floor(t - (level - static_cast<double>(amount)) / rate));
+}
+
+Error creditPastCeiling() {
+  return Error{ErrorCode::CreditRefused, "the credit is past what the game could have earned"};
+}
+
+}  // namespace hilo::server

@@ -1,0 +1,103 @@
+// A modified client against a real hilo-server with the earning rules on (its default): what
+// it credits itself past the game's rules is refused, changes nothing and is recorded.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "tests/server/support/protocol_client.h"
+#include "tests/server/support/shared_servers.h"
+
+namespace hilo::server::test {
+namespace {
+
+using nlohmann::json;
+
+class CheatingClient : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    const std::string db = freshDatabase(GetParam(), dir_);
+    if (db.empty()) GTEST_SKIP() << "PostgreSQL is not available";
+    server_ = std::make_unique<ServerProcess>(db, testConfig(R"("logins_per_minute": 0)"));
+    client_ = std::make_unique<HttpClient>(server_->port());
+    me_ = loginDevice(*client_, "cheater");
+  }
+  std::string add(const std::string& code, std::int64_t amount) {
+    return outcome(
+        client_->post("/v1/currency/add", {{"code", code}, {"amount", amount}}, me_.token));
+  }
+  json inventory() {
+    return client_->post("/v1/inventory", json::object(), me_.token).json["currencies"];
+  }
+  json signals() {
+    return client_
+        ->post("/admin/v1/signals", {{"player_id", me_.id}, {"limit", 1000}}, kTestAdminToken)
+        .json["signals"];
+  }
+  std::size_t ledgerRows() {
+    return client_->post("/admin/v1/ledger", {{"player_id", me_.id}}, kTestAdminToken)
+        .json["ledger"]
+        .size();
+  }
+
+  TempDir dir_;
+  std::unique_ptr<ServerProcess> server_;
+  std::unique_ptr<HttpClient> client_;
+  Player me_;
+};
+
+TEST_P(CheatingClient, CreditsPastTheRulesAreRefusedRecordedAndChangeNothing) {
+  const auto rows = ledgerRows();
+  EXPECT_EQ(add("CO", 2000000000), "403 CreditRefused");
+  EXPECT_EQ(inventory()["CO"], 0);
+  EXPECT_EQ(ledgerRows(), rows);
+  EXPECT_EQ(add("ST", 16), "403 CreditRefused");
+  EXPECT_EQ(inventory()["ST"], 10);
+
+  // Take most of a new account's start, then send 200 won rounds back to back.
+  ASSERT_EQ(add("CO", 255), "200");
+  const auto start = std::chrono::steady_clock::now();
+  int accepted = 0;
+  for (int i = 0; i < 200; ++i) accepted += add("CO", 1) == "200";
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // What is left of the start (145) and what the fastest play earns meanwhile (11100 an hour).
+  EXPECT_LE(accepted, 145 + static_cast<int>(11100.0 / 3600 * (seconds + 1)) + 1);
+  EXPECT_LT(accepted, 200);
+  EXPECT_EQ(inventory()["CO"], 255 + accepted);
+
+  // Timed claims count on the server too: the four a new player has, then none.
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(add("NU", 1), "200") << i;
+  EXPECT_EQ(add("NU", 1), "403 CreditRefused");
+  // The tier is decided once.
+  EXPECT_EQ(add("CT", 2), "200");
+  EXPECT_EQ(add("CT", 2), "403 CreditRefused");
+  // Spending is never refused.
+  EXPECT_EQ(outcome(client_->post("/v1/currency/subtract", {{"code", "CO"}, {"amount", 5000}},
+                                  me_.token)),
+            "200");
+
+  const json kept = signals();
+  const int refused = 2 + (200 - accepted) + 1 + 1;
+  ASSERT_EQ(static_cast<int>(kept.size()), refused);
+  EXPECT_EQ(kept[0]["call"], "currency/add CO 2000000000");
+  EXPECT_EQ(kept[0]["player_id"], me_.id);
+  EXPECT_EQ(kept[1]["call"], "currency/add ST 16");
+  EXPECT_EQ(kept.back()["call"], "currency/add CT 2");
+  // Listings are paged.
+  auto page =
+      client_->post("/admin/v1/signals", {{"player_id", me_.id}, {"limit", 2}}, kTestAdminToken);
+  ASSERT_EQ(page.json["signals"].size(), 2u);
+  auto next =
+      client_->post("/admin/v1/signals",
+                    {{"player_id", me_.id}, {"limit", 2}, {"after", page.json["signals"][1]["id"]}},
+                    kTestAdminToken);
+  EXPECT_EQ(next.json["signals"][0]["id"], kept[2]["id"]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, CheatingClient, ::testing::ValuesIn(kServerKinds),
+                         [](const ::testing::TestParamInfo<std::string>& kind) {
+                           return kind.param;
+                         });
+
+}  // namespace
+}  // namespace hilo::server::test
