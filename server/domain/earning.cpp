@@ -47,7 +47,9 @@ EarningRules defaultEarningRules() {
 Result<EarningRules> parseEarningRules(const nlohmann::json& j) {
   if (!j.is_object()) return fail(ErrorCode::InvalidRequest, "\"earning\" must be an object");
   EarningRules out;
-  for (const auto& [code, v] : j.items()) {
+  for (const auto& item : j.items()) {
+    const std::string code = item.key();
+    const nlohmann::json& v = item.value();
     const auto bad = [&code](const std::string& what) {
       return fail(ErrorCode::InvalidRequest, "earning rule " + code + ": " + what);
     };
