@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace hilo::server {
 
@@ -14,6 +16,7 @@ struct HttpRequest {
   std::string body;
   std::string remoteAddress;        // textual IPv4 or IPv6
   std::string idempotencyKey = {};  // the Idempotency-Key header; empty when none was sent
+  std::string origin = {};          // the Origin header of a browser's request; empty when none
 };
 
 struct HttpResponse {
@@ -22,6 +25,8 @@ struct HttpResponse {
   std::string body;
   // The protocol error NAME for logs; empty on success.
   std::string error;
+  // Further headers (Cache-Control, Location, CORS), name and value.
+  std::vector<std::pair<std::string, std::string>> headers = {};
 };
 
 // Bodies past this many bytes are refused with PayloadTooLarge.

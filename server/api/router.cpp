@@ -5,6 +5,7 @@
 #include "server/api/game_routes.h"
 #include "server/api/partner_pages.h"
 #include "server/api/probe_page.h"
+#include "server/api/web_client.h"
 #include "server/domain/secrets.h"
 
 namespace hilo::server {
@@ -44,6 +45,14 @@ Router::Router(Backend& backend, RouterOptions options)
 }
 
 HttpResponse Router::handle(const HttpRequest& request) {
+  const bool cors = corsAllowed(options_.corsOrigins, request.origin);
+  if (cors && request.method == "OPTIONS") return corsPreflight(request.origin);
+  HttpResponse response = route(request);
+  if (cors) addCorsHeaders(response, request.origin);
+  return response;
+}
+
+HttpResponse Router::route(const HttpRequest& request) {
   if (request.body.size() > kBodyLimit)
     return errorResponse(fail(ErrorCode::PayloadTooLarge, "the body is over 64 KiB"));
   const std::string path = request.target.substr(0, request.target.find('?'));
@@ -62,6 +71,13 @@ HttpResponse Router::handle(const HttpRequest& request) {
     r.contentType = "text/html; charset=utf-8";
     r.body = std::move(*partner);
     return r;
+  }
+  if (request.method == "GET") {
+    const auto q = request.target.find('?');
+    auto file =
+        webClientFile(options_.webRoot, path,
+                      q == std::string::npos ? std::string() : request.target.substr(q + 1));
+    if (file) return std::move(*file);
   }
   if (request.method == "GET" && path == "/healthz") {
     auto health = backend_.health();

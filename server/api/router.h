@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "server/api/geo_table.h"
 #include "server/api/http_types.h"
@@ -24,6 +25,10 @@ struct RouterOptions {
   std::string adminTokenHash;
   // Test mode only: the clock that POST /admin/v1/test/clock shifts. Null: no such endpoint.
   ShiftedClock* testClock = nullptr;
+  // Folder of the browser client served under /play/; empty: none.
+  std::string webRoot;
+  // Origins other than the server's own whose browser calls are answered (CORS); exact matches.
+  std::vector<std::string> corsOrigins;
 };
 
 // Maps a request to its operation and the operation's answer to a response.
@@ -34,6 +39,7 @@ class Router {
   HttpResponse handle(const HttpRequest& request);
 
  private:
+  HttpResponse route(const HttpRequest& request);
   HttpResponse admin(const HttpRequest& request, const std::string& path, std::string_view bearer);
   HttpResponse payout(const HttpRequest& request, const std::string& provider);
 

@@ -84,6 +84,9 @@ Result<Done> applyJson(const json& j, ServerConfig& c) {
       c.router.callsPerMinute = j["session_calls_per_minute"].get<double>();
     if (j.contains("session_call_burst"))
       c.router.callBurst = j["session_call_burst"].get<double>();
+    if (j.contains("web_root")) c.router.webRoot = j["web_root"].get<std::string>();
+    if (j.contains("cors_origins"))
+      c.router.corsOrigins = j["cors_origins"].get<std::vector<std::string>>();
     if (j.contains("admin_token_hash"))
       c.router.adminTokenHash = j["admin_token_hash"].get<std::string>();
     if (j.contains("admin_token"))

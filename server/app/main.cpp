@@ -25,6 +25,7 @@ struct Flags {
   std::string db;
   std::vector<std::string> titles;
   std::string portFile;
+  std::string webRoot;
   std::size_t threads = 0;
 };
 
@@ -41,6 +42,7 @@ bool buildConfig(const Flags& flags, ServerConfig& config) {
   if (!flags.db.empty()) config.db = flags.db;
   for (const auto& t : flags.titles) config.titleFiles.push_back(t);
   if (!flags.portFile.empty()) config.portFile = flags.portFile;
+  if (!flags.webRoot.empty()) config.router.webRoot = flags.webRoot;
   if (flags.threads != 0) config.threads = flags.threads;
   if (config.db.empty()) config.db = defaultDatabasePath();
   if (config.threads == 0) config.threads = std::max(4u, std::thread::hardware_concurrency());
@@ -106,6 +108,7 @@ int main(int argc, char** argv) {
   app.add_option("--db", flags.db, "SQLite file path or postgres:// URL");
   app.add_option("--title", flags.titles, "JSON title file (repeatable)");
   app.add_option("--port-file", flags.portFile, "write the bound port to this file");
+  app.add_option("--web-root", flags.webRoot, "folder of the browser client served under /play/");
   app.add_option("--threads", flags.threads, "worker threads (default: cores, at least 4)");
   AdminArgs adminArgs;
   auto* admin = app.add_subcommand("admin", "operator actions on the same storage");

@@ -119,6 +119,7 @@ void Connection::onRead(beast::error_code ec) {
   request.target = std::string(message.target());
   request.authorization = std::string(message[http::field::authorization]);
   request.idempotencyKey = std::string(message["Idempotency-Key"]);
+  request.origin = std::string(message[http::field::origin]);
   request.body = std::move(message.body());
   request.remoteAddress = remote_;
   method_ = request.method;
@@ -150,6 +151,7 @@ void Connection::respond(HttpResponse response, bool keepAlive) {
   response_.result(static_cast<http::status>(response.status));
   response_.set(http::field::server, "hilo-server");
   response_.set(http::field::content_type, response.contentType);
+  for (const auto& [name, value] : response.headers) response_.set(name, value);
   response_.body() = std::move(response.body);
   response_.keep_alive(keepAlive);
   response_.prepare_payload();

@@ -1,5 +1,7 @@
 #include "tests/server/support/http_client.h"
 
+#include <cctype>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
@@ -53,6 +55,11 @@ Reply HttpClient::readReply() {
   auto& res = parser.get();
   reply.status = static_cast<int>(res.result_int());
   reply.body = res.body();
+  for (const auto& field : res) {
+    std::string name(field.name_string());
+    for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    reply.headers[name] = std::string(field.value());
+  }
   reply.json = nlohmann::json::parse(reply.body, nullptr, false);
   if (!res.keep_alive()) stream_.reset();
   return reply;

@@ -3,6 +3,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -12,8 +13,13 @@ namespace hilo::server::test {
 struct Reply {
   int status = 0;  // 0: no answer (connection failed)
   std::string body;
-  nlohmann::json json;        // discarded when the body is not JSON
-  std::string error() const;  // the protocol error NAME, or "" on success
+  nlohmann::json json;                         // discarded when the body is not JSON
+  std::string error() const;                   // the protocol error NAME, or "" on success
+  std::map<std::string, std::string> headers;  // by lower-case name
+  std::string header(const std::string& lowerName) const {
+    auto it = headers.find(lowerName);
+    return it == headers.end() ? "" : it->second;
+  }
 };
 
 // A blocking keep-alive HTTP/1.1 client for one server; reconnects when the server

@@ -1,0 +1,129 @@
+// The browser client's files under /play/ and the CORS allow-list, against a real hilo-server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/server/support/http_client.h"
+#include "tests/server/support/server_process.h"
+#include "tests/server/support/temp_dir.h"
+
+namespace hilo::server::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+void write(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string get(const std::string& target, const std::string& origin = "",
+                const std::string& method = "GET") {
+  std::string bytes = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  if (!origin.empty()) bytes += "Origin: " + origin + "\r\n";
+  return bytes + "Connection: close\r\n\r\n";
+}
+
+class WebClientTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    files_ = new TempDir;
+    const fs::path root = files_->path() / "web";
+    write(root / "index.html", "<!doctype html><title>HiLo</title>");
+    write(root / "hilo.js", "// js");
+    write(root / "hilo.wasm", std::string("\0asm", 4));
+    write(root / "hilo.data", "fonts");
+    write(root / ".hidden", "no");
+    write(files_->path() / "secret.txt", "outside");
+    fs::create_symlink(files_->path() / "secret.txt", root / "link.txt");
+    server_ = new ServerProcess(files_->file("db.sqlite"),
+                                testConfig(R"("web_root": ")" + root.string() +
+                                           R"(", "cors_origins": ["http://games.test:9000"])"));
+    server_->start();
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete files_;
+  }
+  Reply send(const std::string& bytes) { return HttpClient(server_->port()).raw(bytes); }
+
+  static TempDir* files_;
+  static ServerProcess* server_;
+};
+TempDir* WebClientTest::files_ = nullptr;
+ServerProcess* WebClientTest::server_ = nullptr;
+
+TEST_F(WebClientTest, ServesTheFilesWithTheirTypesAndCaching) {
+  struct Case {
+    std::string target;
+    std::string type, cache, body;
+  };
+  const Case cases[] = {
+      {"/play/", "text/html; charset=utf-8", "no-cache", "<!doctype html><title>HiLo</title>"},
+      {"/play/index.html", "text/html; charset=utf-8", "no-cache", ""},
+      {"/play/hilo.js", "text/javascript; charset=utf-8", "no-cache", "// js"},
+      {"/play/hilo.js?v=3f2a", "text/javascript; charset=utf-8",
+       "public, max-age=31536000, immutable", "// js"},
+      {"/play/hilo.wasm?v=3f2a", "application/wasm", "public, max-age=31536000, immutable",
+       std::string("\0asm", 4)},
+      {"/play/hilo.data?x=1&v=9", "application/octet-stream", "public, max-age=31536000, immutable",
+       "fonts"},
+  };
+  for (const auto& c : cases) {
+    const Reply r = send(get(c.target));
+    EXPECT_EQ(r.status, 200) << c.target;
+    EXPECT_EQ(r.header("content-type"), c.type) << c.target;
+    EXPECT_EQ(r.header("cache-control"), c.cache) << c.target;
+    if (!c.body.empty()) {
+      EXPECT_EQ(r.body, c.body) << c.target;
+    }
+  }
+  const Reply bare = send(get("/play"));
+  EXPECT_EQ(bare.status, 308);
+  EXPECT_EQ(bare.header("location"), "/play/");
+}
+
+TEST_F(WebClientTest, NothingOutsideTheFolderNorHidden) {
+  for (const char* target : {"/play/../secret.txt", "/play/%2e%2e/secret.txt",
+                             "/play/x/../../secret.txt", "/play/.hidden", "/play/link.txt",
+                             "/play/missing.js", "/play//etc/passwd", "/play/..%2fsecret.txt"}) {
+    const Reply r = send(get(target));
+    EXPECT_EQ(r.status, 404) << target;
+    EXPECT_EQ(r.body.find("outside"), std::string::npos) << target;
+  }
+  // Only a path under /play/ is the client's; the rest of the API is as before.
+  EXPECT_EQ(send(get("/playground")).status, 404);
+  EXPECT_EQ(send(get("/healthz")).status, 200);
+}
+
+TEST_F(WebClientTest, CorsAnswersOnlyTheListedOrigin) {
+  const std::string allowed = "http://games.test:9000";
+  const Reply preflight = send(get("/v1/login/device", allowed, "OPTIONS"));
+  EXPECT_EQ(preflight.status, 204);
+  EXPECT_EQ(preflight.header("access-control-allow-origin"), allowed);
+  EXPECT_NE(preflight.header("access-control-allow-headers").find("Authorization"),
+            std::string::npos);
+  EXPECT_NE(preflight.header("access-control-allow-headers").find("Idempotency-Key"),
+            std::string::npos);
+  EXPECT_EQ(send(get("/healthz", allowed)).header("access-control-allow-origin"), allowed);
+
+  for (const char* other : {"http://evil.test", "http://games.test:9001", "null"}) {
+    const Reply refused = send(get("/v1/login/device", other, "OPTIONS"));
+    EXPECT_EQ(refused.status, 404) << other;
+    EXPECT_EQ(refused.header("access-control-allow-origin"), "") << other;
+    EXPECT_EQ(send(get("/healthz", other)).header("access-control-allow-origin"), "") << other;
+  }
+}
+
+TEST(WebClientOffTest, NoFolderNoClient) {
+  TempDir dir;
+  ServerProcess server(dir.file("db.sqlite"), testConfig());
+  server.start();
+  const Reply r = HttpClient(server.port()).raw(get("/play/"));
+  EXPECT_EQ(r.status, 404);
+  EXPECT_EQ(r.header("access-control-allow-origin"), "");
+}
+
+}  // namespace
+}  // namespace hilo::server::test
