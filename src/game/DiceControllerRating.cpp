@@ -95,42 +95,35 @@ engine::Task DiceController::IncentivizeRatingSendToPlayStoreWait() {
 }
 
 engine::Task DiceController::RateSteps(bool incentivised) {
-  const shared::TimeAway& away = incentivised ? incentivizedRatingAway_ : normalRatingAway_;
-  setShown(Game_Scene_Loading_Page, true);
-  co_await engine::seconds(shared::kBeforeStorePageSeconds);
-  engine().services().device.openStore(VantoroAppPackageId);
-  // Game time stands still while the store page is in front, so this ends after the return.
-  co_await engine::seconds(shared::kBeforeJudgingSeconds);
-  auto* visibility = findDiceVisibility();
-  if (away.judge(shared::kRatingStaySeconds)) {
-    setShown(incentivised ? Incentivize_Rate_This_App_Page : Rate_This_App_Page, false);
-    IncrementHundredRatingPointsVirtualCurrency();
-    if (incentivised) IncrementFiftyCoinVirtualCurrency();
-    if (visibility) visibility->DiceVisible();
-    if (incentivised) RetrieveUserGamePointsDataFromPlayDatabaseOnStart();
-  } else if (incentivised) {
-    // The incentivised page stays beneath the notice.
-    setShown(Failed_To_Get_Incentivize_Rating_Coins_Page, true);
-  } else if (visibility) {
-    // The plain page stays, and the table under it stays hidden.
-    visibility->DiceInvisible();
-  }
-  co_await engine::seconds(shared::kBeforeHidingCoverSeconds);
-  setShown(Game_Scene_Loading_Page, false);
+  shared::RatePrompt prompt{
+      .cover = Game_Scene_Loading_Page,
+      .page = incentivised ? Incentivize_Rate_This_App_Page : Rate_This_App_Page,
+      .failedNotice = Failed_To_Get_Incentivize_Rating_Coins_Page,
+      .packageId = VantoroAppPackageId,
+      .incentivised = incentivised,
+      .counted =
+          [this, incentivised] {
+            IncrementHundredRatingPointsVirtualCurrency();
+            if (incentivised) IncrementFiftyCoinVirtualCurrency();
+            if (auto* visibility = findDiceVisibility()) visibility->DiceVisible();
+            if (incentivised) RetrieveUserGamePointsDataFromPlayDatabaseOnStart();
+          },
+      // The plain page stays, and the table under it stays hidden.
+      .plainNotCounted =
+          [this] {
+            if (auto* visibility = findDiceVisibility()) visibility->DiceInvisible();
+          },
+  };
+  return shared::rateSteps(*this, incentivised ? incentivizedRatingAway_ : normalRatingAway_,
+                           std::move(prompt));
 }
 
 void DiceController::onApplicationPause(bool paused) {
-  if (!paused) return;
-  const auto now = engine().services().clock.localNow();
-  normalRatingAway_.paused(now);
-  incentivizedRatingAway_.paused(now);
+  if (paused) shared::ratingPaused(*this, normalRatingAway_, incentivizedRatingAway_);
 }
 
 void DiceController::onApplicationFocus(bool focused) {
-  if (!focused) return;
-  const auto now = engine().services().clock.localNow();
-  normalRatingAway_.focused(now);
-  incentivizedRatingAway_.focused(now);
+  if (focused) shared::ratingFocused(*this, normalRatingAway_, incentivizedRatingAway_);
 }
 
 void DiceController::IncrementHundredRatingPointsVirtualCurrency() {

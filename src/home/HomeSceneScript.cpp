@@ -278,38 +278,30 @@ engine::Task HomeSceneScript::IncentivizeRatingSendToPlayStoreWait() {
 }
 
 engine::Task HomeSceneScript::RateSteps(bool incentivised) {
-  const shared::TimeAway& away = incentivised ? incentivizedRatingAway_ : normalRatingAway_;
-  engine::GameObject* page = incentivised ? Incentivize_Rate_This_App_Page : Rate_This_App_Page;
-  setShown(Home_Scene_Loading_Page, true);
-  co_await engine::seconds(shared::kBeforeStorePageSeconds);
-  engine().services().device.openStore(VantoroAppPackageId);
-  // Game time stands still while the store page is in front, so this ends after the return.
-  co_await engine::seconds(shared::kBeforeJudgingSeconds);
-  if (away.judge(shared::kRatingStaySeconds)) {
-    setShown(page, false);
-    IncrementHundredRatingPointsVirtualCurrency();
-    if (incentivised) IncrementFiftyCoinVirtualCurrency();
-    RetrieveUserInfoFromPlayfabDatabase();
-  } else if (incentivised) {
-    // The incentivised page stays beneath the notice; the plain one simply stays.
-    setShown(Failed_To_Get_Incentivize_Rating_Coins_Page, true);
-  }
-  co_await engine::seconds(shared::kBeforeHidingCoverSeconds);
-  setShown(Home_Scene_Loading_Page, false);
+  shared::RatePrompt prompt{
+      .cover = Home_Scene_Loading_Page,
+      .page = incentivised ? Incentivize_Rate_This_App_Page : Rate_This_App_Page,
+      .failedNotice = Failed_To_Get_Incentivize_Rating_Coins_Page,
+      .packageId = VantoroAppPackageId,
+      .incentivised = incentivised,
+      .counted =
+          [this, incentivised] {
+            IncrementHundredRatingPointsVirtualCurrency();
+            if (incentivised) IncrementFiftyCoinVirtualCurrency();
+            RetrieveUserInfoFromPlayfabDatabase();
+          },
+      .plainNotCounted = {},  // the plain page simply stays
+  };
+  return shared::rateSteps(*this, incentivised ? incentivizedRatingAway_ : normalRatingAway_,
+                           std::move(prompt));
 }
 
 void HomeSceneScript::onApplicationPause(bool paused) {
-  if (!paused) return;
-  const auto now = engine().services().clock.localNow();
-  normalRatingAway_.paused(now);
-  incentivizedRatingAway_.paused(now);
+  if (paused) shared::ratingPaused(*this, normalRatingAway_, incentivizedRatingAway_);
 }
 
 void HomeSceneScript::onApplicationFocus(bool focused) {
-  if (!focused) return;
-  const auto now = engine().services().clock.localNow();
-  normalRatingAway_.focused(now);
-  incentivizedRatingAway_.focused(now);
+  if (focused) shared::ratingFocused(*this, normalRatingAway_, incentivizedRatingAway_);
 }
 
 void HomeSceneScript::IncrementHundredRatingPointsVirtualCurrency() {

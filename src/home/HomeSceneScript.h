@@ -108,7 +108,7 @@ class HomeSceneScript : public engine::Behaviour, public platform::AdListener {
   engine::Task ShowRateThisAppPage();
   engine::Task NormalRatingSendToPlayStoreWait();
   engine::Task IncentivizeRatingSendToPlayStoreWait();
-  // The rate steps of either variant: store page, time away judged, reward or failure.
+  // The rate steps of either variant (shared/RatingSteps.h), with this scene's pages.
   engine::Task RateSteps(bool incentivised);
   engine::Task ApplyRemoteSettings();
   void MaintenanceTest();
