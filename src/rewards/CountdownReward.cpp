@@ -157,34 +157,16 @@ void CountdownReward::serverTimeAnswered() {
 }
 
 void CountdownReward::updateTime() {
-  auto& store = this->store();
-  const std::string timer = storedTimer();
-  if (timer == kStandby) {
-    store.setText(row_.timerKey, serverTimeManager->getCurrentServerTimeNow());
-    store.setInt(row_.dateKey, serverTimeManager->getCurrentServerDateNow());
-    log("Day had passed - configuring now");
+  const auto start = shared::readStoredStart(store(), {row_.timerKey, row_.dateKey, kStandby},
+                                             serverTimeManager->getCurrentServerTimeNow(),
+                                             serverTimeManager->getCurrentServerDateNow(),
+                                             [this](const std::string& line) { log(line); });
+  if (start == shared::StoredStart::SetUpWait) {
     _configTimerSettings();
-    return;
-  }
-  if (timer.empty()) {
-    log("Day had passed - configuring now");
-    _configTimerSettings();
-    return;
-  }
-  const auto order = shared::compareDateNumbers(store.getInt(row_.dateKey, 0),
-                                                serverTimeManager->getCurrentServerDateNow());
-  if (order < 0) {
-    log("Day has passed");
+  } else if (start == shared::StoredStart::NewDay) {
     countIsReady = false;
     showAvailable();
-    return;
   }
-  if (order > 0) {
-    log("error with date");
-    return;
-  }
-  log("Same Day - configuring now");
-  _configTimerSettings();
 }
 
 void CountdownReward::_configTimerSettings() {

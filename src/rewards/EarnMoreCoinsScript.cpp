@@ -96,33 +96,14 @@ engine::Task EarnMoreCoinsScript::CheckTime() {
 }
 
 void EarnMoreCoinsScript::updateTime() {
-  auto& store = engine().services().store;
-  const std::string timer = store.getText(kTimerKey, "");
-  if (timer == kStandby) {
-    store.setText(kTimerKey, getCurrentServerTimeNow());
-    store.setInt(kDateKey, getCurrentServerDateNow());
-    log("Day had passed - configuring now");
+  const auto start = shared::readStoredStart(
+      engine().services().store, {kTimerKey, kDateKey, kStandby}, getCurrentServerTimeNow(),
+      getCurrentServerDateNow(), [this](const std::string& line) { log(line); });
+  if (start == shared::StoredStart::SetUpWait) {
     _configTimerSettings();
-    return;
-  }
-  if (timer.empty()) {
-    log("Day had passed - configuring now");
-    _configTimerSettings();
-    return;
-  }
-  const auto order =
-      shared::compareDateNumbers(store.getInt(kDateKey, 0), getCurrentServerDateNow());
-  if (order < 0) {
-    log("Day has passed");
+  } else if (start == shared::StoredStart::NewDay) {
     EnableVideoOfferTimerButton();
-    return;
   }
-  if (order > 0) {
-    log("error with date");
-    return;
-  }
-  log("Same Day - configuring now");
-  _configTimerSettings();
 }
 
 void EarnMoreCoinsScript::_configTimerSettings() {

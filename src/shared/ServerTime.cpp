@@ -62,4 +62,31 @@ std::string countdownText(double ms) {
   return buf;
 }
 
+StoredStart readStoredStart(platform::Store& store, const StoredStartKeys& keys,
+                            const std::string& serverTime, int serverDate,
+                            const std::function<void(const std::string&)>& log) {
+  const std::string timer = store.getText(keys.timer, "");
+  if (timer == keys.standby) {
+    store.setText(keys.timer, serverTime);
+    store.setInt(keys.date, serverDate);
+    log("Day had passed - configuring now");
+    return StoredStart::SetUpWait;
+  }
+  if (timer.empty()) {
+    log("Day had passed - configuring now");
+    return StoredStart::SetUpWait;
+  }
+  const auto order = compareDateNumbers(store.getInt(keys.date, 0), serverDate);
+  if (order < 0) {
+    log("Day has passed");
+    return StoredStart::NewDay;
+  }
+  if (order > 0) {
+    log("error with date");
+    return StoredStart::DateAhead;
+  }
+  log("Same Day - configuring now");
+  return StoredStart::SetUpWait;
+}
+
 }  // namespace hilo::shared

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <compare>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/Clock.h"
+#include "platform/Store.h"
 
 namespace hilo::shared {
 
@@ -35,5 +37,21 @@ std::optional<int> parseTimeOfDay(std::string_view text);
 // A countdown of `ms` milliseconds as "HH:MM:SS" (hours past 23 drop whole days, as the display
 // shows no days; below zero reads as 00:00:00).
 std::string countdownText(double ms);
+
+// What a countdown does with its stored start once the server's time is known. The start is a
+// timer text (empty, the standby word, or the server time of day it began) and a date number.
+enum class StoredStart {
+  SetUpWait,  // no start, a start of today, or a standby timer now stamped with the server's time
+  NewDay,     // a start of an earlier day: the reward is ready again
+  DateAhead,  // a start of a later day than the server's: an error, nothing changes
+};
+struct StoredStartKeys {
+  const char* timer;
+  const char* date;
+  const char* standby;  // the timer text of a countdown that waits for its first stamp
+};
+StoredStart readStoredStart(platform::Store& store, const StoredStartKeys& keys,
+                            const std::string& serverTime, int serverDate,
+                            const std::function<void(const std::string&)>& log);
 
 }  // namespace hilo::shared
