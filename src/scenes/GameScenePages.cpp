@@ -1,8 +1,5 @@
 #include "scenes/GameSceneParts.h"
 
-#include <algorithm>
-#include <string>
-
 #include "game/DiceController.h"
 #include "game/InstantHelpScript.h"
 #include "game/ProgressBar.h"
@@ -11,22 +8,6 @@
 namespace hilo::scenes {
 
 namespace {
-
-// Later on the left, the page's own action on the right, as on the home scene's pages; each
-// button is named after its page and label ("Exit_Game_Page_Keep_playing").
-void twoButtons(engine::Scene& s, GameObject* on, std::string left, engine::Handler leftHandler,
-                std::string right, engine::Handler rightHandler) {
-  auto name = [on](std::string label) {
-    std::replace(label.begin(), label.end(), ' ', '_');
-    return on->name() + "_" + label;
-  };
-  button(s, on, name(left), {60, 680, 370, 140, left, "secondary"}, std::move(leftHandler));
-  button(s, on, name(right), {470, 680, 370, 140, right}, std::move(rightHandler));
-}
-
-GameObject& dialog(engine::Scene& s, GameObject* canvas, const char* name, const char* title) {
-  return page(s, canvas, name, {90, 520, 900, 880, title, "dialog"}, false);
-}
 
 void buildNavigation(engine::Scene& s, GameObject* canvas, game::DiceController& dc,
                      game::InstantHelpScript& help) {

@@ -43,53 +43,45 @@ void buildNavigation(engine::Scene& s, GameObject* canvas, game::HomeSceneScript
 
 // Every page over the hub; the loading cover comes last so that it lies over the others.
 void buildPages(engine::Scene& s, GameObject* canvas, game::HomeSceneScript& home) {
-  auto dialog = [&](const char* name, const char* label) {
-    return &page(s, canvas, name, {90, 520, 900, 880, label, "dialog"}, false);
-  };
-  auto twoButtons = [&](GameObject* on, const char* left, const char* leftHandler,
-                        const char* right, const char* rightHandler) {
-    button(s, on, std::string(on->name()) + "_" + left, {60, 680, 370, 140, left, "secondary"},
-           home.handler(leftHandler));
-    button(s, on, std::string(on->name()) + "_" + right, {470, 680, 370, 140, right},
-           home.handler(rightHandler));
-  };
-
-  home.Rate_This_App_Page = dialog("Rate_This_App_Page", "Enjoying HiLo?");
+  home.Rate_This_App_Page = &dialog(s, canvas, "Rate_This_App_Page", "Enjoying HiLo?");
   text(s, home.Rate_This_App_Page, "Rate_Text", {60, 300, 780, 200}, "Rate us on the store");
-  twoButtons(home.Rate_This_App_Page, "Later", "LaterButton", "Rate", "RateButton");
+  twoButtons(s, home.Rate_This_App_Page, "Later", home.handler("LaterButton"), "Rate",
+             home.handler("RateButton"));
 
   home.Incentivize_Rate_This_App_Page =
-      dialog("Incentivize_Rate_This_App_Page", "Rate us for 50 coins");
+      &dialog(s, canvas, "Incentivize_Rate_This_App_Page", "Rate us for 50 coins");
   text(s, home.Incentivize_Rate_This_App_Page, "Incentivize_Rate_Text", {60, 300, 780, 200},
        "Stay on the store page to rate");
-  twoButtons(home.Incentivize_Rate_This_App_Page, "Later", "IncentivizeRatingLaterButton", "Rate",
-             "IncentivizeRatingRateButton");
+  twoButtons(s, home.Incentivize_Rate_This_App_Page, "Later",
+             home.handler("IncentivizeRatingLaterButton"), "Rate",
+             home.handler("IncentivizeRatingRateButton"));
 
   home.Failed_To_Get_Incentivize_Rating_Coins_Page =
-      dialog("Failed_To_Get_Incentivize_Rating_Coins_Page", "No coins this time");
+      &dialog(s, canvas, "Failed_To_Get_Incentivize_Rating_Coins_Page", "No coins this time");
   button(s, home.Failed_To_Get_Incentivize_Rating_Coins_Page, "Failed_Rating_OK_Button",
          {265, 680, 370, 140, "OK"},
          home.handler("CloseFailedToGetIncentivizedRatingCoinsImageButtonOK"));
 
   // No way back: the update page's only button opens the store page.
-  home.Update_Now_Page = dialog("Update_Now_Page", "A new version is out");
+  home.Update_Now_Page = &dialog(s, canvas, "Update_Now_Page", "A new version is out");
   button(s, home.Update_Now_Page, "Update_Button", {165, 680, 570, 140, "Update"},
          home.handler("UpdateButton"));
 
-  home.Privacy_Policy_Page = dialog("Privacy_Policy_Page", "Privacy policy");
+  home.Privacy_Policy_Page = &dialog(s, canvas, "Privacy_Policy_Page", "Privacy policy");
   text(s, home.Privacy_Policy_Page, "Privacy_Text", {60, 250, 780, 120, "", "caption"},
        "Please read and accept our privacy policy to play.");
   button(s, home.Privacy_Policy_Page, "View_Privacy_Policy_Button",
          {165, 420, 570, 120, "Read the policy", "secondary"},
          home.handler("ViewPrivacyPolicyButton"));
-  twoButtons(home.Privacy_Policy_Page, "Decline", "DeclinePrivacyPolicyPageButton", "Accept",
-             "AcceptPrivacyPolicyPageButton");
+  twoButtons(s, home.Privacy_Policy_Page, "Decline", home.handler("DeclinePrivacyPolicyPageButton"),
+             "Accept", home.handler("AcceptPrivacyPolicyPageButton"));
 
-  home.Logout_Page = dialog("Logout_Page", "Log out?");
-  twoButtons(home.Logout_Page, "Cancel", "CancelUserLogoutButton", "Log out",
-             "ProceedUserLogoutButton");
+  home.Logout_Page = &dialog(s, canvas, "Logout_Page", "Log out?");
+  twoButtons(s, home.Logout_Page, "Cancel", home.handler("CancelUserLogoutButton"), "Log out",
+             home.handler("ProceedUserLogoutButton"));
 
-  home.Server_Maintenance_Page = dialog("Server_Maintenance_Page", "Down for maintenance");
+  home.Server_Maintenance_Page =
+      &dialog(s, canvas, "Server_Maintenance_Page", "Down for maintenance");
   button(s, home.Server_Maintenance_Page, "Exit_Maintenance_Button", {165, 680, 570, 140, "Exit"},
          home.handler("ExitFromGameDueToServerMaintenanceButton"));
 
