@@ -192,10 +192,11 @@ int main(int argc, char** argv) {
   services.http = &http;
   services.json = &json;
   services.backend = &backend;
-  // Payout requests wait in the store until the endpoint took them.
+  // Payout requests and balance changes that got no answer wait in the store until delivered.
   hilo::services::StoreOutbox outbox(*store);
   outbox.setSender("form",
                    hilo::services::formSender(http, [&backend] { return backend.session(); }));
+  outbox.setSender("balance", hilo::services::balanceSender(backend));
   services.outbox = &outbox;
 
   std::set<std::string> reported, seen;

@@ -143,6 +143,10 @@ class NullBackend final : public platform::Backend, Refusing {
                    OnFailure f) override {
     fail("addCurrency", std::move(o), std::move(f));
   }
+  void changeCurrencyOnce(LifetimeToken o, std::string, int, std::string,
+                          OnSuccess<platform::CurrencyResult>, OnFailure f) override {
+    fail("changeCurrencyOnce", std::move(o), std::move(f));
+  }
   void subtractCurrency(LifetimeToken o, std::string, int, OnSuccess<platform::CurrencyResult>,
                         OnFailure f) override {
     fail("subtractCurrency", std::move(o), std::move(f));
@@ -192,6 +196,8 @@ class NullOutbox final : public platform::Outbox {
     engine_.services().log.warning("no outbox is set: a request is not kept");
     return {};
   }
+  std::string hold(std::string, std::string, platform::FormFields) override { return {}; }
+  void release(std::string_view, bool) override {}
   void resend() override {}
   bool holds(std::string_view) const override { return false; }
   std::vector<platform::KeptRequest> kept() const override { return {}; }

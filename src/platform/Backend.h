@@ -80,6 +80,12 @@ class Backend {
                            OnSuccess<CurrencyResult> success, OnFailure failure) = 0;
   virtual void subtractCurrency(LifetimeToken owner, std::string code, int amount,
                                 OnSuccess<CurrencyResult> success, OnFailure failure) = 0;
+  // Adds `amount` (subtracts when negative) at most once for `idempotencyKey`: the same key
+  // again gets the first answer and changes nothing, so a change whose answer was lost may go
+  // again.
+  virtual void changeCurrencyOnce(LifetimeToken owner, std::string code, int amount,
+                                  std::string idempotencyKey, OnSuccess<CurrencyResult> success,
+                                  OnFailure failure) = 0;
   virtual void purchaseItem(LifetimeToken owner, std::string itemId, int price,
                             std::string currency, OnSuccess<PurchaseResult> success,
                             OnFailure failure) = 0;

@@ -32,7 +32,7 @@ HttpBackend::HttpBackend(MainThreadPost post, HttpBackendSettings settings, Curl
     : settings_(std::move(settings)), worker_(std::move(post), options) {}
 
 void HttpBackend::send(const char* method, const char* path, std::string body,
-                       std::function<void(const HttpResponse&)> onAnswer) {
+                       std::function<void(const HttpResponse&)> onAnswer, const std::string& key) {
   HttpRequest request;
   request.method = method;
   request.url = settings_.baseUrl + path;
@@ -40,6 +40,7 @@ void HttpBackend::send(const char* method, const char* path, std::string body,
   request.maxBytes = kMaxAnswerBytes;
   if (request.method == "POST") request.headers.push_back("Content-Type: application/json");
   if (!session_->empty()) request.headers.push_back("Authorization: Bearer " + *session_);
+  if (!key.empty()) request.headers.push_back("Idempotency-Key: " + key);
   worker_.submit(std::move(request), std::move(onAnswer));
 }
 
@@ -124,10 +125,20 @@ void HttpBackend::getInventory(platform::LifetimeToken owner,
 
 void HttpBackend::change(const char* path, platform::LifetimeToken owner, std::string code,
                          int amount, platform::OnSuccess<platform::CurrencyResult> success,
-                         platform::OnFailure failure) {
+                         platform::OnFailure failure, const std::string& key) {
   send("POST", path, dump({{"code", code}, {"amount", amount}}),
        answerTo<platform::CurrencyResult>(std::move(owner), answers::currency, std::move(success),
-                                          std::move(failure)));
+                                          std::move(failure)),
+       key);
+}
+
+void HttpBackend::changeCurrencyOnce(platform::LifetimeToken owner, std::string code, int amount,
+                                     std::string idempotencyKey,
+                                     platform::OnSuccess<platform::CurrencyResult> success,
+                                     platform::OnFailure failure) {
+  change(amount >= 0 ? "/v1/currency/add" : "/v1/currency/subtract", std::move(owner),
+         std::move(code), amount >= 0 ? amount : -amount, std::move(success), std::move(failure),
+         idempotencyKey);
 }
 
 void HttpBackend::addCurrency(platform::LifetimeToken owner, std::string code, int amount,

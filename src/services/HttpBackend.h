@@ -45,6 +45,10 @@ class HttpBackend : public platform::Backend {
   void subtractCurrency(platform::LifetimeToken owner, std::string code, int amount,
                         platform::OnSuccess<platform::CurrencyResult> success,
                         platform::OnFailure failure) override;
+  void changeCurrencyOnce(platform::LifetimeToken owner, std::string code, int amount,
+                          std::string idempotencyKey,
+                          platform::OnSuccess<platform::CurrencyResult> success,
+                          platform::OnFailure failure) override;
   void purchaseItem(platform::LifetimeToken owner, std::string itemId, int price,
                     std::string currency, platform::OnSuccess<platform::PurchaseResult> success,
                     platform::OnFailure failure) override;
@@ -61,11 +65,12 @@ class HttpBackend : public platform::Backend {
  private:
   // Sends one call; `onAnswer` runs on the main thread with the answer, whatever the owner.
   void send(const char* method, const char* path, std::string body,
-            std::function<void(const HttpResponse&)> onAnswer);
+            std::function<void(const HttpResponse&)> onAnswer, const std::string& key = {});
   void login(platform::LifetimeToken owner, const char* path, std::string body,
              platform::OnSuccess<platform::LoginResult> success, platform::OnFailure failure);
   void change(const char* path, platform::LifetimeToken owner, std::string code, int amount,
-              platform::OnSuccess<platform::CurrencyResult> success, platform::OnFailure failure);
+              platform::OnSuccess<platform::CurrencyResult> success, platform::OnFailure failure,
+              const std::string& key = {});
 
   HttpBackendSettings settings_;
   // Shared with answers in flight, so a login answer that outlives this client is harmless.

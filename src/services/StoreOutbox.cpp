@@ -1,6 +1,7 @@
 #include "services/StoreOutbox.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <random>
 
@@ -47,14 +48,34 @@ void StoreOutbox::forgetInFlight() {
   ++run_;
 }
 
-std::string StoreOutbox::keep(std::string kind, std::string target, platform::FormFields fields) {
+platform::KeptRequest StoreOutbox::write(std::string kind, std::string target,
+                                         platform::FormFields fields) {
   platform::KeptRequest request{newIdempotencyKey(), std::move(kind), std::move(target),
                                 std::move(fields)};
   auto all = kept();
   all.push_back(request);
   save(all);
+  return request;
+}
+
+std::string StoreOutbox::keep(std::string kind, std::string target, platform::FormFields fields) {
+  const auto request = write(std::move(kind), std::move(target), std::move(fields));
   send(request);
   return request.key;
+}
+
+std::string StoreOutbox::hold(std::string kind, std::string target, platform::FormFields fields) {
+  const auto request = write(std::move(kind), std::move(target), std::move(fields));
+  inFlight_.insert(request.key);
+  return request.key;
+}
+
+void StoreOutbox::release(std::string_view key, bool delivered) {
+  if (auto it = inFlight_.find(key); it != inFlight_.end()) inFlight_.erase(it);
+  if (!delivered) return;
+  auto all = kept();
+  std::erase_if(all, [&](const auto& r) { return r.key == key; });
+  save(all);
 }
 
 void StoreOutbox::resend() {
@@ -97,6 +118,22 @@ void StoreOutbox::save(const std::vector<platform::KeptRequest>& requests) {
     list.push_back({{"key", r.key}, {"kind", r.kind}, {"target", r.target}, {"fields", fields}});
   }
   store_.setText(kStoreKey, list.dump());
+}
+
+StoreOutbox::Sender balanceSender(platform::Backend& backend) {
+  auto life = std::make_shared<platform::Lifetime>();
+  return [&backend, life](const platform::KeptRequest& request, StoreOutbox::Sent sent) {
+    std::string code;
+    int amount = 0;
+    for (const auto& [name, value] : request.fields) {
+      if (name == "code") code = value;
+      if (name == "amount") amount = std::atoi(value.c_str());
+    }
+    backend.changeCurrencyOnce(
+        life->token(), code, amount, request.key,
+        [sent](const platform::CurrencyResult&) { sent(true); },
+        [sent](const platform::BackendError& e) { sent(e.code != "ConnectionFailed"); });
+  };
 }
 
 StoreOutbox::Sender formSender(platform::Http& http, std::function<std::string()> session) {

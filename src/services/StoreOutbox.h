@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "platform/Backend.h"
 #include "platform/Lifetime.h"
 #include "platform/Outbox.h"
 #include "platform/Store.h"
@@ -29,12 +30,15 @@ class StoreOutbox : public platform::Outbox {
   void forgetInFlight();
 
   std::string keep(std::string kind, std::string target, platform::FormFields fields) override;
+  std::string hold(std::string kind, std::string target, platform::FormFields fields) override;
+  void release(std::string_view key, bool delivered) override;
   void resend() override;
   bool holds(std::string_view key) const override;
   std::vector<platform::KeptRequest> kept() const override;
 
  private:
   void send(const platform::KeptRequest& request);
+  platform::KeptRequest write(std::string kind, std::string target, platform::FormFields fields);
   void save(const std::vector<platform::KeptRequest>& requests);
 
   platform::Store& store_;
@@ -46,6 +50,11 @@ class StoreOutbox : public platform::Outbox {
 
 // A fresh idempotency key: 32 random hex digits.
 std::string newIdempotencyKey();
+
+// Sends "balance" requests (target "currency", fields "code" and a signed "amount") through the
+// backend with their key. Delivered once the backend answered at all: an error answer is the
+// change's answer too; only a call that got none ("ConnectionFailed") goes again.
+StoreOutbox::Sender balanceSender(platform::Backend& backend);
 
 // Sends "form" requests: a URL-encoded post of the fields to the target, with the key as
 // Idempotency-Key and the player's session, when there is one, as a bearer token. Delivered when

@@ -171,15 +171,24 @@ void MemoryBackend::getInventory(platform::LifetimeToken owner,
 
 void MemoryBackend::change(BackendOp op, platform::LifetimeToken owner, std::string code,
                            int amount, platform::OnSuccess<platform::CurrencyResult> success,
-                           platform::OnFailure failure) {
-  auto run = [this, op, code, amount]() -> server::Result<platform::CurrencyResult> {
-    auto r = op == BackendOp::addCurrency ? rules_.addCurrency(session_, code, amount)
-                                          : rules_.subtractCurrency(session_, code, amount);
+                           platform::OnFailure failure, std::string key) {
+  auto run = [this, op, code, amount, key]() -> server::Result<platform::CurrencyResult> {
+    auto r = op == BackendOp::addCurrency ? rules_.addCurrency(session_, code, amount, key)
+                                          : rules_.subtractCurrency(session_, code, amount, key);
     if (!r) return r.error();
     return platform::CurrencyResult{r->code, r->balance};
   };
   call<platform::CurrencyResult>(op, {code, std::to_string(amount)}, std::move(owner), run,
                                  std::move(success), std::move(failure));
+}
+
+void MemoryBackend::changeCurrencyOnce(platform::LifetimeToken owner, std::string code, int amount,
+                                       std::string idempotencyKey,
+                                       platform::OnSuccess<platform::CurrencyResult> success,
+                                       platform::OnFailure failure) {
+  change(amount >= 0 ? BackendOp::addCurrency : BackendOp::subtractCurrency, std::move(owner),
+         std::move(code), amount >= 0 ? amount : -amount, std::move(success), std::move(failure),
+         std::move(idempotencyKey));
 }
 
 void MemoryBackend::addCurrency(platform::LifetimeToken owner, std::string code, int amount,

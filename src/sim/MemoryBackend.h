@@ -51,6 +51,10 @@ class MemoryBackend : public platform::Backend {
   void subtractCurrency(platform::LifetimeToken owner, std::string code, int amount,
                         platform::OnSuccess<platform::CurrencyResult> success,
                         platform::OnFailure failure) override;
+  void changeCurrencyOnce(platform::LifetimeToken owner, std::string code, int amount,
+                          std::string idempotencyKey,
+                          platform::OnSuccess<platform::CurrencyResult> success,
+                          platform::OnFailure failure) override;
   void purchaseItem(platform::LifetimeToken owner, std::string itemId, int price,
                     std::string currency, platform::OnSuccess<platform::PurchaseResult> success,
                     platform::OnFailure failure) override;
@@ -98,7 +102,8 @@ class MemoryBackend : public platform::Backend {
             std::function<void()> arrived = {});
   // addCurrency or subtractCurrency.
   void change(BackendOp op, platform::LifetimeToken owner, std::string code, int amount,
-              platform::OnSuccess<platform::CurrencyResult> success, platform::OnFailure failure);
+              platform::OnSuccess<platform::CurrencyResult> success, platform::OnFailure failure,
+              std::string key = {});
   template <class Run>
   void login(BackendOp op, std::vector<std::string> args, platform::LifetimeToken owner, Run run,
              platform::OnSuccess<platform::LoginResult> success, platform::OnFailure failure);

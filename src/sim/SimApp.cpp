@@ -21,6 +21,7 @@ SimApp::SimApp() {
   services.ads = &ads;
   services.outbox = &outbox;
   outbox.setSender("form", services::formSender(http, [this] { return backend.session(); }));
+  outbox.setSender("balance", services::balanceSender(backend));
   // Answers reach the current run's next frame; a new run drops those of the old one.
   auto post = [this](std::function<void()> work) {
     if (engine_) engine_->post(std::move(work));

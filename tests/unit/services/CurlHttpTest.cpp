@@ -1,9 +1,13 @@
 // The libcurl HTTP client: form encoding, and GETs and posts against a real hilo-server.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "services/CurlHttp.h"
 #include "services/HttpBackend.h"
 #include "services/JsonReader.h"
+#include "services/StoreOutbox.h"
+#include "sim/MemoryStore.h"
 #include "support/MainQueue.h"
 #include "support/ServerProcess.h"
 
@@ -155,6 +159,53 @@ TEST_F(CurlHttpServer, AnAnswerToADestroyedCallerIsDropped) {
   auto later = get(server_->baseUrl() + "/healthz");  // answers come in order
   EXPECT_TRUE(later.ok);
   EXPECT_FALSE(called);
+}
+
+}  // namespace
+}  // namespace hilo::services
+
+namespace hilo::services {
+namespace {
+
+// A balance change sent while the server is down is kept; after the restart it arrives once, and
+// a second copy with the same key changes nothing.
+TEST_F(CurlHttpServer, AKeptBalanceChangeArrivesOnceAfterARestart) {
+  HttpBackend backend(queue_.poster(), {server_->baseUrl(), "HILO"});
+  sim::MemoryStore store;
+  StoreOutbox outbox(store);
+  outbox.setSender("balance", balanceSender(backend));
+  platform::Lifetime life;
+  std::string player;
+  backend.loginWithDeviceId(
+      life.token(), "kept-device", true,
+      [&](const platform::LoginResult& r) { player = r.playerId; },
+      [](const platform::BackendError& e) { ADD_FAILURE() << e.code; });
+  ASSERT_TRUE(queue_.runUntil([&] { return !player.empty(); }));
+
+  server_->stop();
+  const std::string key = outbox.hold("balance", "currency", {{"code", "CO"}, {"amount", "1"}});
+  std::string failed;
+  backend.changeCurrencyOnce(
+      life.token(), "CO", 1, key, [](const platform::CurrencyResult&) { ADD_FAILURE(); },
+      [&](const platform::BackendError& e) { failed = e.code; });
+  ASSERT_TRUE(queue_.runUntil([&] { return !failed.empty(); }));
+  EXPECT_EQ(failed, "ConnectionFailed");
+  outbox.release(key, false);
+  ASSERT_TRUE(outbox.holds(key));
+
+  ASSERT_TRUE(server_->restart());
+  outbox.resend();
+  ASSERT_TRUE(queue_.runUntil([&] { return !outbox.holds(key); }));
+  int balance = -1;
+  backend.changeCurrencyOnce(
+      life.token(), "CO", 1, key, [&](const platform::CurrencyResult& r) { balance = r.balance; },
+      [](const platform::BackendError& e) { ADD_FAILURE() << e.code; });
+  ASSERT_TRUE(queue_.runUntil([&] { return balance >= 0; }));
+  EXPECT_EQ(balance, 1);
+  const auto ledger = nlohmann::json::parse(server_->admin("ledger " + player));
+  int credits = 0;
+  for (const auto& row : ledger) credits += row.at("reason") == "add";
+  EXPECT_EQ(credits, 1);
 }
 
 }  // namespace

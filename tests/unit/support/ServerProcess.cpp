@@ -34,10 +34,33 @@ std::string ServerProcess::binary() {
   return {};
 }
 
-ServerProcess::ServerProcess(const Options& options) {
+ServerProcess::ServerProcess(const Options& options) : options_(options) {
   char pattern[] = "/tmp/hilo-unit-server-XXXXXX";
   if (!mkdtemp(pattern)) return;
   dir_ = pattern;
+  spawn(options);
+}
+
+void ServerProcess::stop() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
+bool ServerProcess::restart() {
+  stop();
+  Options again = options_;
+  again.port = std::stoi(baseUrl_.substr(baseUrl_.rfind(':') + 1));
+  if (again.database.empty()) again.database = dbPath();
+  std::filesystem::remove(dir_ + "/port");
+  baseUrl_.clear();
+  spawn(again);
+  return !baseUrl_.empty();
+}
+
+void ServerProcess::spawn(const Options& options) {
   const std::string config = dir_ + "/config.json";
   const std::string portFile = dir_ + "/port";
   std::ofstream(config) << R"({"password_cost": "minimum", "log_level": "warn")"
@@ -83,11 +106,7 @@ ServerProcess::ServerProcess(const Options& options) {
 }
 
 ServerProcess::~ServerProcess() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
+  stop();
   if (!dir_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);

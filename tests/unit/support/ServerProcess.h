@@ -25,6 +25,9 @@ class ServerProcess {
   ServerProcess() : ServerProcess(Options{}) {}
   explicit ServerProcess(const Options& options);
   ~ServerProcess();
+  // Stops the server (SIGTERM, waited for) and starts it again on the same port and database.
+  void stop();
+  bool restart();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
 
@@ -35,6 +38,9 @@ class ServerProcess {
   std::string admin(const std::string& args) const;
 
  private:
+  void spawn(const Options& options);
+
+  Options options_;
   std::string dir_;
   std::string baseUrl_;
   pid_t pid_ = -1;
