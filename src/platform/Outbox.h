@@ -26,11 +26,11 @@ class Outbox {
   // Writes the request under a fresh key (durable when this returns), sends it and returns the
   // key.
   virtual std::string keep(std::string kind, std::string target, FormFields fields) = 0;
-  // Writes the request under a fresh key (durable when this returns) for a caller that sends it
-  // itself; it counts as on its way until release().
+  // A fresh key for a request its caller sends itself; nothing is written yet (the common case,
+  // an answered call, costs no store write).
   virtual std::string hold(std::string kind, std::string target, FormFields fields) = 0;
-  // The caller's send of a held request ended: delivered ones are removed, the others are kept
-  // for resend().
+  // The caller's send of a held request ended: a delivered one is forgotten, any other is
+  // written to the store (durable when this returns) for resend().
   virtual void release(std::string_view key, bool delivered) = 0;
   // Sends every kept request that is not on its way already.
   virtual void resend() = 0;

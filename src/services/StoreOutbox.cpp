@@ -65,12 +65,23 @@ std::string StoreOutbox::keep(std::string kind, std::string target, platform::Fo
 }
 
 std::string StoreOutbox::hold(std::string kind, std::string target, platform::FormFields fields) {
-  const auto request = write(std::move(kind), std::move(target), std::move(fields));
-  inFlight_.insert(request.key);
-  return request.key;
+  platform::KeptRequest request{newIdempotencyKey(), std::move(kind), std::move(target),
+                                std::move(fields)};
+  const std::string key = request.key;
+  held_.emplace(key, std::move(request));
+  return key;
 }
 
 void StoreOutbox::release(std::string_view key, bool delivered) {
+  if (auto held = held_.find(key); held != held_.end()) {
+    if (!delivered) {
+      auto all = kept();
+      all.push_back(std::move(held->second));
+      save(all);
+    }
+    held_.erase(held);
+    return;
+  }
   if (auto it = inFlight_.find(key); it != inFlight_.end()) inFlight_.erase(it);
   if (!delivered) return;
   auto all = kept();

@@ -44,6 +44,7 @@ class StoreOutbox : public platform::Outbox {
   platform::Store& store_;
   std::map<std::string, Sender, std::less<>> senders_;
   std::set<std::string, std::less<>> inFlight_;
+  std::map<std::string, platform::KeptRequest, std::less<>> held_;  // sent by their callers
   std::uint64_t run_ = 0;
   platform::Lifetime lifetime_;
 };

@@ -26,8 +26,8 @@ void changeBalance(engine::Behaviour& owner, std::string_view code, int amount,
   auto& engine = owner.engine();
   auto services = engine.services();
   const bool add = amount >= 0;
-  // Kept in the store before it is sent: a change that gets no answer at all goes again with
-  // its key once the backend answers, and the backend makes it once.
+  // Sent with a key; a change that gets no answer at all is kept in the store and goes again
+  // with that key once the backend answers, and the backend makes it once.
   const std::string key = services.outbox.hold(
       "balance", "currency", {{"code", std::string(code)}, {"amount", std::to_string(amount)}});
   // The outcome reaches the outbox even when the owner is gone; the owner's answer only while
