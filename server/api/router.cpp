@@ -116,7 +116,8 @@ HttpResponse Router::admin(const HttpRequest& request, const std::string& path,
 HttpResponse Router::payout(const HttpRequest& request, const std::string& provider) {
   auto fields = parseForm(request.body);
   if (!fields) return errorResponse(fields.error());
-  return answer(backend_.submitPayout(provider, *fields, request.idempotencyKey),
+  return answer(backend_.submitPayout(bearerToken(request.authorization), provider, *fields,
+                                      request.idempotencyKey),
                 [](const PayoutRecord& p) {
                   return json{{"ok", true}, {"payout_id", p.id}, {"purchase_id", p.purchaseId}};
                 });

@@ -106,10 +106,12 @@ Result<std::map<std::string, std::string>> Backend::titleSettings(std::string_vi
   return storage_.titleSettings(who->title->id);
 }
 
-Result<PayoutRecord> Backend::submitPayout(const std::string& provider,
+Result<PayoutRecord> Backend::submitPayout(std::string_view session, const std::string& provider,
                                            const std::map<std::string, std::string>& fields,
                                            std::string_view key) {
-  return payouts_.submit(provider, fields, key);
+  auto who = caller(session);
+  if (!who) return who.error();
+  return payouts_.submit(who->session.playerId, provider, fields, key);
 }
 
 Result<std::vector<AccountRecord>> Backend::listPlayers() {

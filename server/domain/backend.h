@@ -66,8 +66,9 @@ class Backend {
   // The remote settings of the session's title.
   Result<std::map<std::string, std::string>> titleSettings(std::string_view session);
 
-  // Payout intake of the payment forms ("paypal" or "paytm").
-  Result<PayoutRecord> submitPayout(const std::string& provider,
+  // Payout intake of the payment forms ("paypal" or "paytm"), only from the session of the
+  // player the form names: NotAuthenticated without one, Forbidden for another player's.
+  Result<PayoutRecord> submitPayout(std::string_view session, const std::string& provider,
                                     const std::map<std::string, std::string>& fields,
                                     std::string_view key = {});
 

@@ -10,7 +10,7 @@ namespace hilo::server {
 Payouts::Payouts(Storage& storage, const Clock& clock, PayoutOptions options)
     : storage_(storage), clock_(clock), options_(std::move(options)) {}
 
-Result<PayoutRecord> Payouts::submit(const std::string& provider,
+Result<PayoutRecord> Payouts::submit(const std::string& sessionPlayer, const std::string& provider,
                                      const std::map<std::string, std::string>& fields,
                                      std::string_view key) {
   auto present = [&](const std::string& name) {
@@ -28,9 +28,8 @@ Result<PayoutRecord> Payouts::submit(const std::string& provider,
     form[name] = value;
   }
   const std::string& playerId = fields.at(options_.playerField);
-  auto account = storage_.findAccount(playerId);
-  if (!account) return account.error();
-  if (!account->has_value()) return fail(ErrorCode::AccountNotFound, "no such player");
+  if (playerId != sessionPlayer)
+    return fail(ErrorCode::Forbidden, "the form names another player than the session's");
   PayoutRecord record;
   record.playerId = playerId;
   record.provider = provider;

@@ -12,8 +12,8 @@
 namespace hilo::server {
 
 struct PayoutOptions {
-  // The form field naming the player whose purchase is paid out.
-  std::string playerField = "player_id";
+  // The form field naming the player whose purchase is paid out: the game's own.
+  std::string playerField = "PlayfabIdValue";
   // Fields every form must carry besides the player field.
   std::vector<std::string> requiredFields;
 };
@@ -23,10 +23,10 @@ class Payouts {
  public:
   Payouts(Storage& storage, const Clock& clock, PayoutOptions options);
 
-  // InvalidRequest when a required field is missing or empty; AccountNotFound for an
-  // unknown player; NoPurchaseToPayOut when every purchase of the player has a payout.
-  // A non-empty idempotency key stores the request at most once.
-  Result<PayoutRecord> submit(const std::string& provider,
+  // InvalidRequest when a required field is missing or empty; Forbidden when the form names
+  // another player than `sessionPlayer` (the caller's session); NoPurchaseToPayOut when every
+  // purchase of the player has a payout. A non-empty idempotency key stores it at most once.
+  Result<PayoutRecord> submit(const std::string& sessionPlayer, const std::string& provider,
                               const std::map<std::string, std::string>& fields,
                               std::string_view key = {});
   Result<std::vector<PayoutRecord>> list(const std::optional<std::string>& status);

@@ -170,19 +170,23 @@ TEST_F(BackendTest, TitleFiles) {
             "InvalidRequest");
 }
 
-TEST_F(BackendTest, Payouts) {
+TEST_F(BackendTest, PayoutsOnlyFromTheSessionOfTheNamedPlayer) {
   const auto t = device();
   const auto me = backend_.loginWithDevice({"HILO", "dev", false}).value().playerId;
-  EXPECT_EQ(outcome(backend_.submitPayout("paypal", {})), "InvalidRequest");
-  EXPECT_EQ(outcome(backend_.submitPayout("paypal", {{"player_id", ""}})), "InvalidRequest");
-  EXPECT_EQ(outcome(backend_.submitPayout("paypal", {{"player_id", "FFFFFFFFFFFFFFFF"}})),
-            "AccountNotFound");
-  EXPECT_EQ(outcome(backend_.submitPayout("paypal", {{"player_id", me}})), "NoPurchaseToPayOut");
+  const auto other = device("other");
+  const std::string f = "PlayfabIdValue";
+  EXPECT_EQ(outcome(backend_.submitPayout(t, "paypal", {})), "InvalidRequest");
+  EXPECT_EQ(outcome(backend_.submitPayout(t, "paypal", {{f, ""}})), "InvalidRequest");
+  EXPECT_EQ(outcome(backend_.submitPayout(t, "paypal", {{f, me}})), "NoPurchaseToPayOut");
   ASSERT_TRUE(backend_.addCurrency(t, "CO", 2000).ok());
   ASSERT_TRUE(backend_.purchaseItem(t, "1 USD For Tier 1 Countries", 2000, "CO").ok());
-  auto paid = backend_.submitPayout("paypal", {{"player_id", me}, {"email", "x@y.z"}});
+  // Nobody but the player takes the player's purchase.
+  EXPECT_EQ(outcome(backend_.submitPayout("", "paypal", {{f, me}})), "NotAuthenticated");
+  EXPECT_EQ(outcome(backend_.submitPayout(other, "paypal", {{f, me}})), "Forbidden");
+  EXPECT_EQ(outcome(backend_.submitPayout(t, "paypal", {{"player_id", me}})), "InvalidRequest");
+  auto paid = backend_.submitPayout(t, "paypal", {{f, me}, {"email", "x@y.z"}});
   ASSERT_TRUE(paid.ok());
-  EXPECT_EQ(outcome(backend_.submitPayout("paytm", {{"player_id", me}})), "NoPurchaseToPayOut");
+  EXPECT_EQ(outcome(backend_.submitPayout(t, "paytm", {{f, me}})), "NoPurchaseToPayOut");
   EXPECT_EQ(outcome(backend_.markPayout(paid->id, "sent")), "InvalidRequest");
   EXPECT_EQ(outcome(backend_.markPayout(paid->id, "paid")), "ok");
   EXPECT_EQ(backend_.payouts(std::string("paid")).value().size(), 1u);

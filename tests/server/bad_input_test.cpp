@@ -128,10 +128,10 @@ TEST_P(BadInputTest, InvalidUtf8) {
                  "{\"title\":\"HILO\",\"display_name\":\"\xE2\x82\",\"email\":\"u@b.co\","
                  "\"password\":\"secret1\"}"),
             "400 InvalidRequest");
-  EXPECT_EQ(
-      outcome(client_->request("POST", "/PaypalPayout.php", "player_id=" + me_.id + "&name=%FF", "",
-                               "application/x-www-form-urlencoded")),
-      "400 InvalidRequest");
+  EXPECT_EQ(outcome(client_->request("POST", "/PaypalPayout.php",
+                                     "PlayfabIdValue=" + me_.id + "&name=%FF", me_.token,
+                                     "application/x-www-form-urlencoded")),
+            "400 InvalidRequest");
   // An escaped surrogate half is valid JSON syntax but not a character.
   EXPECT_EQ(send("/v1/currency/add", R"({"code":"\ud800","amount":1})"), "400 InvalidRequest");
   expectStillServing();

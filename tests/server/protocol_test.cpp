@@ -186,27 +186,35 @@ TEST_P(ProtocolTest, Purchase) {
   EXPECT_EQ(post("/v1/purchase", buy, p.token), "409 InsufficientFunds");
 }
 
-TEST_P(ProtocolTest, PayoutForms) {
+TEST_P(ProtocolTest, PayoutFormsComeOnlyFromTheNamedPlayersSession) {
   const Player p = player();
-  auto form = [&](const std::string& path, const std::string& body) {
-    return outcome(client_->request("POST", path, body, "", "application/x-www-form-urlencoded"));
+  const Player other = player();
+  auto form = [&](const std::string& path, const std::string& body, const std::string& token) {
+    return outcome(
+        client_->request("POST", path, body, token, "application/x-www-form-urlencoded"));
   };
-  EXPECT_EQ(form("/PaypalPayout.php", "email=a%40b.co"), "400 InvalidRequest");
-  EXPECT_EQ(form("/PaypalPayout.php", "player_id=FFFFFFFFFFFFFFFF"), "404 AccountNotFound");
-  EXPECT_EQ(form("/PaypalPayout.php", "player_id=" + p.id), "409 NoPurchaseToPayOut");
-  EXPECT_EQ(form("/PaypalPayout.php", "player_id=" + p.id + "&x=%ZZ"), "400 InvalidRequest");
-  ASSERT_EQ(post("/v1/currency/add", {{"code", "CO"}, {"amount", 4000}}, p.token), "200");
+  const std::string me = "PlayfabIdValue=" + p.id;
+  EXPECT_EQ(form("/PaypalPayout.php", "email=a%40b.co", p.token), "400 InvalidRequest");
+  EXPECT_EQ(form("/PaypalPayout.php", me, p.token), "409 NoPurchaseToPayOut");
+  EXPECT_EQ(form("/PaypalPayout.php", me + "&x=%ZZ", p.token), "400 InvalidRequest");
+  ASSERT_EQ(
+      outcome(admin("/admin/v1/grant", {{"player_id", p.id}, {"code", "CO"}, {"balance", 4000}})),
+      "200");
   ASSERT_EQ(post("/v1/purchase",
                  {{"item_id", "1 USD For Tier 1 Countries"}, {"price", 2000}, {"currency", "CO"}},
                  p.token),
             "200");
-  EXPECT_EQ(form("/PaypalPayout.php", "player_id=" + p.id + "&email=a%40b.co&name=A+B"), "200");
-  EXPECT_EQ(form("/PaytmPayout.php", "player_id=" + p.id), "409 NoPurchaseToPayOut");
+  // Knowing a player id is not enough to take the player's purchase.
+  EXPECT_EQ(form("/PaypalPayout.php", me, ""), "401 NotAuthenticated");
+  EXPECT_EQ(form("/PaypalPayout.php", me, other.token), "403 Forbidden");
+  EXPECT_EQ(form("/PaypalPayout.php", "player_id=" + p.id, p.token), "400 InvalidRequest");
+  EXPECT_EQ(form("/PaypalPayout.php", me + "&email=a%40b.co&name=A+B", p.token), "200");
+  EXPECT_EQ(form("/PaytmPayout.php", me, p.token), "409 NoPurchaseToPayOut");
   ASSERT_EQ(post("/v1/purchase",
                  {{"item_id", "1 USD For Tier 1 Countries"}, {"price", 2000}, {"currency", "CO"}},
                  p.token),
             "200");
-  EXPECT_EQ(form("/PaytmPayout.php", "player_id=" + p.id + "&upi=x"), "200");
+  EXPECT_EQ(form("/PaytmPayout.php", me + "&upi=x", p.token), "200");
   auto listed = admin("/admin/v1/payouts", {{"status", "pending"}});
   bool seen = false;
   for (const auto& row : listed.json["payouts"])
@@ -251,8 +259,8 @@ TEST_P(ProtocolTest, AnIdempotencyKeyRepeatsTheFirstAnswerAndChangesNothing) {
   EXPECT_EQ(outcome(keyed(p, "/v1/currency/add", add, std::string(64, '~'))), "200");
 
   auto form = [&](const std::string& key) {
-    return client_->request("POST", "/PaypalPayout.php", "player_id=" + p.id + "&name=A+B", "",
-                            "application/x-www-form-urlencoded", key);
+    return client_->request("POST", "/PaypalPayout.php", "PlayfabIdValue=" + p.id + "&name=A+B",
+                            p.token, "application/x-www-form-urlencoded", key);
   };
   auto paid = form("pay-1");
   ASSERT_EQ(outcome(paid), "200");
@@ -367,10 +375,11 @@ TEST_P(ProtocolTest, TheOperatorExportsPayoutsAsCsv) {
                  {{"item_id", "1 USD For Tier 1 Countries"}, {"price", 2000}, {"currency", "CO"}},
                  p.token),
             "200");
-  ASSERT_EQ(outcome(client_->request("POST", "/PaytmPayout.php",
-                                     "player_id=" + p.id + "&FullNameFieldValue=Ann%2C+B&x=%3D1",
-                                     "", "application/x-www-form-urlencoded")),
-            "200");
+  ASSERT_EQ(
+      outcome(client_->request("POST", "/PaytmPayout.php",
+                               "PlayfabIdValue=" + p.id + "&FullNameFieldValue=Ann%2C+B&x=%3D1",
+                               p.token, "application/x-www-form-urlencoded")),
+      "200");
   std::FILE* out = popen((std::string(HILO_SERVER_BINARY) + " admin --db '" + server_->db() +
                           "' export-payouts --status pending")
                              .c_str(),

@@ -34,7 +34,7 @@ printf '\x07\x01{"item_id":"1 USD For Tier 1 Countries","price":2000,"currency":
 printf '\x00\x00{"title":"HILO","device_id":"d","create":true}' >"$out/corpus/device"
 printf '\x02\x00{"title":"HILO","display_name":"n","email":"a@b.co","password":"secret1"}' >"$out/corpus/reg"
 printf '\x03\x01{"player_id":"@ME@","profile":true,"account":true,"currencies":true}' >"$out/corpus/info"
-printf '\x0a\x00player_id=@ME@&email=a%%40b.co' >"$out/corpus/payout"
+printf '\x0a\x00PlayfabIdValue=@ME@&email=a%%40b.co' >"$out/corpus/payout"
 printf '\x10\x02{"player_id":"@ME@","code":"CO","balance":9}' >"$out/corpus/grant"
 exec "$out/fuzz_router" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
   -print_final_stats=1 "$out/corpus"

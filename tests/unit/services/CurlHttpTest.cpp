@@ -50,10 +50,11 @@ class CurlHttpServer : public ::testing::Test {
     return out.value_or(platform::HttpGetResult{});
   }
 
-  platform::HttpPostResult post(const std::string& url, platform::FormFields fields) {
+  platform::HttpPostResult post(const std::string& url, platform::FormFields fields,
+                                platform::HttpHeaders headers = {}) {
     std::optional<platform::HttpPostResult> out;
     platform::Lifetime life;
-    http_->postForm(life.token(), url, std::move(fields),
+    http_->postForm(life.token(), url, std::move(fields), std::move(headers),
                     [&](const platform::HttpPostResult& r) { out = r; });
     EXPECT_TRUE(queue_.runUntil([&] { return out.has_value(); }));
     return out.value_or(platform::HttpPostResult{});
@@ -121,9 +122,11 @@ TEST_F(CurlHttpServer, APayoutPostIsTakenOncePerPurchase) {
       [&](const platform::PurchaseResult&) { ++steps; }, fail);
   ASSERT_TRUE(queue_.runUntil([&] { return steps == 3; }));
 
-  const platform::FormFields form = {{"player_id", player}, {"email", "ann@example.org"}};
-  EXPECT_TRUE(post(server_->baseUrl() + "/PaypalPayout.php", form).ok);
-  EXPECT_FALSE(post(server_->baseUrl() + "/PaypalPayout.php", form).ok);
+  const platform::FormFields form = {{"PlayfabIdValue", player}, {"email", "ann@example.org"}};
+  const platform::HttpHeaders session = {{"Authorization", "Bearer " + backend.session()}};
+  EXPECT_FALSE(post(server_->baseUrl() + "/PaypalPayout.php", form).ok);  // no session
+  EXPECT_TRUE(post(server_->baseUrl() + "/PaypalPayout.php", form, session).ok);
+  EXPECT_FALSE(post(server_->baseUrl() + "/PaypalPayout.php", form, session).ok);
 }
 
 TEST_F(CurlHttpServer, AnswersPastTheLimitFail) {
