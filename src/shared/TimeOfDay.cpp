@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "shared/ServerTime.h"
+
 namespace hilo::shared {
 
 std::string localDateTimeText(platform::TimePoint local) {
@@ -24,13 +26,8 @@ std::optional<double> timeOfDaySeconds(std::string_view text) {
   std::string_view word = text.substr(blank + 1);
   const auto next = word.find(' ');
   if (next != std::string_view::npos) word = word.substr(0, next);
-  int h = 0, m = 0, s = 0, used = 0;
-  const std::string w(word);
-  if (std::sscanf(w.c_str(), "%d:%d:%d%n", &h, &m, &s, &used) != 3 ||
-      used != static_cast<int>(w.size()))
-    return std::nullopt;
-  if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59) return std::nullopt;
-  return h * 3600.0 + m * 60.0 + s;
+  if (auto seconds = parseTimeOfDay(word)) return *seconds;
+  return std::nullopt;
 }
 
 }  // namespace hilo::shared
