@@ -180,16 +180,11 @@ void CountdownReward::_configTimerSettings() {
     showAvailable();
     return;
   }
-  auto start = shared::parseTimeOfDay(timer);
-  if (!start) {
-    // A returning account with nothing stamped on this device (its first visit ended before its
-    // checks) or a damaged stamp: the fresh server time starts one full countdown, as a fresh
-    // install of a returning account gets.
-    store.setText(row_.timerKey, now);
-    store.setInt(row_.dateKey, serverTimeManager->getCurrentServerDateNow());
-    start = shared::parseTimeOfDay(now);
-  }
-  _startTime = start.value_or(0);
+  // A returning account with nothing stamped on this device (its first visit ended before its
+  // checks) or a damaged stamp: the fresh server time starts one full countdown, as a fresh
+  // install of a returning account gets.
+  _startTime = shared::stampedStartSeconds(store, {row_.timerKey, row_.dateKey, kStandby}, now,
+                                           serverTimeManager->getCurrentServerDateNow());
   _endTime = duration();
   const double elapsed = shared::parseTimeOfDay(now).value_or(0) - _startTime;
   _remainingTime = _endTime - elapsed;

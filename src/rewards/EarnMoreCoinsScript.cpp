@@ -108,14 +108,9 @@ void EarnMoreCoinsScript::updateTime() {
 
 void EarnMoreCoinsScript::_configTimerSettings() {
   auto& store = engine().services().store;
-  auto start = shared::parseTimeOfDay(store.getText(kTimerKey, ""));
-  if (!start) {
-    // Nothing stamped (or a damaged stamp): the wait starts now.
-    store.setText(kTimerKey, currentServerTime);
-    store.setInt(kDateKey, getCurrentServerDateNow());
-    start = shared::parseTimeOfDay(currentServerTime);
-  }
-  _startTime = start.value_or(0);
+  // Nothing stamped (or a damaged stamp): the wait starts now.
+  _startTime = shared::stampedStartSeconds(store, {kTimerKey, kDateKey, kStandby},
+                                           currentServerTime, getCurrentServerDateNow());
   const std::string wait = std::to_string(hours1) + ":" + std::to_string(minutes1) + ":5";
   auto end = shared::parseTimeOfDay(wait);
   if (!end) {

@@ -89,4 +89,15 @@ StoredStart readStoredStart(platform::Store& store, const StoredStartKeys& keys,
   return StoredStart::SetUpWait;
 }
 
+double stampedStartSeconds(platform::Store& store, const StoredStartKeys& keys,
+                           const std::string& serverTime, int serverDate) {
+  auto start = parseTimeOfDay(store.getText(keys.timer, ""));
+  if (!start) {
+    store.setText(keys.timer, serverTime);
+    store.setInt(keys.date, serverDate);
+    start = parseTimeOfDay(serverTime);
+  }
+  return start.value_or(0);
+}
+
 }  // namespace hilo::shared

@@ -54,4 +54,9 @@ StoredStart readStoredStart(platform::Store& store, const StoredStartKeys& keys,
                             const std::string& serverTime, int serverDate,
                             const std::function<void(const std::string&)>& log);
 
+// The stored start's time of day in seconds. A start that is missing or no time of day is stamped
+// with the server's time and date first, so that one full wait begins now.
+double stampedStartSeconds(platform::Store& store, const StoredStartKeys& keys,
+                           const std::string& serverTime, int serverDate);
+
 }  // namespace hilo::shared
