@@ -35,8 +35,8 @@ std::pair<int, std::string> play(const hilo::test::ServerProcess& server, const 
   }
   const char* xvfb = std::getenv("XVFB_RUN");
   const std::string command =
-      std::string("SDL_AUDIODRIVER=dummy ") + xvfb + " -a -s '-screen 0 1024x1024x24' " + HILO_BIN +
-      " --scene StartScene --server " + server.baseUrl() +
+      std::string("SDL_AUDIODRIVER=dummy ") + xvfb + " -a -s '-screen 0 1024x1024x24' " +
+      HILO_BIN " --opener true" + " --scene StartScene --server " + server.baseUrl() +
       " --seed 11 --fixed-step --width 540 --height 960" + settingsOption + " --data-dir " +
       dir.string() + " --script " + script.string() + " > " + out.string() + " 2>&1";
   const int status = std::system(command.c_str());

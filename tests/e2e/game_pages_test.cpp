@@ -39,11 +39,12 @@ HiloRun runHilo(const fs::path& dir, const std::string& server, int seed, const 
   const fs::path script = dir / ("steps-" + std::to_string(seed) + ".txt");
   std::ofstream(script) << steps;
   const fs::path out = dir / ("out-" + std::to_string(seed) + ".txt");
-  const std::string command =
-      std::string("SDL_AUDIODRIVER=dummy ") + std::getenv("XVFB_RUN") +
-      " -a -s '-screen 0 1024x1024x24' " + HILO_BIN + " --scene GameScene --fixed-step --seed " +
-      std::to_string(seed) + " --width 540 --height 960 --server " + server + " --data-dir " +
-      dir.string() + " --script " + script.string() + extra + " > " + out.string() + " 2>&1";
+  const std::string command = std::string("SDL_AUDIODRIVER=dummy ") + std::getenv("XVFB_RUN") +
+                              " -a -s '-screen 0 1024x1024x24' " +
+                              HILO_BIN " --opener true --scene GameScene --fixed-step --seed " +
+                              std::to_string(seed) + " --width 540 --height 960 --server " +
+                              server + " --data-dir " + dir.string() + " --script " +
+                              script.string() + extra + " > " + out.string() + " 2>&1";
   HiloRun run;
   run.status = std::system(command.c_str());
   std::ifstream in(out);

@@ -54,8 +54,8 @@ TEST(Journey, StartHomeGameAndARoundTheServerLedgers) {
            << "quit\n";
   }
   const std::string command =
-      std::string("SDL_AUDIODRIVER=dummy ") + xvfb + " -a -s '-screen 0 1024x1024x24' " + HILO_BIN +
-      " --scene StartScene --server " + server.baseUrl() +
+      std::string("SDL_AUDIODRIVER=dummy ") + xvfb + " -a -s '-screen 0 1024x1024x24' " +
+      HILO_BIN " --opener true" + " --scene StartScene --server " + server.baseUrl() +
       " --seed 3 --width 540 --height 960 --data-dir " + dir.string() + " --script " +
       (dir / "steps.txt").string() + " > " + (dir / "out.txt").string() + " 2>&1";
   const int status = std::system(command.c_str());

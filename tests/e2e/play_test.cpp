@@ -50,12 +50,12 @@ TEST(Play, PressHiThroughTheWindowAndTheRoundIsJudgedAndStored) {
   }
   // SDL's disk audio driver writes the mixed output (mono float samples) to a file.
   const fs::path audio = dir / "audio.raw";
-  const std::string command = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + audio.string() + " " +
-                              xvfb + " -a -s '-screen 0 1024x1024x24' " + HILO_BIN +
-                              " --scene GameScene --seed 5 --width 540 --height 960 --server " +
-                              server.baseUrl() + " --data-dir " + dir.string() + " --script " +
-                              (dir / "steps.txt").string() + " > " + (dir / "out.txt").string() +
-                              " 2>&1";
+  const std::string command =
+      "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + audio.string() + " " + xvfb +
+      " -a -s '-screen 0 1024x1024x24' " + HILO_BIN " --opener true" +
+      " --scene GameScene --seed 5 --width 540 --height 960 --server " + server.baseUrl() +
+      " --data-dir " + dir.string() + " --script " + (dir / "steps.txt").string() + " > " +
+      (dir / "out.txt").string() + " 2>&1";
   const int status = std::system(command.c_str());
   std::ifstream out(dir / "out.txt");
   const std::string output((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());

@@ -63,8 +63,8 @@ class Window {
     std::ofstream(script) << steps;
     const fs::path out = dir_ / (name + ".out");
     const std::string command =
-        "SDL_AUDIODRIVER=dummy " + xvfb_ + " -a -s '-screen 0 1024x1024x24' " + HILO_BIN +
-        " --scene StartScene --server " + server_ +
+        "SDL_AUDIODRIVER=dummy " + xvfb_ + " -a -s '-screen 0 1024x1024x24' " +
+        HILO_BIN " --opener true" + " --scene StartScene --server " + server_ +
         " --seed 5 --width 540 --height 960 --data-dir " + (dir_ / "data").string() + " --script " +
         script.string() + " > " + out.string() + " 2>&1";
     return std::system(command.c_str()) == 0 ? std::string() : readAll(out);
