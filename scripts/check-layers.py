@@ -43,6 +43,8 @@ LAYERS = {
             ["scenes", "controllers", "shared", "engine", "platform", "services",
              "server domain", "server storage", "server core"]),
     "app": ("hilo_applib", ["src/app"], ["scenes", "shared", "engine", "platform", "services"]),
+    "web": ("hilo_web", ["src/web"],
+            ["app", "scenes", "shared", "engine", "platform", "services"]),
     "server core": ("hilo_server_core", ["server/core"], []),
     "server storage": ("hilo_server_storage", ["server/storage"], ["server core"]),
     "server domain": ("hilo_backend", ["server/domain"], ["server storage", "server core"]),
@@ -54,7 +56,7 @@ LAYERS = {
 }
 
 # The host's side of the engine: only these layers include it; controllers see engine/Runtime.h.
-HOST_HEADERS = {"src/engine/Engine.h": ["engine", "scenes", "sim", "app"]}
+HOST_HEADERS = {"src/engine/Engine.h": ["engine", "scenes", "sim", "app", "web"]}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 SOURCES = (".h", ".hpp", ".cpp", ".cc")

@@ -1,9 +1,12 @@
 #include "engine/FieldTable.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "engine/Scene.h"
 
@@ -19,9 +22,23 @@ std::optional<long long> parseInteger(std::string_view text) {
 
 std::optional<double> parseNumber(std::string_view text) {
   double v = 0;
+#if !defined(__cpp_lib_to_chars)
+  // This libc++ has no from_chars for double: strtod, held to from_chars' grammar (no leading
+  // space or '+', no hex).
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())) || text.front() == '+')
+    return std::nullopt;
+  const std::string_view digits = text.front() == '-' ? text.substr(1) : text;
+  if (digits.size() > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+    return std::nullopt;
+  const std::string copy(text);
+  char* stop = nullptr;
+  v = std::strtod(copy.c_str(), &stop);
+  if (stop != copy.c_str() + copy.size() || !std::isfinite(v)) return std::nullopt;
+#else
   const char* end = text.data() + text.size();
   auto [p, ec] = std::from_chars(text.data(), end, v);
   if (ec != std::errc() || p != end || text.empty() || !std::isfinite(v)) return std::nullopt;
+#endif
   return v;
 }
 

@@ -10,10 +10,10 @@
 // the controller whose members it touches.
 #pragma once
 
-#include <coroutine>
 #include <functional>
 #include <memory>
 #include <utility>
+#include "engine/Coroutine.h"
 
 namespace hilo::engine {
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -65,6 +66,7 @@ class CurlWorker {
   std::deque<Job> jobs_;
   std::atomic<bool> stopping_{false};
   std::thread thread_;
+  std::shared_ptr<bool> alive_;  // the browser's fetch edition: false once the worker is gone
 };
 
 }  // namespace hilo::services

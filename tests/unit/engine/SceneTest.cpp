@@ -1,6 +1,8 @@
 // The scene life cycle: hook order, activity, finding, instantiating and destroying objects.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "engine/Engine.h"
 
 namespace hilo::engine {

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The browser client's tests: the engine's unit tests under node, and a round played with real
+# clicks in headless Chromium against a real hilo-server serving the page. Builds what is missing:
+# the web libraries (once, cached under build/web-deps), the web preset and hilo-server (dev).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+command -v emcc >/dev/null || { echo "web-test: installing emscripten"; apt-get install -y -qq emscripten tclsh dpkg-dev >/dev/null; }
+./scripts/web-deps.sh
+./scripts/browser-deps.sh
+cmake --preset web >/dev/null
+cmake --build --preset web -j 4
+if [ ! -x build/dev/server/hilo-server ]; then
+  cmake --preset dev >/dev/null
+  cmake --build --preset dev -j 4 --target hilo-server
+fi
+ctest --preset web
+HILO_SERVER_BIN=$PWD/build/dev/server/hilo-server HILO_WEB_ROOT=$PWD/build/web/web/play \
+  NODE_PATH=$PWD/build/browser/node_modules node --test tests/web/play_test.cjs

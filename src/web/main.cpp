@@ -1,0 +1,204 @@
+// hilo in the browser: the desktop client's scenes and drawing over the page's services (fetch,
+// the store in IndexedDB, sealed credentials, window.open), one tick per animation frame.
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "app/App.h"
+#include "platform/Log.h"
+#include "platform/Services.h"
+#include "scenes/Scenes.h"
+#include "scenes/StartupParts.h"
+#include "services/CurlHttp.h"
+#include "services/DesktopAds.h"
+#include "services/DesktopDevice.h"
+#include "services/HttpBackend.h"
+#include "services/JsonReader.h"
+#include "services/SqliteStore.h"
+#include "services/StoreOutbox.h"
+#include "services/SystemClock.h"
+#include "web/WebCredentials.h"
+#include "web/WebPage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The page's console: info as log, warnings as warnings.
+class ConsoleLog : public hilo::platform::Log {
+ public:
+  void info(std::string_view line) override { std::cout << "hilo: " << line << std::endl; }
+  void warning(std::string_view line) override {
+    std::cerr << "hilo: warning: " << line << std::endl;
+  }
+};
+
+class AppOutput : public hilo::engine::Output {
+ public:
+  explicit AppOutput(hilo::app::Sound*& sound) : sound_(sound) {}
+  void playSound(std::string_view clip) override {
+    if (sound_) sound_->play(clip);
+  }
+
+ private:
+  hilo::app::Sound*& sound_;
+};
+
+// One id a browser profile, kept with the store: the device identity of this player.
+std::string deviceId(const fs::path& dir) {
+  const fs::path file = dir / "device-id";
+  std::string id;
+  if (std::ifstream in(file); in >> id && !id.empty()) return id;
+  std::random_device rd;
+  std::ostringstream out;
+  for (int i = 0; i < 4; ++i) out << std::hex << rd();
+  id = out.str();
+  std::ofstream(file) << id << "\n";
+  hilo::web::saveFiles();
+  return id;
+}
+
+// Everything the game needs lives as long as the page.
+struct Game {
+  hilo::platform::Services services;  // the engine keeps a reference
+  ConsoleLog log;
+  std::unique_ptr<hilo::services::SqliteStore> store;
+  hilo::services::SystemClock clock;
+  std::unique_ptr<hilo::services::DesktopDevice> device;
+  hilo::web::WebCredentials credentials;
+  std::unique_ptr<hilo::services::DesktopAds> ads;
+  hilo::app::Sound* sound = nullptr;
+  std::unique_ptr<AppOutput> output;
+  std::unique_ptr<hilo::engine::Engine> engine;
+  std::unique_ptr<hilo::services::CurlHttp> http;
+  hilo::services::JsonReader json;
+  std::unique_ptr<hilo::services::HttpBackend> backend;
+  std::unique_ptr<hilo::services::StoreOutbox> outbox;
+  std::unique_ptr<hilo::app::App> app;
+};
+
+Game* theGame = nullptr;
+
+void frame(void* arg) {
+  auto* game = static_cast<Game*>(arg);
+  static bool drawn = false;
+  if (!drawn) {
+    drawn = true;
+    // The first frame the player can act on: the page's load-to-interactive time (bench/).
+    EM_ASM(Module.hiloFirstFrame = performance.now(););
+  }
+  if (!game->app->tick(false)) {
+    emscripten_cancel_main_loop();
+    game->engine->unloadScene();
+    hilo::web::saveFiles();
+  }
+}
+
+// The page's query: ?seed=N picks the game's random seed (tests compare it with native runs).
+EM_JS(int, js_seed, (), { return Module.hiloSeed; });
+
+}  // namespace
+
+// Read-only looks into the running game for the page's tests and tools: where a named widget
+// is drawn ("x y w h" in canvas pixels, "" when it is not drawn) and an integer or a text of the
+// store.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* hilo_rect(const char* name) {
+  static std::string text;
+  text.clear();
+  if (!theGame || !theGame->app) return text.c_str();
+  if (const auto r = theGame->app->view().rectOf(name)) {
+    std::ostringstream out;
+    out << r->x << " " << r->y << " " << r->w << " " << r->h;
+    text = out.str();
+  }
+  return text.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int hilo_store_int(const char* key, int fallback) {
+  return theGame && theGame->store ? theGame->store->getInt(key, fallback) : fallback;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* hilo_store_text(const char* key) {
+  static std::string text;
+  text = theGame && theGame->store ? theGame->store->getText(key, "") : "";
+  return text.c_str();
+}
+
+int main() {
+  auto* game = new Game;  // the page outlives main(); the browser tears it down
+  theGame = game;
+  const fs::path dir = "/hilo";
+  const std::string server = hilo::web::pageOrigin();
+  const int seed = js_seed();
+  try {
+    game->store = std::make_unique<hilo::services::SqliteStore>((dir / "store.sqlite").string());
+  } catch (const std::exception& e) {
+    std::cerr << "hilo: " << e.what() << "\n";
+    return 1;
+  }
+  game->device = std::make_unique<hilo::services::DesktopDevice>(deviceId(dir), &game->log);
+  game->device->opener = [](const std::string& url) { hilo::web::openWindow(url); };
+
+  auto& services = game->services;
+  services.store = game->store.get();
+  services.log = &game->log;
+  services.clock = &game->clock;
+  services.device = game->device.get();
+  services.credentials = &game->credentials;
+  game->ads = std::make_unique<hilo::services::DesktopAds>(
+      hilo::services::DesktopAdSettings{}, game->device.get(),
+      static_cast<unsigned>(seed >= 0 ? seed : std::random_device{}()));
+  services.ads = game->ads.get();
+
+  game->output = std::make_unique<AppOutput>(game->sound);
+  game->engine = std::make_unique<hilo::engine::Engine>(services, *game->output);
+  auto& engine = *game->engine;
+  hilo::scenes::registerScenes(engine);
+  engine.random().seed(seed >= 0 ? static_cast<std::uint64_t>(seed) : std::random_device{}());
+  engine.setReachability(hilo::web::reachability());
+  engine.frameHooks.push_back([&engine, next = 1.0]() mutable {
+    if (engine.time() < next) return;
+    next = engine.time() + 1;
+    engine.setReachability(hilo::web::reachability());
+  });
+  auto post = [&engine](std::function<void()> work) { engine.post(std::move(work)); };
+  game->ads->post = post;
+  game->http = std::make_unique<hilo::services::CurlHttp>(post);
+  game->backend = std::make_unique<hilo::services::HttpBackend>(
+      post, hilo::services::HttpBackendSettings{server, "HILO"});
+  services.http = game->http.get();
+  services.json = &game->json;
+  services.backend = game->backend.get();
+  game->outbox = std::make_unique<hilo::services::StoreOutbox>(*game->store);
+  game->outbox->setSender(
+      "form", hilo::services::formSender(*game->http, [game] { return game->backend->session(); }));
+  services.outbox = game->outbox.get();
+  engine.onSceneBuilt = [server](hilo::engine::Scene& s) {
+    hilo::scenes::pointServicesAt(s, server);
+  };
+
+  hilo::app::WindowOptions window;
+  window.sound = false;  // the page starts silent: browsers refuse audio before a click
+  game->app = std::make_unique<hilo::app::App>(engine, window);
+  std::string error;
+  if (!game->app->open(error)) {
+    std::cerr << "hilo: " << error << "\n";
+    return 1;
+  }
+  game->app->setAds(game->ads.get());
+  game->device->onToast = [game](std::string_view text) {
+    game->app->view().toast(std::string(text), hilo::app::App::now());
+  };
+  game->device->onVibrate = [game](int ms) { game->app->view().shake(ms, hilo::app::App::now()); };
+  game->log.info("backend " + server);
+  engine.loadSceneNow(hilo::scenes::kStartScene);
+  engine.runStarts();
+  emscripten_set_main_loop_arg(frame, game, 0, false);
+  return 0;
+}

@@ -1,0 +1,109 @@
+// The page's side of the browser client, run before main(): the store's folder kept in
+// IndexedDB (IDBFS), and the credentials sealed under a non-extractable WebCrypto key.
+(function () {
+  const DB = "hilo-credentials";
+  const secrets = {};
+  Module.hiloSecrets = secrets;
+  // ?seed=N: the game's random seed, as hilo --seed (tests compare the faces with native runs).
+  const seed = new URLSearchParams(window.location.search).get("seed");
+  Module.hiloSeed = seed !== null && /^[0-9]{1,9}$/.test(seed) ? Number(seed) : -1;
+
+  function request(r) {
+    return new Promise((resolve, reject) => {
+      r.onsuccess = () => resolve(r.result);
+      r.onerror = () => reject(r.error);
+    });
+  }
+  function openDb() {
+    const r = indexedDB.open(DB, 1);
+    r.onupgradeneeded = () => r.result.createObjectStore("sealed");
+    return request(r);
+  }
+  function table(db, mode) {
+    return db.transaction("sealed", mode).objectStore("sealed");
+  }
+  // The key never leaves the browser's crypto: generated non-extractable, stored as the
+  // CryptoKey object itself.
+  async function sealingKey(db) {
+    let key = await request(table(db, "readonly").get("key"));
+    if (!key) {
+      key = await crypto.subtle.generateKey({ name: "AES-GCM", length: 256 }, false, [
+        "encrypt",
+        "decrypt",
+      ]);
+      await request(table(db, "readwrite").put(key, "key"));
+    }
+    return key;
+  }
+  async function unsealAll() {
+    const db = await openDb();
+    const key = await sealingKey(db);
+    const names = await request(table(db, "readonly").getAllKeys());
+    for (const name of names) {
+      if (typeof name !== "string" || !name.startsWith("secret:")) continue;
+      const sealed = await request(table(db, "readonly").get(name));
+      try {
+        const plain = await crypto.subtle.decrypt({ name: "AES-GCM", iv: sealed.iv }, key,
+                                                  sealed.data);
+        secrets[name.slice(7)] = new TextDecoder().decode(plain);
+      } catch (e) {
+        console.warn("hilo: a sealed secret cannot be opened and is ignored");
+      }
+    }
+  }
+  let sealing = Promise.resolve();
+  Module.hiloSeal = function (name, value) {
+    if (value === null) delete secrets[name];
+    else secrets[name] = value;
+    sealing = sealing
+      .then(async () => {
+        const db = await openDb();
+        if (value === null) return request(table(db, "readwrite").delete("secret:" + name));
+        const key = await sealingKey(db);
+        const iv = crypto.getRandomValues(new Uint8Array(12));
+        const data = await crypto.subtle.encrypt({ name: "AES-GCM", iv }, key,
+                                                 new TextEncoder().encode(value));
+        return request(table(db, "readwrite").put({ iv, data }, "secret:" + name));
+      })
+      .catch((e) => console.warn("hilo: cannot keep a secret: " + e));
+  };
+
+  // The store's folder goes to IndexedDB every second and when the page is hidden or left.
+  let saving = false, again = false;
+  Module.hiloSave = function () {
+    if (saving) {
+      again = true;
+      return;
+    }
+    saving = true;
+    FS.syncfs(false, (err) => {
+      saving = false;
+      if (err) console.warn("hilo: cannot save the store: " + err);
+      if (again) {
+        again = false;
+        Module.hiloSave();
+      }
+    });
+  };
+
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(function () {
+    FS.mkdir("/hilo");
+    FS.mount(IDBFS, {}, "/hilo");
+    addRunDependency("hilo-files");
+    FS.syncfs(true, (err) => {
+      if (err) console.warn("hilo: cannot read the saved store: " + err);
+      Module.hiloFilesReady = true;
+      removeRunDependency("hilo-files");
+    });
+    addRunDependency("hilo-secrets");
+    unsealAll()
+      .catch((e) => console.warn("hilo: no sealed credentials: " + e))
+      .finally(() => removeRunDependency("hilo-secrets"));
+    setInterval(() => Module.hiloFilesReady && Module.hiloSave(), 1000);
+    document.addEventListener("visibilitychange", () => {
+      if (document.visibilityState === "hidden" && Module.hiloFilesReady) Module.hiloSave();
+    });
+    window.addEventListener("pagehide", () => Module.hiloFilesReady && Module.hiloSave());
+  });
+})();
