@@ -7,7 +7,9 @@ if ! command -v chromium >/dev/null; then
   echo "installing: chromium"
   sudo_cmd=()
   [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends chromium
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends chromium
 fi
 if [ ! -d build/browser/node_modules/playwright-core ]; then
   echo "installing: playwright-core (npm, no browser download)"

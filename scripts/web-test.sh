@@ -4,7 +4,7 @@
 # the web libraries (once, cached under build/web-deps), the web preset and hilo-server (dev).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-command -v emcc >/dev/null || { echo "web-test: installing emscripten"; apt-get install -y -qq emscripten tclsh dpkg-dev >/dev/null; }
+command -v emcc >/dev/null || ./scripts/emscripten-deps.sh
 ./scripts/web-deps.sh
 ./scripts/browser-deps.sh
 cmake --preset web >/dev/null
