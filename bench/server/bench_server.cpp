@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <thread>
@@ -85,12 +86,20 @@ void measure(benchmark::State& state, int threads, int perThread, Op&& op) {
   }
 }
 
-void httpAdd(benchmark::State& state, const std::string& kind) {
+// With `rules`, every credit goes through the earning rules' whole check (amount, account, the
+// ceiling's bucket read and written in the add's transaction) under a ceiling too high to refuse.
+void httpAdd(benchmark::State& state, const std::string& kind, bool rules) {
   const int connections = static_cast<int>(state.range(0));
   const int perConnection = std::max(200, 4000 / connections);
   TempDir dir;
-  ServerProcess server(freshDb(kind, dir), R"({"log_level": "warn", "password_cost": "minimum",
-    "logins_per_minute": 0})");
+  const std::string title = dir.file("title.json");
+  std::ofstream(title) << R"({"id": "HILO", "currencies": {"CO": 0, "ST": 10, "CP": 0, "RP": 0,
+    "SO": 0, "AO": 0, "NU": 0, "CT": 0},
+    "earning": {"CO": {"up_to": 255, "per_hour": 1e12, "start": 1e12}}})";
+  ServerProcess server(freshDb(kind, dir),
+                       std::string(R"({"log_level": "warn", "password_cost": "minimum",
+    "logins_per_minute": 0, "titles": [")") +
+                           title + R"("], "earning_rules": )" + (rules ? "true" : "false") + "}");
   std::vector<std::string> tokens;
   {
     HttpClient setup(server.port());
@@ -148,13 +157,15 @@ int main(int argc, char** argv) {
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("http_add/" + kind).c_str(), httpAdd, kind)
-        ->Arg(1)
-        ->Arg(16)
-        ->Arg(64)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    for (const bool rules : {false, true})
+      benchmark::RegisterBenchmark(
+          ("http_add/" + kind + (rules ? "/rules_on" : "/rules_off")).c_str(), httpAdd, kind, rules)
+          ->Arg(1)
+          ->Arg(16)
+          ->Arg(64)
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
