@@ -28,6 +28,8 @@ Result<std::string> JsonFields::text(const char* name) const {
   auto it = j_.find(name);
   if (it == j_.end()) return badField(name, "is missing");
   if (!it->is_string()) return badField(name, "must be a text");
+  if (it->get_ref<const std::string&>().find('\0') != std::string::npos)
+    return badField(name, "must not hold NUL");
   return it->get<std::string>();
 }
 
@@ -35,6 +37,8 @@ Result<std::optional<std::string>> JsonFields::optionalText(const char* name) co
   auto it = j_.find(name);
   if (it == j_.end() || it->is_null()) return std::optional<std::string>{};
   if (!it->is_string()) return badField(name, "must be a text");
+  if (it->get_ref<const std::string&>().find('\0') != std::string::npos)
+    return badField(name, "must not hold NUL");
   return std::optional<std::string>{it->get<std::string>()};
 }
 

@@ -1,6 +1,9 @@
 #include "server/app/config.h"
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -51,49 +54,171 @@ Result<PasswordCost> passwordCost(const std::string& name) {
   return bad("password_cost must be interactive, moderate or minimum");
 }
 
+// Each key's reader: refuses a value of the wrong type or range with one line naming the key
+// and what it takes.
+using KeyReader = std::function<Result<Done>(const json&, ServerConfig&)>;
+
+Error takes(const std::string& key, const std::string& what) {
+  return bad(key + " takes " + what);
+}
+
+template <typename T>
+KeyReader integerAt(const std::string& key, std::int64_t lo, std::int64_t hi,
+                    std::function<T&(ServerConfig&)> at) {
+  return [=](const json& v, ServerConfig& c) -> Result<Done> {
+    const std::string range =
+        "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+    if (!v.is_number_integer()) return takes(key, range);
+    // JSON numbers without a sign arrive unsigned, and may not fit in a signed one.
+    if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(hi))
+      return takes(key, range);
+    if (v.get<std::int64_t>() < lo || v.get<std::int64_t>() > hi) return takes(key, range);
+    at(c) = static_cast<T>(v.get<std::int64_t>());
+    return Done{};
+  };
+}
+
+KeyReader rate(const std::string& key, std::function<double&(ServerConfig&)> at) {
+  return [=](const json& v, ServerConfig& c) -> Result<Done> {
+    if (!v.is_number() || !(v.get<double>() >= 0) || v.get<double>() > 1e9)
+      return takes(key, "a number from 0 (off) up");
+    at(c) = v.get<double>();
+    return Done{};
+  };
+}
+
+KeyReader text(const std::string& key, std::function<std::string&(ServerConfig&)> at,
+               bool nonEmpty = true) {
+  return [=](const json& v, ServerConfig& c) -> Result<Done> {
+    if (!v.is_string() || (nonEmpty && v.get<std::string>().empty()))
+      return takes(key, nonEmpty ? "a non-empty text" : "a text");
+    at(c) = v.get<std::string>();
+    return Done{};
+  };
+}
+
+KeyReader texts(const std::string& key,
+                std::function<std::vector<std::string>&(ServerConfig&)> at) {
+  return [=](const json& v, ServerConfig& c) -> Result<Done> {
+    if (!v.is_array()) return takes(key, "a list of texts");
+    std::vector<std::string> out;
+    for (const auto& e : v) {
+      if (!e.is_string() || e.get<std::string>().empty()) return takes(key, "a list of texts");
+      out.push_back(e.get<std::string>());
+    }
+    at(c) = std::move(out);
+    return Done{};
+  };
+}
+
+KeyReader flag(const std::string& key, std::function<bool&(ServerConfig&)> at) {
+  return [=](const json& v, ServerConfig& c) -> Result<Done> {
+    if (!v.is_boolean()) return takes(key, "true or false");
+    at(c) = v.get<bool>();
+    return Done{};
+  };
+}
+
+const std::map<std::string, KeyReader>& keyReaders() {
+  static const std::map<std::string, KeyReader> readers = {
+      {"listen",
+       [](const json& v, ServerConfig& c) -> Result<Done> {
+         if (!v.is_string() || !splitListen(v.get<std::string>()))
+           return takes("listen", "HOST:PORT with a port from 0 to 65535");
+         c.listen = v.get<std::string>();
+         return Done{};
+       }},
+      {"db", text("db", [](ServerConfig& c) -> std::string& { return c.db; })},
+      {"titles", texts(
+                     "titles", [](ServerConfig & c) -> auto& { return c.titleFiles; })},
+      {"threads", integerAt<std::size_t>(
+                      "threads", 1, 1024, [](ServerConfig & c) -> auto& { return c.threads; })},
+      {"log_level",
+       [](const json& v, ServerConfig& c) -> Result<Done> {
+         static const std::vector<std::string> levels = {"trace", "debug",    "info", "warn",
+                                                         "error", "critical", "off"};
+         if (!v.is_string() ||
+             std::find(levels.begin(), levels.end(), v.get<std::string>()) == levels.end())
+           return takes("log_level", "one of trace, debug, info, warn, error, critical, off");
+         c.logLevel = v.get<std::string>();
+         return Done{};
+       }},
+      {"idle_timeout_seconds", integerAt<std::int64_t>(
+                                   "idle_timeout_seconds", 1, 86400,
+                                   [](ServerConfig & c) -> auto& { return c.idleTimeoutSeconds; })},
+      {"health_probe_seconds", integerAt<std::int64_t>(
+                                   "health_probe_seconds", 1, 3600,
+                                   [](ServerConfig & c) -> auto& { return c.healthProbeSeconds; })},
+      {"test_mode", flag(
+                        "test_mode", [](ServerConfig & c) -> auto& { return c.testMode; })},
+      {"db_connections", integerAt<std::size_t>(
+                             "db_connections", 1, 1024,
+                             [](ServerConfig & c) -> auto& { return c.storage.connections; })},
+      {"sqlite_full_sync",
+       flag(
+           "sqlite_full_sync", [](ServerConfig & c) -> auto& { return c.storage.sqliteFullSync; })},
+      {"session_ttl_seconds",
+       integerAt<std::int64_t>(
+           "session_ttl_seconds", 0, std::int64_t{10} * 365 * 86400,
+           [](ServerConfig & c) -> auto& { return c.backend.sessionTtlSeconds; })},
+      {"earning_rules",
+       flag("earning_rules", [](ServerConfig& c) -> auto& { return c.backend.earningRules; })},
+      {"password_cost",
+       [](const json& v, ServerConfig& c) -> Result<Done> {
+         auto cost = passwordCost(v.is_string() ? v.get<std::string>() : "");
+         if (!cost) return cost.error();
+         c.backend.passwordCost = *cost;
+         return Done{};
+       }},
+      {"payout_player_field", text(
+                                  "payout_player_field", [](ServerConfig & c) -> auto& {
+                                    return c.backend.payout.playerField;
+                                  })},
+      {"payout_required_fields", texts(
+                                     "payout_required_fields", [](ServerConfig & c) -> auto& {
+                                       return c.backend.payout.requiredFields;
+                                     })},
+      {"logins_per_minute", rate(
+                                "logins_per_minute", [](ServerConfig & c) -> auto& {
+                                  return c.router.loginsPerMinute;
+                                })},
+      {"login_burst",
+       rate(
+           "login_burst", [](ServerConfig & c) -> auto& { return c.router.loginBurst; })},
+      {"session_calls_per_minute", rate(
+                                       "session_calls_per_minute", [](ServerConfig & c) -> auto& {
+                                         return c.router.callsPerMinute;
+                                       })},
+      {"session_call_burst",
+       rate(
+           "session_call_burst", [](ServerConfig & c) -> auto& { return c.router.callBurst; })},
+      {"web_root", text("web_root", [](ServerConfig& c) -> auto& { return c.router.webRoot; })},
+      {"cors_origins",
+       texts("cors_origins", [](ServerConfig& c) -> auto& { return c.router.corsOrigins; })},
+      {"admin_token_hash",
+       text(
+           "admin_token_hash", [](ServerConfig & c) -> auto& { return c.router.adminTokenHash; })},
+      {"admin_token",
+       [](const json&, ServerConfig&) -> Result<Done> {
+         return bad(
+             "admin_token is not kept in the clear; set admin_token_hash (see operations doc)");
+       }},
+      {"geo",
+       [](const json& v, ServerConfig& c) -> Result<Done> {
+         if (!v.is_object()) return takes("geo", "an object of default and ranges");
+         return loadGeo(v, c.router.geo);
+       }},
+  };
+  return readers;
+}
+
 Result<Done> applyJson(const json& j, ServerConfig& c) {
   try {
-    if (j.contains("listen")) c.listen = j["listen"].get<std::string>();
-    if (j.contains("db")) c.db = j["db"].get<std::string>();
-    if (j.contains("titles")) c.titleFiles = j["titles"].get<std::vector<std::string>>();
-    if (j.contains("threads")) c.threads = j["threads"].get<std::size_t>();
-    if (j.contains("log_level")) c.logLevel = j["log_level"].get<std::string>();
-    if (j.contains("idle_timeout_seconds"))
-      c.idleTimeoutSeconds = j["idle_timeout_seconds"].get<std::int64_t>();
-    if (j.contains("test_mode")) c.testMode = j["test_mode"].get<bool>();
-    if (j.contains("db_connections"))
-      c.storage.connections = j["db_connections"].get<std::size_t>();
-    if (j.contains("sqlite_full_sync"))
-      c.storage.sqliteFullSync = j["sqlite_full_sync"].get<bool>();
-    if (j.contains("session_ttl_seconds"))
-      c.backend.sessionTtlSeconds = j["session_ttl_seconds"].get<std::int64_t>();
-    if (j.contains("earning_rules")) c.backend.earningRules = j["earning_rules"].get<bool>();
-    if (j.contains("password_cost")) {
-      auto cost = passwordCost(j["password_cost"].get<std::string>());
-      if (!cost) return cost.error();
-      c.backend.passwordCost = *cost;
-    }
-    if (j.contains("payout_player_field"))
-      c.backend.payout.playerField = j["payout_player_field"].get<std::string>();
-    if (j.contains("payout_required_fields"))
-      c.backend.payout.requiredFields = j["payout_required_fields"].get<std::vector<std::string>>();
-    if (j.contains("logins_per_minute"))
-      c.router.loginsPerMinute = j["logins_per_minute"].get<double>();
-    if (j.contains("login_burst")) c.router.loginBurst = j["login_burst"].get<double>();
-    if (j.contains("session_calls_per_minute"))
-      c.router.callsPerMinute = j["session_calls_per_minute"].get<double>();
-    if (j.contains("session_call_burst"))
-      c.router.callBurst = j["session_call_burst"].get<double>();
-    if (j.contains("web_root")) c.router.webRoot = j["web_root"].get<std::string>();
-    if (j.contains("cors_origins"))
-      c.router.corsOrigins = j["cors_origins"].get<std::vector<std::string>>();
-    if (j.contains("admin_token_hash"))
-      c.router.adminTokenHash = j["admin_token_hash"].get<std::string>();
-    if (j.contains("admin_token"))
-      return bad("admin_token is not kept in the clear; set admin_token_hash (see operations doc)");
-    if (j.contains("geo")) {
-      auto geo = loadGeo(j["geo"], c.router.geo);
-      if (!geo) return geo.error();
+    for (const auto& [key, value] : j.items()) {
+      auto reader = keyReaders().find(key);
+      if (reader == keyReaders().end()) return bad("unknown key " + key);
+      auto read = reader->second(value, c);
+      if (!read) return read.error();
     }
   } catch (const json::exception& e) {
     return bad(std::string("a value has the wrong type: ") + e.what());

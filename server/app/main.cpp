@@ -3,9 +3,12 @@
 #include <spdlog/spdlog.h>
 
 #include <CLI/CLI.hpp>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <mutex>
+#include <stop_token>
 #include <thread>
 
 #include "server/app/admin_cli.h"
@@ -92,6 +95,16 @@ int serve(ServerConfig config, Backend& backend, ShiftedClock& clock) {
     std::ofstream(tmp) << port << "\n";
     std::rename(tmp.c_str(), config.portFile.c_str());
   }
+  std::jthread probe(
+      [&backend, every = std::chrono::seconds(config.healthProbeSeconds)](std::stop_token stop) {
+        std::mutex m;
+        std::condition_variable_any wake;
+        while (!stop.stop_requested()) {
+          (void)backend.probeWrite();
+          std::unique_lock lock(m);
+          wake.wait_for(lock, stop, every, [] { return false; });
+        }
+      });
   spdlog::info("event=listening host={} port={} threads={} titles={}", listen->first, port,
                config.threads, backend.titles().all().size());
   server.run();

@@ -47,6 +47,8 @@ Result<LoginAnswer> Accounts::loginWithDevice(const DeviceLoginRequest& request)
   if (!title) return title.error();
   if (request.deviceId.empty() || request.deviceId.size() > kMaxDeviceId)
     return fail(ErrorCode::InvalidRequest, "device_id must be 1 to 128 bytes");
+  if (!isValidUtf8(request.deviceId))
+    return fail(ErrorCode::InvalidRequest, "device_id must be UTF-8 without NUL");
   AccountRecord candidate = newAccount(**title);
   candidate.deviceId = request.deviceId;
   auto found = storage_.deviceAccount(candidate, (*title)->currencies, request.create);

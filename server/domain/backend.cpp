@@ -1,6 +1,7 @@
 #include "server/domain/backend.h"
 
 #include "server/domain/validation.h"
+#include "server/storage/store_fault.h"
 
 namespace hilo::server {
 
@@ -158,7 +159,17 @@ Result<Done> Backend::setTitleSetting(const std::string& title, const std::strin
 }
 
 Result<Done> Backend::health() {
-  return storage_.ping();
+  auto ping = storage_.ping();
+  if (!ping) return ping;
+  // Reads may still work on a full disk; the latest write (or probe) tells.
+  if (storeFaulted().load(std::memory_order_relaxed))
+    return fail(ErrorCode::ServiceUnavailable, "the latest write to storage failed");
+  return Done{};
+}
+
+Result<Done> Backend::probeWrite() {
+  // Under a title id no title file can use, so no player ever reads it.
+  return storage_.setTitleSetting("", "health_probe", formatUtc(clock_.now()));
 }
 
 }  // namespace hilo::server

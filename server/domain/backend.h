@@ -90,7 +90,10 @@ class Backend {
   // For the game's in-process stand-in: scenarios switch the earning rules as they run.
   void setEarningRules(bool on) { wallets_.setEarningRules(on); }
 
+  // ServiceUnavailable when the store does not answer or its latest write failed.
   Result<Done> health();
+  // One small durable write, so health() also learns of a full disk while no player writes.
+  Result<Done> probeWrite();
   const TitleRegistry& titles() const { return titles_; }
 
  private:

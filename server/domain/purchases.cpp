@@ -41,6 +41,13 @@ Result<PurchaseAnswer> Purchases::apply(const Title& title, const PurchaseRecord
   record.price = item->price;
   record.currency = item->currency;
   auto balance = storage_.purchase(record, keyed);
+  if (!balance && balance.error().code == ErrorCode::CurrencyNotFound) {
+    // The title gained this currency after the account was made.
+    auto opened = storage_.openBalance(record.playerId, record.currency,
+                                       title.currencies.at(record.currency), clock_.now());
+    if (!opened) return opened.error();
+    balance = storage_.purchase(record, keyed);
+  }
   if (!balance) return balance.error();
   return PurchaseAnswer{record.purchaseId, record.itemId, record.price, record.currency, *balance};
 }

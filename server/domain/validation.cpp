@@ -10,6 +10,7 @@ bool isValidUtf8(std::string_view text) {
   while (i < n) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
+      if (c == 0) return false;
       ++i;
       continue;
     }
@@ -46,14 +47,17 @@ std::string normaliseEmail(std::string_view email) {
 
 bool isPlausibleEmail(std::string_view email) {
   if (email.size() > 254) return false;
+  // Printable ASCII only: look-alike letters, zero-width and control characters never pass.
+  for (char c : email)
+    if (c <= ' ' || c > '~') return false;
   const auto at = email.find('@');
   if (at == std::string_view::npos || at == 0 || email.find('@', at + 1) != std::string_view::npos)
     return false;
   const std::string_view domain = email.substr(at + 1);
-  const auto dot = domain.find('.');
-  if (dot == std::string_view::npos || dot == 0 || dot + 1 == domain.size()) return false;
-  for (char c : email)
-    if (static_cast<unsigned char>(c) <= ' ') return false;
+  if (domain.find('.') == std::string_view::npos) return false;
+  // Every label of the domain non-empty: no leading, trailing or doubled dot.
+  if (domain.front() == '.' || domain.back() == '.' || domain.find("..") != std::string_view::npos)
+    return false;
   return true;
 }
 

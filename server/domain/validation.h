@@ -6,13 +6,15 @@
 
 namespace hilo::server {
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF, and no NUL, which
+// PostgreSQL cannot store and C strings cut at.
 bool isValidUtf8(std::string_view text);
 
 // E-mail addresses are kept lower-cased (ASCII letters only; the rest is kept as sent).
 std::string normaliseEmail(std::string_view email);
 
-// One '@' with text on both sides, a dot in the domain, no spaces, at most 254 bytes.
+// Printable ASCII only, one '@' with text on both sides, a dotted domain without empty
+// labels, at most 254 bytes.
 bool isPlausibleEmail(std::string_view email);
 
 // 16 upper-case hex digits.

@@ -46,9 +46,17 @@ Result<CurrencyAnswer> Wallets::apply(const Title& title, const std::string& pla
     ceiling = *c;
   }
   const std::int64_t delta = subtract ? -amount : amount;
-  auto balance =
-      storage_.applyDelta(playerId, code, delta, subtract ? reason::kSubtract : reason::kAdd,
-                          clock_.now(), keyed, ceiling ? &*ceiling : nullptr);
+  auto write = [&] {
+    return storage_.applyDelta(playerId, code, delta, subtract ? reason::kSubtract : reason::kAdd,
+                               clock_.now(), keyed, ceiling ? &*ceiling : nullptr);
+  };
+  auto balance = write();
+  if (!balance && balance.error().code == ErrorCode::CurrencyNotFound) {
+    // The title gained this currency after the account was made.
+    auto opened = storage_.openBalance(playerId, code, title.currencies.at(code), clock_.now());
+    if (!opened) return opened.error();
+    balance = write();
+  }
   if (!balance) {
     if (balance.error().code == ErrorCode::CreditRefused)
       return refuse(playerId, code, amount, balance.error().message);

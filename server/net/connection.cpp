@@ -17,6 +17,20 @@ namespace {
 constexpr std::chrono::seconds kWriteTimeout{30};
 constexpr std::chrono::seconds kLingerTimeout{2};
 
+// Headers that two parties could read two ways: refused, never guessed at.
+const char* ambiguousHeaders(const http::request<http::string_body>& message) {
+  if (message.count(http::field::authorization) > 1) return "more than one Authorization header";
+  const auto codings = message.count(http::field::transfer_encoding);
+  if (codings > 1) return "more than one Transfer-Encoding header";
+  if (codings == 1) {
+    beast::string_view te = message[http::field::transfer_encoding];
+    while (!te.empty() && (te.front() == ' ' || te.front() == '\t')) te.remove_prefix(1);
+    while (!te.empty() && (te.back() == ' ' || te.back() == '\t')) te.remove_suffix(1);
+    if (!beast::iequals(te, "chunked")) return "only Transfer-Encoding: chunked is accepted";
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool ConnectionRegistry::add(const std::shared_ptr<Connection>& c) {
@@ -114,6 +128,11 @@ void Connection::onRead(beast::error_code ec) {
     return respond(errorResponse(fail(ErrorCode::InvalidRequest, "malformed HTTP request")), false);
   }
   auto& message = parser_->get();
+  if (const char* why = ambiguousHeaders(message)) {
+    method_ = std::string(message.method_string());
+    path_ = "?";
+    return respond(errorResponse(fail(ErrorCode::InvalidRequest, why)), false);
+  }
   HttpRequest request;
   request.method = std::string(message.method_string());
   request.target = std::string(message.target());

@@ -180,6 +180,16 @@ Result<std::int32_t> MemoryStorage::setBalance(const std::string& playerId, cons
   return value;
 }
 
+Result<Done> MemoryStorage::openBalance(const std::string& playerId, const std::string& code,
+                                        std::int32_t opening, UnixSeconds time) {
+  std::lock_guard lock(mutex_);
+  if (!byPlayer_.count(playerId)) return fail(ErrorCode::AccountNotFound, "no such player");
+  auto& wallet = balances_[playerId];
+  if (wallet.emplace(code, opening).second)
+    ledgerLocked(playerId, code, opening, opening, reason::kOpening, "", time);
+  return Done{};
+}
+
 Result<std::int32_t> MemoryStorage::purchase(const PurchaseRecord& purchase,
                                              const KeyedWrite* keyed) {
   std::lock_guard lock(mutex_);

@@ -30,6 +30,8 @@ class MemoryStorage final : public Storage {
   Result<std::int32_t> setBalance(const std::string& playerId, const std::string& code,
                                   std::int32_t value, const std::string& why,
                                   UnixSeconds time) override;
+  Result<Done> openBalance(const std::string& playerId, const std::string& code,
+                           std::int32_t opening, UnixSeconds time) override;
   Result<std::int32_t> purchase(const PurchaseRecord& purchase,
                                 const KeyedWrite* keyed = nullptr) override;
   Result<std::vector<LedgerEntry>> ledger(const std::string& playerId) override;

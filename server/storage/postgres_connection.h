@@ -86,6 +86,7 @@ class PgTransaction {
   void commit() {
     c_.exec("COMMIT");
     done_ = true;
+    storeFaulted().store(false, std::memory_order_relaxed);
   }
 
  private:

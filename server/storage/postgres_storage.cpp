@@ -328,6 +328,27 @@ Result<std::int32_t> PostgresStorage::setBalance(const std::string& playerId,
   });
 }
 
+Result<Done> PostgresStorage::openBalance(const std::string& playerId, const std::string& code,
+                                          std::int32_t opening, UnixSeconds time) {
+  return guarded("open_balance", [&]() -> Result<Done> {
+    auto c = pool_->take();
+    PgTransaction t(*c);
+    if (c->query("SELECT 1 FROM accounts WHERE player_id = $1", {playerId}).rows() == 0)
+      return fail(ErrorCode::AccountNotFound, "no such player");
+    auto inserted = c->query(
+        "INSERT INTO balances(player_id, code, balance) VALUES ($1, $2, $3::integer) "
+        "ON CONFLICT (player_id, code) DO NOTHING RETURNING 1",
+        {playerId, code, opening});
+    if (inserted.rows() == 0) return Done{};
+    c->query(
+        "INSERT INTO ledger(player_id, code, delta, balance, reason, ref, time) "
+        "VALUES ($1, $2, $3::bigint, $3::integer, $4, '', $5::bigint)",
+        {playerId, code, opening, reason::kOpening, time});
+    t.commit();
+    return Done{};
+  });
+}
+
 Result<std::int32_t> PostgresStorage::purchase(const PurchaseRecord& p, const KeyedWrite* keyed) {
   return guarded("purchase", [&]() -> Result<std::int32_t> {
     auto c = pool_->take();

@@ -195,6 +195,7 @@ class SqliteStorage::Write {
   void commit() {
     c_.exec("COMMIT");
     done_ = true;
+    storeFaulted().store(false, std::memory_order_relaxed);
   }
 
  private:
@@ -382,6 +383,28 @@ Result<std::int32_t> SqliteStorage::setBalance(const std::string& playerId, cons
     insertLedgerRow(*w, playerId, code, std::int64_t{value} - before, value, why, "", time);
     w.commit();
     return value;
+  });
+}
+
+Result<Done> SqliteStorage::openBalance(const std::string& playerId, const std::string& code,
+                                        std::int32_t opening, UnixSeconds time) {
+  return guarded("open_balance", [&]() -> Result<Done> {
+    Write w(*this);
+    {
+      auto s = (*w).prepare("SELECT 1 FROM accounts WHERE player_id = ?1");
+      s.bind(1, playerId);
+      if (!s.step()) return fail(ErrorCode::AccountNotFound, "no such player");
+    }
+    {
+      auto s = (*w).prepare(
+          "INSERT INTO balances(player_id, code, balance) VALUES (?1, ?2, ?3) "
+          "ON CONFLICT DO NOTHING RETURNING 1");
+      s.bind(1, playerId).bind(2, code).bind(3, std::int64_t{opening});
+      if (!s.step()) return Done{};
+    }
+    insertLedgerRow(*w, playerId, code, opening, opening, reason::kOpening, "", time);
+    w.commit();
+    return Done{};
   });
 }
 

@@ -138,6 +138,10 @@ class Storage {
   virtual Result<std::int32_t> setBalance(const std::string& playerId, const std::string& code,
                                           std::int32_t value, const std::string& why,
                                           UnixSeconds time) = 0;
+  // Opens a balance the player's title gained after the account was made: inserts it at
+  // `opening` with an "opening" ledger row unless it exists. AccountNotFound for no player.
+  virtual Result<Done> openBalance(const std::string& playerId, const std::string& code,
+                                   std::int32_t opening, UnixSeconds time) = 0;
   // Deducts the price, writes the purchase and its ledger row; InsufficientFunds when
   // the balance is below the price. Returns the balance after.
   virtual Result<std::int32_t> purchase(const PurchaseRecord& purchase,

@@ -3,6 +3,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 
@@ -17,12 +18,20 @@ class StoreFault : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Whether the store's latest fault came after its latest commit: a full disk or a damaged page
+// shows here while plain reads still succeed. /healthz reports it.
+inline std::atomic<bool>& storeFaulted() {
+  static std::atomic<bool> faulted{false};
+  return faulted;
+}
+
 // Runs one storage transaction body, turning a database fault into ServiceUnavailable.
 template <typename F>
 auto guarded(const char* operation, F&& body) -> decltype(body()) {
   try {
     return body();
   } catch (const StoreFault& e) {
+    storeFaulted().store(true, std::memory_order_relaxed);
     spdlog::error("event=storage_fault op={} detail=\"{}\"", operation, e.what());
     return fail(ErrorCode::ServiceUnavailable, "storage unavailable");
   }

@@ -41,6 +41,10 @@ class DownStorage final : public Storage {
                                   const std::string&, UnixSeconds) override {
     return down();
   }
+  Result<Done> openBalance(const std::string&, const std::string&, std::int32_t,
+                           UnixSeconds) override {
+    return down();
+  }
   Result<std::int32_t> purchase(const PurchaseRecord&, const KeyedWrite*) override {
     return down();
   }

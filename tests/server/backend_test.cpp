@@ -226,10 +226,11 @@ TEST(Validation, Utf8) {
   EXPECT_TRUE(isValidUtf8("plain"));
   EXPECT_TRUE(isValidUtf8("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB2"));
   EXPECT_FALSE(isValidUtf8("\xFF"));
-  EXPECT_FALSE(isValidUtf8("\xC0\xAF"));          // overlong
-  EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));      // surrogate
-  EXPECT_FALSE(isValidUtf8("\xF4\x90\x80\x80"));  // past U+10FFFF
-  EXPECT_FALSE(isValidUtf8("\xE2\x82"));          // cut short
+  EXPECT_FALSE(isValidUtf8("\xC0\xAF"));              // overlong
+  EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));          // surrogate
+  EXPECT_FALSE(isValidUtf8("\xF4\x90\x80\x80"));      // past U+10FFFF
+  EXPECT_FALSE(isValidUtf8("\xE2\x82"));              // cut short
+  EXPECT_FALSE(isValidUtf8(std::string("a\0b", 3)));  // NUL
 }
 
 }  // namespace

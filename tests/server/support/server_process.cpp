@@ -14,9 +14,21 @@
 
 namespace hilo::server::test {
 
+namespace {
+
+std::string withDir(std::string text, const std::string& dir) {
+  for (auto at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}"))
+    text.replace(at, 5, dir);
+  return text;
+}
+
+}  // namespace
+
 ServerProcess::ServerProcess(std::string db, std::string config,
-                             std::map<std::string, std::string> env)
-    : db_(std::move(db)), env_(std::move(env)) {
+                             std::map<std::string, std::string> env,
+                             std::vector<std::string> prefix)
+    : db_(withDir(std::move(db), dir_.path().string())), env_(std::move(env)) {
+  for (auto& p : prefix) prefix_.push_back(withDir(std::move(p), dir_.path().string()));
   std::ofstream(dir_.file("config.json")) << config;
   start();
 }
@@ -28,15 +40,17 @@ ServerProcess::~ServerProcess() {
 void ServerProcess::start() {
   const std::string portFile = dir_.file("port");
   std::remove(portFile.c_str());
-  std::vector<std::string> args = {HILO_SERVER_BINARY,
-                                   "--config",
-                                   dir_.file("config.json"),
-                                   "--db",
-                                   db_,
-                                   "--listen",
-                                   "127.0.0.1:0",
-                                   "--port-file",
-                                   portFile};
+  std::vector<std::string> args = prefix_;
+  std::vector<std::string> own = {HILO_SERVER_BINARY,
+                                  "--config",
+                                  dir_.file("config.json"),
+                                  "--db",
+                                  db_,
+                                  "--listen",
+                                  "127.0.0.1:0",
+                                  "--port-file",
+                                  portFile};
+  args.insert(args.end(), own.begin(), own.end());
   // Everything the child needs is built before fork: only async-signal-safe calls after.
   std::map<std::string, std::string> env = {{"HILO_ADMIN_TOKEN", kTestAdminToken}};
   for (char** e = environ; *e != nullptr; ++e) {

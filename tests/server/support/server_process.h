@@ -14,7 +14,10 @@ namespace hilo::server::test {
 class ServerProcess {
  public:
   // `db` is a SQLite path or postgres:// URL; `config` the JSON config file text.
-  ServerProcess(std::string db, std::string config, std::map<std::string, std::string> env = {});
+  // "{dir}" in `db` and `prefix` stands for the process's own temp folder.
+  // `prefix` runs before the server's own command line (a wrapper that execs it in place).
+  ServerProcess(std::string db, std::string config, std::map<std::string, std::string> env = {},
+                std::vector<std::string> prefix = {});
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
@@ -27,13 +30,16 @@ class ServerProcess {
   void kill();
   bool running() const { return pid_ > 0; }
   unsigned short port() const { return port_; }
+  pid_t pid() const { return pid_; }
+  const TempDir& dir() const { return dir_; }
   const std::string& db() const { return db_; }
   std::string logFile() const { return dir_.file("server.log"); }
 
  private:
+  TempDir dir_;  // first: db_ and prefix_ may name it
   std::string db_;
   std::map<std::string, std::string> env_;
-  TempDir dir_;
+  std::vector<std::string> prefix_;
   pid_t pid_ = -1;
   unsigned short port_ = 0;
 };
