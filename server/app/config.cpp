@@ -162,7 +162,8 @@ const std::map<std::string, KeyReader>& keyReaders() {
            "session_ttl_seconds", 0, std::int64_t{10} * 365 * 86400,
            [](ServerConfig & c) -> auto& { return c.backend.sessionTtlSeconds; })},
       {"earning_rules",
-       flag("earning_rules", [](ServerConfig& c) -> auto& { return c.backend.earningRules; })},
+       flag(
+           "earning_rules", [](ServerConfig & c) -> auto& { return c.backend.earningRules; })},
       {"password_cost",
        [](const json& v, ServerConfig& c) -> Result<Done> {
          auto cost = passwordCost(v.is_string() ? v.get<std::string>() : "");
@@ -192,9 +193,11 @@ const std::map<std::string, KeyReader>& keyReaders() {
       {"session_call_burst",
        rate(
            "session_call_burst", [](ServerConfig & c) -> auto& { return c.router.callBurst; })},
-      {"web_root", text("web_root", [](ServerConfig& c) -> auto& { return c.router.webRoot; })},
+      {"web_root", text(
+                       "web_root", [](ServerConfig & c) -> auto& { return c.router.webRoot; })},
       {"cors_origins",
-       texts("cors_origins", [](ServerConfig& c) -> auto& { return c.router.corsOrigins; })},
+       texts(
+           "cors_origins", [](ServerConfig & c) -> auto& { return c.router.corsOrigins; })},
       {"admin_token_hash",
        text(
            "admin_token_hash", [](ServerConfig & c) -> auto& { return c.router.adminTokenHash; })},

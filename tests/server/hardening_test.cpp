@@ -144,7 +144,9 @@ TEST_P(TitleChangeTest, EveryCodeOfTheTitleWorksForEveryPlayer) {
   if (db.empty()) GTEST_SKIP() << "PostgreSQL is not available";
   const std::string titleFile = dir.file("title.json");
   std::ofstream(titleFile) << R"({"id": "GROW", "currencies": {"CO": 5}, "catalog": []})";
-  const std::string config = testConfig(R"("titles": [")" + titleFile + R"("])");
+  // The earning rules would refuse a code the title gives no rule; here only the codes count.
+  const std::string config =
+      testConfig(R"("earning_rules": false, "titles": [")" + titleFile + R"("])");
   ServerProcess server(db, config);
   HttpClient client(server.port());
   auto login = [&] {
