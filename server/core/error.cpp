@@ -42,6 +42,8 @@ std::string_view errorName(ErrorCode code) {
       return "IdempotencyKeyReused";
     case ErrorCode::CreditRefused:
       return "CreditRefused";
+    case ErrorCode::PayoutIsFinal:
+      return "PayoutIsFinal";
     case ErrorCode::PlayerBanned:
       return "PlayerBanned";
   }
@@ -84,6 +86,7 @@ int httpStatus(ErrorCode code) {
       return 404;
     case ErrorCode::NoPurchaseToPayOut:
     case ErrorCode::IdempotencyKeyReused:
+    case ErrorCode::PayoutIsFinal:
       return 409;
     case ErrorCode::CreditRefused:
     case ErrorCode::PlayerBanned:

@@ -28,6 +28,7 @@ enum class ErrorCode {
   NoPurchaseToPayOut,
   IdempotencyKeyReused,
   CreditRefused,
+  PayoutIsFinal,
   PlayerBanned,
 };
 

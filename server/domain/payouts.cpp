@@ -34,7 +34,10 @@ Result<PayoutRecord> Payouts::submit(const std::string& sessionPlayer, const std
   record.playerId = playerId;
   record.provider = provider;
   record.fields = form.dump();
-  record.status = "pending";
+  // A player the earning rules refused waits for the operator's review.
+  auto flagged = storage_.signals(playerId, Page{0, 1});
+  if (!flagged) return flagged.error();
+  record.status = flagged->empty() ? "pending" : "review";
   record.time = clock_.now();
   return once<PayoutRecord>(
       storage_, playerId, key, "payout",

@@ -30,7 +30,8 @@ class Payouts {
                               const std::map<std::string, std::string>& fields,
                               std::string_view key = {});
   Result<std::vector<PayoutRecord>> list(const std::optional<std::string>& status);
-  // InvalidRequest for a status other than pending, paid or rejected.
+  // InvalidRequest for a status other than pending, paid or rejected; PayoutIsFinal once it is
+  // paid or rejected. A payout of a player with fraud signals starts in "review".
   Result<Done> mark(std::int64_t id, const std::string& status);
 
  private:

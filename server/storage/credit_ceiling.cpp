@@ -23,4 +23,8 @@ Error creditPastCeiling() {
   return Error{ErrorCode::CreditRefused, "the credit is past what the game could have earned"};
 }
 
+Error payoutIsFinal() {
+  return Error{ErrorCode::PayoutIsFinal, "the payout is paid or rejected already"};
+}
+
 }  // namespace hilo::server

@@ -30,6 +30,9 @@ std::optional<std::int64_t> takeFromBucket(const CreditCeiling& ceiling,
 // What a store answers for a credit past its ceiling.
 Error creditPastCeiling();
 
+// What a store answers for a change of a paid or rejected payout.
+Error payoutIsFinal();
+
 // A call refused by the title's earning or payout rules, kept for the operator.
 struct FraudSignal {
   std::int64_t id = 0;

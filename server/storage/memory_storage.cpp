@@ -261,6 +261,7 @@ Result<Done> MemoryStorage::markPayout(std::int64_t id, const std::string& statu
   std::lock_guard lock(mutex_);
   for (auto& p : payouts_) {
     if (p.id != id) continue;
+    if (p.status == "paid" || p.status == "rejected") return payoutIsFinal();
     p.status = status;
     return Done{};
   }

@@ -468,10 +468,14 @@ Result<std::vector<FraudSignal>> PostgresStorage::signals(const std::string& pla
 Result<Done> PostgresStorage::markPayout(std::int64_t id, const std::string& status) {
   return guarded("mark_payout", [&]() -> Result<Done> {
     auto c = pool_->take();
-    auto r =
-        c->query("UPDATE payouts SET status = $2 WHERE id = $1::bigint RETURNING id", {id, status});
-    if (r.rows() == 0) return fail(ErrorCode::NotFound, "no payout with that id");
-    return Done{};
+    auto r = c->query(
+        "UPDATE payouts SET status = $2 WHERE id = $1::bigint "
+        "AND status NOT IN ('paid', 'rejected') RETURNING id",
+        {id, status});
+    if (r.rows() == 1) return Done{};
+    if (c->query("SELECT 1 FROM payouts WHERE id = $1::bigint", {id}).rows() == 1)
+      return payoutIsFinal();
+    return fail(ErrorCode::NotFound, "no payout with that id");
   });
 }
 

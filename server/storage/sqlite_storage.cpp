@@ -544,6 +544,13 @@ Result<std::vector<FraudSignal>> SqliteStorage::signals(const std::string& playe
 Result<Done> SqliteStorage::markPayout(std::int64_t id, const std::string& status) {
   return guarded("mark_payout", [&]() -> Result<Done> {
     Write w(*this);
+    {
+      auto found = (*w).prepare("SELECT status FROM payouts WHERE id = ?1");
+      found.bind(1, id);
+      if (!found.step()) return fail(ErrorCode::NotFound, "no payout with that id");
+      const std::string now = found.text(0);
+      if (now == "paid" || now == "rejected") return payoutIsFinal();
+    }
     auto s = (*w).prepare("UPDATE payouts SET status = ?2 WHERE id = ?1 RETURNING id");
     s.bind(1, id).bind(2, status);
     if (!s.step()) return fail(ErrorCode::NotFound, "no payout with that id");

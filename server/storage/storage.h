@@ -155,7 +155,7 @@ class Storage {
                                             const KeyedWrite* keyed = nullptr) = 0;
   // All payouts, or those of one status; oldest first.
   virtual Result<std::vector<PayoutRecord>> payouts(const std::optional<std::string>& status) = 0;
-  // NotFound when no payout has that id.
+  // NotFound when no payout has that id; PayoutIsFinal when it is paid or rejected already.
   virtual Result<Done> markPayout(std::int64_t id, const std::string& status) = 0;
 
   // The answer kept under a player's key, if any.

@@ -190,6 +190,9 @@ TEST_F(BackendTest, PayoutsOnlyFromTheSessionOfTheNamedPlayer) {
   EXPECT_EQ(outcome(backend_.markPayout(paid->id, "sent")), "InvalidRequest");
   EXPECT_EQ(outcome(backend_.markPayout(paid->id, "paid")), "ok");
   EXPECT_EQ(backend_.payouts(std::string("paid")).value().size(), 1u);
+  // Paid and rejected are final.
+  for (const char* next : {"rejected", "pending", "paid"})
+    EXPECT_EQ(outcome(backend_.markPayout(paid->id, next)), "PayoutIsFinal") << next;
 }
 
 TEST_F(BackendTest, AdminGrantAndLedger) {

@@ -83,6 +83,23 @@ TEST_P(CheatingClient, CreditsPastTheRulesAreRefusedRecordedAndChangeNothing) {
   EXPECT_EQ(kept[0]["player_id"], me_.id);
   EXPECT_EQ(kept[1]["call"], "currency/add ST 16");
   EXPECT_EQ(kept.back()["call"], "currency/add CT 2");
+  // The cheater's payout waits for the operator's review.
+  ASSERT_EQ(outcome(client_->post("/admin/v1/grant",
+                                  {{"player_id", me_.id}, {"code", "CO"}, {"balance", 2000}},
+                                  kTestAdminToken)),
+            "200");
+  ASSERT_EQ(outcome(client_->post(
+                "/v1/purchase",
+                {{"item_id", "1 USD For Tier 1 Countries"}, {"price", 2000}, {"currency", "CO"}},
+                me_.token)),
+            "200");
+  ASSERT_EQ(outcome(client_->request("POST", "/PaypalPayout.php", "PlayfabIdValue=" + me_.id,
+                                     me_.token, "application/x-www-form-urlencoded")),
+            "200");
+  const auto review =
+      client_->post("/admin/v1/payouts", {{"status", "review"}}, kTestAdminToken).json["payouts"];
+  ASSERT_EQ(review.size(), 1u);
+  EXPECT_EQ(review[0]["player_id"], me_.id);
   // Listings are paged.
   auto page =
       client_->post("/admin/v1/signals", {{"player_id", me_.id}, {"limit", 2}}, kTestAdminToken);
