@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <numeric>
@@ -46,6 +47,13 @@ std::vector<ImFont*> loadFamily(const char* path) {
 double wallSeconds() {
   return static_cast<double>(SDL_GetPerformanceCounter()) /
          static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+bool hasRenderNode() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+  return false;
 }
 
 // What a frame looks like, as one number: its vertices, indices and draw commands.
@@ -103,6 +111,14 @@ bool App::open(std::string& error) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot start SDL video: ") + SDL_GetError();
     return false;
+  }
+  // Without a GPU (no render node, as under Xvfb) OpenGL is emulated by a software
+  // rasteriser that brings a JIT compiler and its threads (some 65 MB and a busy core): SDL's own
+  // software renderer, on a plain window surface, draws the same 2D lists for far less.
+  const bool software = !hasRenderNode();
+  if (software) {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   window_ = SDL_CreateWindow("HiLo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
                              options_.height, SDL_WINDOW_RESIZABLE);

@@ -1,5 +1,7 @@
 #include "startup/Connectivity.h"
 
+#include <algorithm>
+
 #include "engine/Behaviour.h"
 #include "engine/Runtime.h"
 #include "platform/Device.h"
@@ -9,6 +11,14 @@
 #include "shared/StoreKeys.h"
 
 namespace hilo::game {
+
+double loginBackoff(int failures, double jitter) {
+  constexpr double kFirst = 0.1, kMost = 5;
+  if (failures <= 1) return 0;
+  double wait = kFirst;
+  for (int i = 2; i < failures && wait < kMost; ++i) wait *= 2;
+  return std::min(kMost, wait * (0.8 + 0.4 * std::clamp(jitter, 0.0, 1.0)));
+}
 
 void logInfo(const engine::Behaviour& owner, std::string_view line) {
   owner.engine().services().log.info(line);
@@ -76,6 +86,17 @@ engine::Task DeviceLoginScript::probeLoop(std::function<void()> onPass) {
 void DeviceLoginScript::logLoginFailure(const platform::BackendError& error) {
   logWarning(*this, "Login Failed");
   logInfo(*this, "loginWithDeviceId failed: " + error.code);
+}
+
+double DeviceLoginScript::loginFailed() {
+  ++loginFailures_;
+  const double wait = loginBackoff(loginFailures_, engine().random().value(0, 1));
+  loginNotBefore_ = engine().time() + wait;
+  return wait;
+}
+
+bool DeviceLoginScript::backingOff() const {
+  return engine().time() < loginNotBefore_;
 }
 
 void DeviceLoginScript::describe(engine::FieldTable& f) {

@@ -45,6 +45,11 @@ engine::Task runProbeLoop(engine::Behaviour& owner, ProbeLoop loop);
 void sendDeviceLogin(engine::Behaviour& owner, const std::string& titleId,
                      const std::string& deviceId, platform::OnFailure failure);
 
+// The wait before the re-send that follows the `failures`-th failed login in a row: the first
+// re-send goes at once, later ones wait 0.1 s doubling to at most 5 s, spread by `jitter` (0..1)
+// over 80-120 % so that many clients do not come back in step.
+double loginBackoff(int failures, double jitter);
+
 void logInfo(const engine::Behaviour& owner, std::string_view line);
 void logWarning(const engine::Behaviour& owner, std::string_view line);
 
@@ -66,6 +71,12 @@ class DeviceLoginScript : public engine::Behaviour {
   }
   // "Login Failed" and the backend's code.
   void logLoginFailure(const platform::BackendError& error);
+  // Counts a failed login; returns the wait before the next one may go (loginBackoff).
+  double loginFailed();
+  // A failed login's back-off has not run out yet.
+  bool backingOff() const;
+  int loginFailures_ = 0;
+  double loginNotBefore_ = 0;  // game time
   void describe(engine::FieldTable& f) override;
 };
 

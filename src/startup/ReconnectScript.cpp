@@ -19,8 +19,13 @@ void ReconnectScript::ReconncetButton() {
 }
 
 void ReconnectScript::Reconnect() {
-  // A failure is only logged: the running probe loop sends the next login.
-  sendLogin([this](const platform::BackendError& e) { logLoginFailure(e); });
+  // A failure is only logged: the running probe loop sends the next login once its back-off
+  // ran out (the first at once, then 0.1 s doubling to 5 s).
+  if (backingOff()) return;
+  sendLogin([this](const platform::BackendError& e) {
+    logLoginFailure(e);
+    loginFailed();
+  });
 }
 
 void ReconnectScript::describe(engine::FieldTable& f) {

@@ -23,6 +23,8 @@ class StartSceneScript : public DeviceLoginScript {
     return probeLoop([this] { AndroidIdLogInOnStart(); });
   }
   void OnLoginFailure(const platform::BackendError& error);
+  void sendLoginNow();
+  engine::Task resendAfter(double wait);
 };
 
 }  // namespace hilo::game
