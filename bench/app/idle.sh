@@ -4,7 +4,8 @@
 #   bench/app/idle.sh HILO_BINARY [HILO_BINARY...]
 # Each binary runs each scene for SETTLE seconds (default 8), then top samples it for SAMPLE
 # seconds (default 10). The backend is a loopback port nobody listens on, as when a player is
-# offline. Give several binaries (an old and a new build) to compare them in one run.
+# offline. Give several binaries (an old and a new build) to compare them in one run; HILO_ARGS
+# adds options to each client (--software-renderer).
 set -euo pipefail
 usage() { echo "usage: idle.sh HILO_BINARY [HILO_BINARY...]"; }
 case "${1:-}" in
@@ -31,7 +32,8 @@ measure() {  # binary scene
   Xvfb -displayfd 3 -screen 0 1024x1024x24 3>"$work/display" >/dev/null 2>&1 &
   xvfb=$!
   for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-  DISPLAY=":$(cat "$work/display")" "$bin" --scene "$scene" --mute --seed 1 --width 540 --height 960 \
+  # shellcheck disable=SC2086
+  DISPLAY=":$(cat "$work/display")" "$bin" --scene "$scene" --mute --seed 1 --width 540 --height 960 ${HILO_ARGS:-} \
     --data-dir "$data" --server http://127.0.0.1:9 >/dev/null 2>&1 &
   app=$!
   sleep "$settle"
@@ -40,7 +42,7 @@ measure() {  # binary scene
   cpu=$(top -b -d "$sample" -n 2 -p "$app" | awk -v pid="$app" '$1 == pid { v = $9 } END { print v }')
   local rss
   rss=$(awk '/^VmRSS:/ { print int($2 / 1024) }' "/proc/$app/status")
-  printf '%-28s %-10s cpu %6s %%   rss %4s MB\n' "$(basename "$(dirname "$(dirname "$(dirname "$bin")")")")/$(basename "$bin")" "$scene" "$cpu" "$rss"
+  printf '%-50s %-10s cpu %6s %%   rss %4s MB\n' "$bin ${HILO_ARGS:-}" "$scene" "$cpu" "$rss"
   kill "$app"; wait "$app" 2>/dev/null || true; app=""
   kill "$xvfb"; wait "$xvfb" 2>/dev/null || true; xvfb=""
   rm -f "$work/display"

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -49,11 +50,17 @@ double wallSeconds() {
          static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
-bool hasRenderNode() {
+// A sound server or a sound card to play on. Without one the audio drivers' probes print a page
+// of errors of their own, so they are not started at all.
+bool audioLikely() {
+  if (std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER")) return true;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
-    if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
-  return false;
+  if (std::filesystem::exists("/dev/snd", ec)) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime || !*runtime) return false;
+  const std::filesystem::path dir(runtime);
+  return std::filesystem::exists(dir / "pulse" / "native", ec) ||
+         std::filesystem::exists(dir / "pipewire-0", ec);
 }
 
 // What a frame looks like, as one number: its vertices, indices and draw commands.
@@ -112,11 +119,10 @@ bool App::open(std::string& error) {
     error = std::string("cannot start SDL video: ") + SDL_GetError();
     return false;
   }
-  // Without a GPU (no render node, as under Xvfb) OpenGL is emulated by a software
-  // rasteriser that brings a JIT compiler and its threads (some 65 MB and a busy core): SDL's own
-  // software renderer, on a plain window surface, draws the same 2D lists for far less.
-  const bool software = !hasRenderNode();
-  if (software) {
+  // Without a GPU, OpenGL is emulated by a software rasteriser with a JIT compiler and its
+  // threads (some 90 MB resident); SDL's own software renderer on a plain window surface needs
+  // none of it but takes about four times as long for a changed frame (bench/app/README.md).
+  if (options_.softwareRenderer) {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
@@ -149,7 +155,9 @@ bool App::open(std::string& error) {
   // Typed text arrives as text events for the field being edited.
   SDL_StartTextInput();
 
-  if (options_.sound) {
+  if (options_.sound && !audioLikely()) {
+    std::cerr << "hilo: no audio device, running silent\n";
+  } else if (options_.sound) {
     std::string why;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
       why = SDL_GetError();

@@ -27,8 +27,9 @@ namespace hilo::app {
 struct WindowOptions {
   int width = 540, height = 960;
   bool sound = true;
-  bool stats = false;      // print frame times and memory at exit
-  bool fixedStep = false;  // every frame advances game time by one target frame
+  bool stats = false;             // print frame times and memory at exit
+  bool fixedStep = false;         // every frame advances game time by one target frame
+  bool softwareRenderer = false;  // SDL's own renderer instead of OpenGL (less memory, no GPU)
   std::vector<Step> script;
 };
 

@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   std::string sceneName = hilo::scenes::kStartScene;
   std::int64_t seed = -1;
   hilo::app::WindowOptions window;
-  bool mute = false;
+  bool mute = false, verbose = false;
   cli.add_option("--server", server, "Game backend, probe and geolocation base URL");
   cli.add_option("--settings", settingsFile, "JSON file of Controller.field values to override")
       ->check(CLI::ExistingFile);
@@ -98,6 +98,9 @@ int main(int argc, char** argv) {
   std::string opener = "xdg-open";
   cli.add_option("--opener", opener, "Program that opens web, store and mail targets");
   cli.add_flag("--mute", mute, "No sound");
+  cli.add_flag("--software-renderer", window.softwareRenderer,
+               "Draw with SDL's software renderer, not OpenGL (less memory where there is no GPU)");
+  cli.add_flag("--verbose", verbose, "Every log line on standard error, not only warnings");
   cli.add_flag("--stats", window.stats, "Print frame times and memory at exit");
   cli.add_flag("--fixed-step", window.fixedStep,
                "Advance game time by one target frame each frame (repeatable seeded runs)");
@@ -131,7 +134,15 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  hilo::services::StderrLog log;
+  // Standard error carries warnings and errors; every line goes to the log file in the data
+  // folder. --verbose (or HILO_VERBOSE=1, as the window tests set it) puts every line on
+  // standard error instead.
+  const char* verboseEnv = std::getenv("HILO_VERBOSE");
+  verbose = verbose || (verboseEnv && *verboseEnv && std::string(verboseEnv) != "0");
+  std::string logError;
+  auto log = verbose ? hilo::services::StderrLog()
+                     : hilo::services::StderrLog((dir / "hilo.log").string(), logError);
+  if (!logError.empty()) log.warning("cannot write the log file: " + logError);
   std::unique_ptr<hilo::services::SqliteStore> store;
   try {
     store = std::make_unique<hilo::services::SqliteStore>((dir / "store.sqlite").string());
