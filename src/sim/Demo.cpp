@@ -15,11 +15,12 @@ int runDemo(std::uint64_t seed, int rounds, std::ostream& out) {
     if (e.kind == "ad" || (e.kind == "sound" && e.text.rfind("dice_Drop", 0) == 0)) return;
     out << "    " << e.kind << ": " << e.text << "\n";
   };
+  // The heading first, so that the start's own trace follows it in the order it happened.
+  out << "HiLo headless session, seed " << seed << "\n";
   if (auto why = app.startLoggedIn("GameScene"); !why.empty()) {
     out << "cannot start the game scene: " << why << "\n";
     return 1;
   }
-  out << "HiLo headless session, seed " << seed << "\n";
   app.wait(2.8);
   auto* dc = app.scene()->findObjectOfType<game::DiceController>();
   out << "opening throw shows " << dc->previousDiceDotCount << "\n";
@@ -32,12 +33,18 @@ int runDemo(std::uint64_t seed, int rounds, std::ostream& out) {
       dc->HiButton();
     else
       dc->LoButton();
+    const int wonBefore = dc->totalWinCount;
     app.wait(2.8);
-    out << "  the die shows " << dc->DiceDotCount << " -> " << dc->totalWinCount << " won, "
-        << dc->totalLoseCount << " lost, " << dc->totalPlayedCount << " played; coins "
+    out << "  the die shows " << dc->DiceDotCount << ": "
+        << (dc->totalWinCount > wonBefore ? "won" : "lost") << " -> " << dc->totalWinCount
+        << " won, " << dc->totalLoseCount << " lost, " << dc->totalPlayedCount << " played; coins "
         << (dc->coinCountText ? dc->coinCountText->text : "?") << ", hearts "
         << (dc->staminaCountText ? dc->staminaCountText->text : "?") << "\n";
   }
+  out << "summary: " << dc->totalPlayedCount << " rounds played, " << dc->totalWinCount << " won, "
+      << dc->totalLoseCount << " lost; coins "
+      << (dc->coinCountText ? dc->coinCountText->text : "?") << ", hearts "
+      << (dc->staminaCountText ? dc->staminaCountText->text : "?") << "\n";
   return 0;
 }
 
