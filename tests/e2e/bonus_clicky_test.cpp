@@ -25,7 +25,10 @@ namespace {
 // Runs hilo on `dir` with these script steps; the exit status and what it printed.
 std::pair<int, std::string> play(const hilo::test::ServerProcess& server, const fs::path& dir,
                                  const std::string& name, const std::string& steps,
-                                 const std::string& settings = {}) {
+                                 const std::string& settings = {},
+                                 const std::string& environment = {},
+                                 const std::string& wrapper = {},
+                                 const std::string& opener = "true") {
   const fs::path script = dir / (name + ".txt"), out = dir / (name + ".out");
   std::ofstream(script) << steps;
   std::string settingsOption;
@@ -35,13 +38,28 @@ std::pair<int, std::string> play(const hilo::test::ServerProcess& server, const 
   }
   const char* xvfb = std::getenv("XVFB_RUN");
   const std::string command =
-      std::string("SDL_AUDIODRIVER=dummy ") + xvfb + " -a -s '-screen 0 1024x1024x24' " +
-      HILO_BIN " --opener true" + " --scene StartScene --server " + server.baseUrl() +
-      " --seed 11 --fixed-step --width 540 --height 960" + settingsOption + " --data-dir " +
-      dir.string() + " --script " + script.string() + " > " + out.string() + " 2>&1";
+      environment + " SDL_AUDIODRIVER=dummy " + xvfb + " -a -s '-screen 0 1024x1024x24' " +
+      wrapper + " " + HILO_BIN + " --opener " + opener + " --scene StartScene --server " +
+      server.baseUrl() + " --seed 11 --fixed-step --width 540 --height 960" + settingsOption +
+      " --data-dir " + dir.string() + " --script " + script.string() + " > " + out.string() +
+      " 2>&1";
   const int status = std::system(command.c_str());
   std::ifstream in(out);
   return {status, std::string((std::istreambuf_iterator<char>(in)), {})};
+}
+
+bool onPath(const char* program) {
+  return std::system((std::string("command -v ") + program + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// Why this machine cannot run a test of this file, or empty when it can.
+std::string missing(bool anotherWindow = false) {
+  const char* xvfb = std::getenv("XVFB_RUN");
+  if (!xvfb || !*xvfb) return "xvfb-run not found";
+  if (anotherWindow && (!onPath("xdotool") || !onPath("xmessage")))
+    return "xdotool or xmessage missing";
+  if (hilo::test::ServerProcess::binary().empty()) return "hilo-server is not built";
+  return {};
 }
 
 fs::path freshDir(const char* name) {
@@ -49,47 +67,70 @@ fs::path freshDir(const char* name) {
   return mkdtemp(dirTemplate.data()) ? fs::path(dirTemplate) : fs::path();
 }
 
+// The bonus page opens on the first won bet (the settings of these tests).
+constexpr const char* kBonusAtEveryWin =
+    R"({"BonusPageScript.Show_RVA_Bonus_Page": 1,
+        "BonusPageScript.Show_RVA_Bonus_Page_When_User_Have_More_Than_That_Coins": 0)";
+
 constexpr const char* kToTheGame =
     "waitfor Privacy_Policy_Page_Accept 40\nwait 1\nclick Privacy_Policy_Page_Accept\n"
     "waitfor Play_Button 10\nwait 0.5\nclick Play_Button\n"
     "waitfor Play_Button_Hi 20\nwait 2.5\n";
 
-}  // namespace
-
-TEST(BonusPage, ItsButtonsThroughTheWindowOpenAndCloseWhatTheyShouldAndGrantNothing) {
-  const char* xvfb = std::getenv("XVFB_RUN");
-  if (!xvfb || !*xvfb) GTEST_SKIP() << "xvfb-run not found";
-  if (hilo::test::ServerProcess::binary().empty()) GTEST_SKIP() << "hilo-server is not built";
-  hilo::test::ServerProcess server;
-  ASSERT_FALSE(server.baseUrl().empty());
-  const fs::path dir = freshDir("hilo-bonus");
-  ASSERT_FALSE(dir.empty());
-  const std::string page = (dir / "page.png").string(), closed = (dir / "closed.png").string();
+// From the start to the open bonus page: the indicator's explanation toggled on and off, then
+// bets until one is won (every win opens the page here; a lost round's notice is closed first).
+std::string toTheBonusPage() {
   std::string steps = kToTheGame;
   steps +=
       "click OpenBonusPageShowingIndicatorInfoImage_Button\n"
       "waitfor Bonus_Page_Showing_Indicator_Info_Image 2\n"
       "click OpenBonusPageShowingIndicatorInfoImage_Button\nwait 0.3\n";
-  // Every win opens the page here; bets until one is won (a lost round's notice is closed first).
   for (int i = 0; i < 8; ++i)
     steps +=
         "clickif CloseRoundLosePopupBoard_Button\nwait 0.3\nclickif Play_Button_Hi\nwait 3.2\n";
-  steps += "waitfor Watch_Bonus_Rewarded_Video_Ad_Button 2\nwait 0.3\nscreenshot " + page +
-           "\n"
-           // A video closed before its end is not valid: the failure page over the offer.
-           "click Watch_Bonus_Rewarded_Video_Ad_Button\nwaitfor Ad_Close 5\nwait 0.5\n"
-           "click Ad_Close\n"
-           "waitfor HideFailedToCompleteBonusStepsPage_Button 5\nwait 0.3\n"
-           "click HideFailedToCompleteBonusStepsPage_Button\nwait 0.3\n"
-           // Close asks first: No keeps the offer, Yes gives it up.
-           "click Close_Bonus_Rewarded_Video_Ad_PageButton\n"
-           "waitfor NoHideBonusCancelPage_Button 2\nwait 0.3\n"
-           "click NoHideBonusCancelPage_Button\nwait 0.3\n"
-           "click Close_Bonus_Rewarded_Video_Ad_PageButton\n"
-           "waitfor YesCancelBonusRewardedVideoAdPage_Button 2\nwait 0.3\n"
-           "click YesCancelBonusRewardedVideoAdPage_Button\nwait 0.5\n"
-           "screenshot " +
-           closed + "\nquit\n";
+  return steps + "waitfor Watch_Bonus_Rewarded_Video_Ad_Button 2\nwait 0.3\n";
+}
+
+// The partner's page "opens" in another window: the focus moves there, and once hilo is in the
+// background the player stays 76 s and installs one app (the settings file's list), then comes
+// back.
+constexpr const char* kPartnerBrowser = R"sh(#!/bin/sh
+dir="$HILO_BONUS_DIR"
+echo "$1" >> "$dir/opened"
+left=$(grep -c 'window in the background' "$dir/bonus.out")
+xdotool windowfocus --sync "$(xdotool search --name '^xmessage$' | head -n 1)"
+while [ "$(grep -c 'window in the background' "$dir/bonus.out")" -le "$left" ]; do sleep 0.005; done
+sleep 76
+cp "$dir/installed.json" "$dir/settings.json"
+xdotool windowfocus --sync "$(xdotool search --name '^HiLo$' | head -n 1)"
+)sh";
+
+}  // namespace
+
+TEST(BonusPage, ItsButtonsThroughTheWindowOpenAndCloseWhatTheyShouldAndGrantNothing) {
+  if (const auto why = missing(); !why.empty()) GTEST_SKIP() << why;
+  hilo::test::ServerProcess server;
+  ASSERT_FALSE(server.baseUrl().empty());
+  const fs::path dir = freshDir("hilo-bonus");
+  ASSERT_FALSE(dir.empty());
+  const std::string page = (dir / "page.png").string(), closed = (dir / "closed.png").string();
+  std::string steps =
+      toTheBonusPage() + "screenshot " + page +
+      "\n"
+      // A video closed before its end is not valid: the failure page over the offer.
+      "click Watch_Bonus_Rewarded_Video_Ad_Button\nwaitfor Ad_Close 5\nwait 0.5\n"
+      "click Ad_Close\n"
+      "waitfor HideFailedToCompleteBonusStepsPage_Button 5\nwait 0.3\n"
+      "click HideFailedToCompleteBonusStepsPage_Button\nwait 0.3\n"
+      // Close asks first: No keeps the offer, Yes gives it up.
+      "click Close_Bonus_Rewarded_Video_Ad_PageButton\n"
+      "waitfor NoHideBonusCancelPage_Button 2\nwait 0.3\n"
+      "click NoHideBonusCancelPage_Button\nwait 0.3\n"
+      "click Close_Bonus_Rewarded_Video_Ad_PageButton\n"
+      "waitfor YesCancelBonusRewardedVideoAdPage_Button 2\nwait 0.3\n"
+      "click YesCancelBonusRewardedVideoAdPage_Button\nwait 0.5\n"
+      "screenshot " +
+      closed + "\nquit\n";
   const auto [status, output] = play(server, dir, "bonus", steps,
                                      R"({"BonusPageScript.Show_RVA_Bonus_Page": 1,
                "BonusPageScript.Show_RVA_Bonus_Page_When_User_Have_More_Than_That_Coins": 0})");
@@ -111,9 +152,7 @@ TEST(BonusPage, ItsButtonsThroughTheWindowOpenAndCloseWhatTheyShouldAndGrantNoth
 }
 
 TEST(Clicky, AGameOfFiveTapsCostsOneClickyPointAndPaysFiveCoinsOnTheServer) {
-  const char* xvfb = std::getenv("XVFB_RUN");
-  if (!xvfb || !*xvfb) GTEST_SKIP() << "xvfb-run not found";
-  if (hilo::test::ServerProcess::binary().empty()) GTEST_SKIP() << "hilo-server is not built";
+  if (const auto why = missing(); !why.empty()) GTEST_SKIP() << why;
   hilo::test::ServerProcess server;
   ASSERT_FALSE(server.baseUrl().empty());
   const fs::path dir = freshDir("hilo-clicky");
@@ -175,5 +214,46 @@ TEST(Clicky, AGameOfFiveTapsCostsOneClickyPointAndPaysFiveCoinsOnTheServer) {
   EXPECT_EQ(coCredited, 5) << ledger.dump(1);
   const auto balances = nlohmann::json::parse(server.admin("balances " + player));
   EXPECT_EQ(balances.dump().find("\"CP\":0") != std::string::npos, true) << balances.dump();
+  fs::remove_all(dir);
+}
+
+TEST(BonusGrant, WatchedTappedSeventySixSecondsInAnotherWindowAndOneNewAppPayOneHundredCoins) {
+  if (const auto why = missing(true); !why.empty()) GTEST_SKIP() << why;
+  hilo::test::ServerProcess server;
+  ASSERT_FALSE(server.baseUrl().empty());
+  const fs::path dir = freshDir("hilo-bonus-grant");
+  ASSERT_FALSE(dir.empty());
+  std::ofstream(dir / "partner-browser") << kPartnerBrowser;
+  fs::permissions(dir / "partner-browser", fs::perms::owner_all);
+  std::ofstream(dir / "installed.json")
+      << kBonusAtEveryWin << R"(, "installed": ["com.partner.game"]})";
+  // The other X window stays up for the whole run; hilo's window is the one in front at first.
+  std::ofstream(dir / "run.sh") << "xmessage -geometry 200x80+700+0 'another app' &\n"
+                                << "other=$!\n\"$@\"\nstatus=$?\nkill $other\nexit $status\n";
+  // Watch, tap the ad (the partner's page takes the player away), and after the return the
+  // check's and the grant's waits; then the video, whose time ran out meanwhile, is closed.
+  const std::string granted = (dir / "granted.png").string();
+  const std::string steps = toTheBonusPage() +
+                            "click Watch_Bonus_Rewarded_Video_Ad_Button\n"
+                            "waitfor Ad_Page 5\nwait 0.5\nclick Ad_Page\n"
+                            "wait 6\nclick Ad_Close\nwait 1\nscreenshot " +
+                            granted + "\nquit\n";
+  const auto [status, output] =
+      play(server, dir, "bonus", steps, std::string(kBonusAtEveryWin) + "}",
+           "HILO_BONUS_DIR=" + dir.string(), "sh " + (dir / "run.sh").string(),
+           (dir / "partner-browser").string());
+  ASSERT_EQ(status, 0) << output;
+  std::ifstream opened(dir / "opened");
+  std::string partner;
+  EXPECT_TRUE(std::getline(opened, partner)) << "the ad's tap opens the partner's page\n" << output;
+
+  hilo::services::SqliteStore store((dir / "store.sqlite").string());
+  EXPECT_EQ(store.getInt("BonusPageCountKey", -1), 0) << output;
+  const std::string player = store.getText(hilo::keys::kPlayerId, "");
+  const auto ledger = nlohmann::json::parse(server.admin("ledger " + player));
+  int bonuses = 0;
+  for (const auto& row : ledger)
+    if (row.at("code") == "CO" && row.at("delta") == 100) ++bonuses;
+  EXPECT_EQ(bonuses, 1) << ledger.dump(1) << output;
   fs::remove_all(dir);
 }
