@@ -78,17 +78,22 @@ constexpr const char* kToTheGame =
     "waitfor Play_Button_Hi 20\nwait 2.5\n";
 
 // From the start to the open bonus page: the indicator's explanation toggled on and off, then
-// bets until one is won (every win opens the page here; a lost round's notice is closed first).
+// bets until one is won (every win opens the page here; a lost round's notice is closed first,
+// and a won round's bonus page takes the later presses).
 std::string toTheBonusPage() {
   std::string steps = kToTheGame;
   steps +=
       "click OpenBonusPageShowingIndicatorInfoImage_Button\n"
       "waitfor Bonus_Page_Showing_Indicator_Info_Image 2\n"
       "click OpenBonusPageShowingIndicatorInfoImage_Button\nwait 0.3\n";
-  for (int i = 0; i < 8; ++i)
+  // A lost round 30 s into the scene brings an interstitial over everything: it is closed first,
+  // so that no press meant for the game lands on the ad.
+  const std::string closeAd = "clickif Ad_Close\nwait 0.3\n";
+  for (int i = 0; i < 10; ++i)
     steps +=
+        closeAd +
         "clickif CloseRoundLosePopupBoard_Button\nwait 0.3\nclickif Play_Button_Hi\nwait 3.2\n";
-  return steps + "waitfor Watch_Bonus_Rewarded_Video_Ad_Button 2\nwait 0.3\n";
+  return steps + closeAd + "waitfor Watch_Bonus_Rewarded_Video_Ad_Button 2\nwait 0.3\n";
 }
 
 // The partner's page "opens" in another window: the focus moves there, and once hilo is in the
