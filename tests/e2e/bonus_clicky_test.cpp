@@ -22,7 +22,8 @@ using hilo::test::colours;
 
 namespace {
 
-// Runs hilo on `dir` with these script steps; the exit status and what it printed.
+// Runs hilo on `dir` with these script steps (web, store and mail targets go to `opener`, which
+// by default opens nothing); the exit status and what it printed.
 std::pair<int, std::string> play(const hilo::test::ServerProcess& server, const fs::path& dir,
                                  const std::string& name, const std::string& steps,
                                  const std::string& settings = {},
