@@ -103,9 +103,9 @@ std::string toTheBonusPage() {
 constexpr const char* kPartnerBrowser = R"sh(#!/bin/sh
 dir="$HILO_BONUS_DIR"
 echo "$1" >> "$dir/opened"
-left=$(grep -c 'window in the background' "$dir/bonus.out")
+left=$(grep -c 'window in the background' "$dir/hilo.log")
 xdotool windowfocus --sync "$(xdotool search --name '^xmessage$' | head -n 1)"
-while [ "$(grep -c 'window in the background' "$dir/bonus.out")" -le "$left" ]; do sleep 0.005; done
+while [ "$(grep -c 'window in the background' "$dir/hilo.log")" -le "$left" ]; do sleep 0.005; done
 sleep 76
 cp "$dir/installed.json" "$dir/settings.json"
 xdotool windowfocus --sync "$(xdotool search --name '^HiLo$' | head -n 1)"
