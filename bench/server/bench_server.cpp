@@ -98,7 +98,7 @@ void httpAdd(benchmark::State& state, const std::string& kind, bool rules) {
     "earning": {"CO": {"up_to": 255, "per_hour": 1e12, "start": 1e12}}})";
   ServerProcess server(freshDb(kind, dir),
                        std::string(R"({"log_level": "warn", "password_cost": "minimum",
-    "logins_per_minute": 0, "titles": [")") +
+    "logins_per_minute": 0, "account_logins_per_minute": 0, "titles": [")") +
                            title + R"("], "earning_rules": )" + (rules ? "true" : "false") + "}");
   std::vector<std::string> tokens;
   {

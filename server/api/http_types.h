@@ -17,6 +17,7 @@ struct HttpRequest {
   std::string remoteAddress;        // textual IPv4 or IPv6
   std::string idempotencyKey = {};  // the Idempotency-Key header; empty when none was sent
   std::string origin = {};          // the Origin header of a browser's request; empty when none
+  std::string forwardedFor = {};    // the X-Forwarded-For header; trusted from set proxies only
 };
 
 struct HttpResponse {

@@ -17,7 +17,11 @@ bool RateLimiter::allow(const std::string& key) {
   if (perSecond_ <= 0) return true;
   const auto now = now_();
   std::lock_guard lock(mutex_);
-  if (buckets_.size() > kPruneAbove) prune(now);
+  // At most once a second: a walk of the whole table on every call would cost each caller.
+  if (buckets_.size() > kPruneAbove && now - lastPrune_ >= std::chrono::seconds(1)) {
+    prune(now);
+    lastPrune_ = now;
+  }
   auto [it, fresh] = buckets_.try_emplace(key, Bucket{burst_, now});
   Bucket& b = it->second;
   if (!fresh) {

@@ -32,6 +32,7 @@ class RateLimiter {
   Now now_;
   std::mutex mutex_;
   std::map<std::string, Bucket> buckets_;
+  std::chrono::steady_clock::time_point lastPrune_{};
 };
 
 }  // namespace hilo::server

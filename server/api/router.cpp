@@ -1,12 +1,18 @@
 #include "server/api/router.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
+
 #include "server/api/admin_routes.h"
 #include "server/api/form.h"
 #include "server/api/game_routes.h"
+#include "server/api/json_fields.h"
 #include "server/api/partner_pages.h"
 #include "server/api/probe_page.h"
 #include "server/api/web_client.h"
 #include "server/domain/secrets.h"
+#include "server/domain/validation.h"
 
 namespace hilo::server {
 
@@ -18,7 +24,27 @@ bool isLogin(const std::string& path) {
   return path == "/v1/login/device" || path == "/v1/login/email" || path == "/v1/register";
 }
 
+bool isAddress(const std::string& text) {
+  in6_addr v6{};
+  in_addr v4{};
+  return inet_pton(AF_INET6, text.c_str(), &v6) == 1 || inet_pton(AF_INET, text.c_str(), &v4) == 1;
+}
+
 }  // namespace
+
+std::string addressKey(const std::string& address) {
+  in6_addr v6{};
+  if (address.find(':') == std::string::npos || inet_pton(AF_INET6, address.c_str(), &v6) != 1)
+    return address;
+  char text[INET6_ADDRSTRLEN] = {};
+  if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+    inet_ntop(AF_INET, &v6.s6_addr[12], text, sizeof text);
+    return text;
+  }
+  std::fill(std::begin(v6.s6_addr) + 8, std::end(v6.s6_addr), std::uint8_t{0});
+  inet_ntop(AF_INET6, &v6, text, sizeof text);
+  return std::string(text) + "/64";
+}
 
 std::string_view bearerToken(std::string_view authorization) {
   constexpr std::string_view scheme = "bearer ";
@@ -38,7 +64,9 @@ Router::Router(Backend& backend, RouterOptions options)
     : backend_(backend),
       options_(std::move(options)),
       loginLimiter_(options_.loginsPerMinute, options_.loginBurst),
-      sessionLimiter_(options_.callsPerMinute, options_.callBurst) {
+      sessionLimiter_(options_.callsPerMinute, options_.callBurst),
+      accountLimiter_(options_.accountLoginsPerMinute, options_.accountLoginBurst),
+      adminLimiter_(options_.adminCallsPerMinute, options_.adminCallBurst) {
   addGameRoutes(routes_, backend_);
   addAdminRoutes(adminRoutes_, backend_);
   if (options_.testClock) addTestClockRoute(adminRoutes_, *options_.testClock);
@@ -85,20 +113,56 @@ HttpResponse Router::route(const HttpRequest& request) {
     return jsonResponse(json{{"ok", true}});
   }
   if (request.method == "GET" && path == "/geo") {
-    const GeoAnswer& geo = options_.geo.lookup(request.remoteAddress);
+    const GeoAnswer& geo = options_.geo.lookup(clientAddress(request));
     return jsonResponse(json{{"country", geo.country}, {"countryCode", geo.countryCode}});
   }
   if (request.method == "POST" && path == "/PaypalPayout.php") return payout(request, "paypal");
   if (request.method == "POST" && path == "/PaytmPayout.php") return payout(request, "paytm");
-  if (path.rfind("/admin/", 0) == 0) return admin(request, path, bearer);
+  if (path.rfind("/admin/", 0) == 0) {
+    if (!adminLimiter_.allow(addressKey(clientAddress(request))))
+      return errorResponse(fail(ErrorCode::RateLimited, "too many admin calls from this address"));
+    return admin(request, path, bearer);
+  }
 
   auto route = routes_.find({request.method, path});
   if (route == routes_.end()) return errorResponse(fail(ErrorCode::NotFound, "no such endpoint"));
-  if (isLogin(path) && !loginLimiter_.allow(request.remoteAddress))
-    return errorResponse(fail(ErrorCode::RateLimited, "too many logins from this address"));
-  if (!bearer.empty() && !sessionLimiter_.allow(std::string(bearer)))
-    return errorResponse(fail(ErrorCode::RateLimited, "too many calls of this session"));
+  if (isLogin(path)) {
+    if (auto limited = limitLogin(request, path, clientAddress(request))) return *limited;
+  }
+  if (!bearer.empty() && options_.callsPerMinute > 0) {
+    // Keyed on a session that exists: made-up tokens cost no bucket, and fail below.
+    auto session = backend_.verifySession(bearer);
+    if (session && !sessionLimiter_.allow(session->tokenHash))
+      return errorResponse(fail(ErrorCode::RateLimited, "too many calls of this session"));
+  }
   return route->second(request, bearer);
+}
+
+std::string Router::clientAddress(const HttpRequest& request) const {
+  if (request.forwardedFor.empty() ||
+      std::find(options_.trustedProxies.begin(), options_.trustedProxies.end(),
+                request.remoteAddress) == options_.trustedProxies.end())
+    return request.remoteAddress;
+  // The proxy appends the peer it saw; what comes before it is the client's to make up.
+  std::string last = request.forwardedFor.substr(request.forwardedFor.rfind(',') + 1);
+  last.erase(0, last.find_first_not_of(" \t"));
+  last.erase(last.find_last_not_of(" \t") + 1);
+  return isAddress(last) ? last : request.remoteAddress;
+}
+
+std::optional<HttpResponse> Router::limitLogin(const HttpRequest& request, const std::string& path,
+                                               const std::string& client) {
+  if (!loginLimiter_.allow(addressKey(client)))
+    return errorResponse(fail(ErrorCode::RateLimited, "too many logins from this address"));
+  if (path != "/v1/login/email" || options_.accountLoginsPerMinute <= 0) return std::nullopt;
+  auto fields = JsonFields::parse(request.body);
+  if (!fields) return std::nullopt;  // the route answers the bad body
+  auto title = fields->text("title");
+  auto email = fields->text("email");
+  if (!title || !email) return std::nullopt;
+  if (!accountLimiter_.allow(*title + "\n" + normaliseEmail(*email)))
+    return errorResponse(fail(ErrorCode::RateLimited, "too many logins to this account"));
+  return std::nullopt;
 }
 
 HttpResponse Router::admin(const HttpRequest& request, const std::string& path,

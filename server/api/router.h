@@ -1,6 +1,7 @@
 // Request routing: from an HTTP request to a backend operation and back.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,16 @@ struct RouterOptions {
   // Per session, over every call that carries one; 0 (the default) switches it off.
   double callsPerMinute = 0;
   double callBurst = 100;
+  // Per account (title and e-mail address) over the e-mail logins naming it, whatever the
+  // address: password guesses spread over many addresses still meet it.
+  double accountLoginsPerMinute = 10;
+  double accountLoginBurst = 10;
+  // Per address over the admin endpoints, checked before the token.
+  double adminCallsPerMinute = 1200;
+  double adminCallBurst = 600;
+  // Peers whose X-Forwarded-For names the caller (a reverse proxy's own addresses); from
+  // anyone else that header is ignored.
+  std::vector<std::string> trustedProxies;
   // hashToken() of the admin token; empty: the admin endpoints refuse everyone.
   std::string adminTokenHash;
   // Test mode only: the clock that POST /admin/v1/test/clock shifts. Null: no such endpoint.
@@ -42,14 +53,24 @@ class Router {
   HttpResponse route(const HttpRequest& request);
   HttpResponse admin(const HttpRequest& request, const std::string& path, std::string_view bearer);
   HttpResponse payout(const HttpRequest& request, const std::string& provider);
+  // The caller's address: the forwarded one when the peer is a trusted proxy.
+  std::string clientAddress(const HttpRequest& request) const;
+  std::optional<HttpResponse> limitLogin(const HttpRequest& request, const std::string& path,
+                                         const std::string& client);
 
   Backend& backend_;
   RouterOptions options_;
   RateLimiter loginLimiter_;
   RateLimiter sessionLimiter_;
+  RateLimiter accountLimiter_;
+  RateLimiter adminLimiter_;
   RouteTable routes_;
   RouteTable adminRoutes_;
 };
+
+// The key an address is counted under: an IPv6 address by its /64 (one subscriber's
+// network), an IPv4-mapped one as its IPv4 address.
+std::string addressKey(const std::string& address);
 
 // The token of "Bearer TOKEN" (scheme case-insensitive); empty otherwise.
 std::string_view bearerToken(std::string_view authorization);

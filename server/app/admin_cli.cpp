@@ -97,8 +97,8 @@ int runAdmin(const AdminArgs& a, Backend& backend) {
 int runHashToken() {
   std::string token;
   std::getline(std::cin, token);
-  if (token.size() < 16) {
-    std::cerr << "an admin token needs at least 16 characters\n";
+  if (token.size() < kMinAdminToken) {
+    std::cerr << "an admin token needs at least " << kMinAdminToken << " bytes\n";
     return 1;
   }
   std::cout << hashToken(token) << "\n";

@@ -1,5 +1,7 @@
 #include "server/app/config.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -171,6 +173,9 @@ const std::map<std::string, KeyReader>& keyReaders() {
          c.backend.passwordCost = *cost;
          return Done{};
        }},
+      {"password_hash_slots",
+       integerAt<std::size_t>("password_hash_slots", 0, 256,
+                              [](ServerConfig& c) -> auto& { return c.backend.passwordHashSlots; })},
       {"payout_player_field", text(
                                   "payout_player_field", [](ServerConfig & c) -> auto& {
                                     return c.backend.payout.playerField;
@@ -198,6 +203,34 @@ const std::map<std::string, KeyReader>& keyReaders() {
       {"cors_origins",
        texts(
            "cors_origins", [](ServerConfig & c) -> auto& { return c.router.corsOrigins; })},
+      {"account_logins_per_minute",
+       rate("account_logins_per_minute",
+            [](ServerConfig& c) -> auto& { return c.router.accountLoginsPerMinute; })},
+      {"account_login_burst",
+       rate("account_login_burst",
+            [](ServerConfig& c) -> auto& { return c.router.accountLoginBurst; })},
+      {"admin_calls_per_minute",
+       rate("admin_calls_per_minute",
+            [](ServerConfig& c) -> auto& { return c.router.adminCallsPerMinute; })},
+      {"admin_call_burst",
+       rate("admin_call_burst", [](ServerConfig& c) -> auto& { return c.router.adminCallBurst; })},
+      {"trusted_proxies",
+       [](const json& v, ServerConfig& c) -> Result<Done> {
+         const auto refuse = [] { return takes("trusted_proxies", "a list of IP addresses"); };
+         if (!v.is_array()) return refuse();
+         std::vector<std::string> out;
+         for (const auto& e : v) {
+           if (!e.is_string()) return refuse();
+           in6_addr v6{};
+           in_addr v4{};
+           const std::string a = e.get<std::string>();
+           if (inet_pton(AF_INET6, a.c_str(), &v6) != 1 && inet_pton(AF_INET, a.c_str(), &v4) != 1)
+             return refuse();
+           out.push_back(a);
+         }
+         c.router.trustedProxies = std::move(out);
+         return Done{};
+       }},
       {"admin_token_hash",
        text(
            "admin_token_hash", [](ServerConfig & c) -> auto& { return c.router.adminTokenHash; })},

@@ -50,8 +50,13 @@ bool buildConfig(const Flags& flags, ServerConfig& config) {
   if (config.db.empty()) config.db = defaultDatabasePath();
   if (config.threads == 0) config.threads = std::max(4u, std::thread::hardware_concurrency());
   // The environment keeps the token out of files and process listings.
-  if (const char* token = std::getenv("HILO_ADMIN_TOKEN"); token != nullptr && *token != '\0')
+  if (const char* token = std::getenv("HILO_ADMIN_TOKEN"); token != nullptr && *token != '\0') {
+    if (std::string_view(token).size() < kMinAdminToken) {
+      std::cerr << "HILO_ADMIN_TOKEN takes at least " << kMinAdminToken << " bytes\n";
+      return false;
+    }
     config.router.adminTokenHash = hashToken(token);
+  }
   return true;
 }
 

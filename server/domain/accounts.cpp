@@ -14,13 +14,20 @@ constexpr std::size_t kMaxPassword = 100;
 }  // namespace
 
 Accounts::Accounts(Storage& storage, const TitleRegistry& titles, const Clock& clock,
-                   Sessions& sessions, PasswordCost cost)
+                   Sessions& sessions, PasswordCost cost, std::size_t hashSlots)
     : storage_(storage),
       titles_(titles),
       clock_(clock),
       sessions_(sessions),
       cost_(cost),
-      decoyHash_(hashPassword("decoy password", cost)) {}
+      decoyHash_(hashPassword("decoy password", cost)),
+      slots_(hashSlots) {}
+
+Result<HashSlots::Slot> Accounts::hashSlot() {
+  auto slot = slots_.tryTake();
+  if (!slot) return fail(ErrorCode::RateLimited, "the server checks too many passwords; try again");
+  return std::move(*slot);
+}
 
 Result<const Title*> Accounts::titleOf(const std::string& id) const {
   const Title* title = titles_.find(id);
@@ -62,6 +69,8 @@ Result<LoginAnswer> Accounts::loginWithEmail(const std::string& titleId, const s
   if (!title) return title.error();
   const std::string address = normaliseEmail(email);
   if (!isPlausibleEmail(address)) return fail(ErrorCode::InvalidRequest, "email is not valid");
+  auto slot = hashSlot();
+  if (!slot) return slot.error();
   auto found = storage_.findAccountByEmail(titleId, address);
   if (!found) return found.error();
   if (!found->has_value()) {
@@ -87,7 +96,11 @@ Result<LoginAnswer> Accounts::registerUser(const RegisterRequest& request) {
   AccountRecord account = newAccount(**title);
   account.email = address;
   account.displayName = request.displayName;
-  account.passwordHash = hashPassword(request.password, cost_);
+  {
+    auto slot = hashSlot();
+    if (!slot) return slot.error();
+    account.passwordHash = hashPassword(request.password, cost_);
+  }
   auto stored = storage_.insertAccount(account, (*title)->currencies);
   if (!stored) return stored.error();
   return openFor(*stored, true);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "server/domain/answers.h"
+#include "server/domain/hash_slots.h"
 #include "server/domain/secrets.h"
 #include "server/domain/sessions.h"
 #include "server/domain/title.h"
@@ -12,7 +13,7 @@ namespace hilo::server {
 class Accounts {
  public:
   Accounts(Storage& storage, const TitleRegistry& titles, const Clock& clock, Sessions& sessions,
-           PasswordCost cost);
+           PasswordCost cost, std::size_t hashSlots = 0);
 
   Result<LoginAnswer> loginWithDevice(const DeviceLoginRequest& request);
   Result<LoginAnswer> loginWithEmail(const std::string& title, const std::string& email,
@@ -23,6 +24,7 @@ class Accounts {
   Result<const Title*> titleOf(const std::string& id) const;
   AccountRecord newAccount(const Title& title) const;
   Result<LoginAnswer> openFor(const AccountRecord& account, bool created);
+  Result<HashSlots::Slot> hashSlot();
 
   Storage& storage_;
   const TitleRegistry& titles_;
@@ -31,6 +33,7 @@ class Accounts {
   PasswordCost cost_;
   // Verified against when the e-mail is unknown, so timing does not tell.
   std::string decoyHash_;
+  HashSlots slots_;
 };
 
 }  // namespace hilo::server

@@ -11,7 +11,7 @@ Backend::Backend(Storage& storage, const TitleRegistry& titles, const Clock& clo
       titles_(titles),
       clock_(clock),
       sessions_(storage, clock, options.sessionTtlSeconds),
-      accounts_(storage, titles, clock, sessions_, options.passwordCost),
+      accounts_(storage, titles, clock, sessions_, options.passwordCost, options.passwordHashSlots),
       wallets_(storage, clock, options.earningRules),
       purchases_(storage, clock),
       payouts_(storage, clock, std::move(options.payout)) {}
@@ -156,6 +156,10 @@ Result<Done> Backend::setTitleSetting(const std::string& title, const std::strin
   if (key.empty() || !isValidUtf8(key) || !isValidUtf8(value))
     return fail(ErrorCode::InvalidRequest, "a setting needs a UTF-8 key and value");
   return storage_.setTitleSetting(title, key, value);
+}
+
+Result<SessionRecord> Backend::verifySession(std::string_view session) {
+  return sessions_.resolve(session);
 }
 
 Result<Done> Backend::health() {

@@ -31,6 +31,7 @@ namespace hilo::server {
 struct BackendOptions {
   std::int64_t sessionTtlSeconds = 86400;  // 0: sessions never expire
   PasswordCost passwordCost = PasswordCost::Interactive;
+  std::size_t passwordHashSlots = 0;  // password hashes at once; 0: from the machine
   PayoutOptions payout;
   // Credits must fit the title's earning rules (server/domain/earning.h).
   bool earningRules = false;
@@ -90,6 +91,8 @@ class Backend {
   // For the game's in-process stand-in: scenarios switch the earning rules as they run.
   void setEarningRules(bool on) { wallets_.setEarningRules(on); }
 
+  // The session behind a token; NotAuthenticated for an unknown or expired one.
+  Result<SessionRecord> verifySession(std::string_view session);
   // ServiceUnavailable when the store does not answer or its latest write failed.
   Result<Done> health();
   // One small durable write, so health() also learns of a full disk while no player writes.

@@ -1,6 +1,7 @@
 // Password hashes, session tokens and their hashes.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,9 @@ namespace hilo::server {
 enum class PasswordCost { Interactive, Moderate, Minimum };
 
 // An argon2id hash in libsodium's self-describing text form.
+// Admin tokens shorter than this are refused: guessing must stay out of reach.
+inline constexpr std::size_t kMinAdminToken = 32;
+
 std::string hashPassword(std::string_view password, PasswordCost cost);
 bool verifyPassword(std::string_view password, const std::string& hash);
 

@@ -141,6 +141,7 @@ void Connection::onRead(beast::error_code ec) {
   request.origin = std::string(message[http::field::origin]);
   request.body = std::move(message.body());
   request.remoteAddress = remote_;
+  request.forwardedFor = std::string(message["X-Forwarded-For"]);
   method_ = request.method;
   path_ = request.target.substr(0, request.target.find('?'));
   HttpResponse response;

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kAdminToken = "timed-rewards-test-admin-token";
+constexpr const char* kAdminToken = "timed-rewards-test-admin-token-0123";
 
 std::string readAll(const fs::path& file) {
   std::ifstream in(file);

@@ -47,7 +47,7 @@ class ServerProcess {
 // The config most tests use: quick password hashing, quiet logs, an admin token in
 // the environment (kTestAdminToken).
 std::string testConfig(const std::string& extra = "");
-inline constexpr const char* kTestAdminToken = "test-admin-token-0123456789";
+inline constexpr const char* kTestAdminToken = "test-admin-token-0123456789abcdef";
 
 // HILO_TEST_PG_URL, or "" when PostgreSQL is not available to this run.
 std::string postgresUrl();

@@ -11,7 +11,7 @@ std::string sharedConfig() {
   // These servers check the protocol's arithmetic (the 32-bit edges, purchases of any size);
   // the earning rules have a server of their own in the cheating-client suite.
   return testConfig(
-      R"("logins_per_minute": 0, "earning_rules": false, "geo": {"default": {"country": "Nowhere",
+      R"("logins_per_minute": 0, "account_logins_per_minute": 0, "earning_rules": false, "geo": {"default": {"country": "Nowhere",
     "countryCode": "ZZ"}, "ranges": [{"cidr": "127.0.0.0/8", "country": "India",
     "countryCode": "IN"}]})");
 }

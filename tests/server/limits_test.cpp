@@ -1,0 +1,177 @@
+// Limits that hold: per account as well as per address, an IPv6 /64 as one address, a
+// forwarded address only from a trusted proxy, sessions counted only when they exist, admin
+// calls limited, a short admin token refused, and password hashing on a few slots.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "tests/server/support/protocol_client.h"
+#include "tests/server/support/shared_servers.h"
+
+namespace hilo::server::test {
+namespace {
+
+using nlohmann::json;
+
+// One e-mail login sent as the proxy at 127.0.0.1 would, naming `client` as the caller.
+std::string emailLogin(HttpClient& http, const std::string& email, const std::string& password,
+                       const std::string& client = "") {
+  const std::string body = json{{"title", "HILO"}, {"email", email}, {"password", password}}.dump();
+  return outcome(
+      http.raw("POST /v1/login/email HTTP/1.1\r\nHost: x\r\n" +
+               (client.empty() ? "" : "X-Forwarded-For: 198.51.100.9, " + client + "\r\n") +
+               "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+               "\r\n\r\n" + body));
+}
+
+void registerAccount(HttpClient& http, const std::string& email) {
+  auto r = http.post("/v1/register", json{{"title", "HILO"},
+                                          {"display_name", "L"},
+                                          {"email", email},
+                                          {"password", "right password"}});
+  ASSERT_EQ(outcome(r), "200") << r.body;
+}
+
+TEST(LoginLimitTest, GuessesAtOneAccountFromManyAddressesMeetItsLimit) {
+  TempDir dir;
+  ServerProcess server(dir.file("db.sqlite"),
+                       testConfig(R"("logins_per_minute": 0, "account_logins_per_minute": 0.001,
+                                     "account_login_burst": 3, "trusted_proxies": ["127.0.0.1"])"));
+  HttpClient http(server.port());
+  registerAccount(http, "target@example.com");
+  registerAccount(http, "bystander@example.com");
+  std::vector<std::string> outcomes;
+  for (int i = 1; i <= 5; ++i)
+    outcomes.push_back(emailLogin(http, "Target@example.com", "guess " + std::to_string(i),
+                                  "203.0.113." + std::to_string(i)));
+  EXPECT_EQ(outcomes, (std::vector<std::string>{"401 InvalidCredentials", "401 InvalidCredentials",
+                                                "401 InvalidCredentials", "429 RateLimited",
+                                                "429 RateLimited"}));
+  EXPECT_EQ(emailLogin(http, "bystander@example.com", "right password", "203.0.113.9"), "200");
+}
+
+TEST(LoginLimitTest, AnAddressIsItsIpv6Slash64AndForwardedOnlyFromATrustedProxy) {
+  struct Case {
+    std::string name;
+    std::string trusted;                // trusted_proxies
+    std::vector<std::string> callers;   // X-Forwarded-For of each login, in turn
+    std::vector<std::string> outcomes;  // with a burst of 2
+  };
+  const std::vector<Case> cases = {
+      {"one /64 is one address",
+       R"(["127.0.0.1"])",
+       {"2001:db8::1", "2001:db8::2", "2001:db8::ffff:1", "2001:db8:0:1::1"},
+       {"200", "200", "429 RateLimited", "200"}},
+      {"IPv4 addresses apart",
+       R"(["127.0.0.1"])",
+       {"192.0.2.1", "192.0.2.1", "192.0.2.1", "192.0.2.2"},
+       {"200", "200", "429 RateLimited", "200"}},
+      {"an untrusted peer's header is ignored",
+       R"([])",
+       {"192.0.2.1", "192.0.2.2", "192.0.2.3", "192.0.2.4"},
+       {"200", "200", "429 RateLimited", "429 RateLimited"}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ServerProcess server(dir.file("db.sqlite"),
+                         testConfig(R"("logins_per_minute": 0.001, "login_burst": 2,
+                                       "account_logins_per_minute": 0, "trusted_proxies": )" +
+                                    c.trusted));
+    HttpClient http(server.port());
+    std::vector<std::string> got;
+    for (const auto& caller : c.callers) {
+      const std::string body =
+          json{{"title", "HILO"}, {"device_id", "d-" + caller}, {"create", true}}.dump();
+      got.push_back(outcome(http.raw(
+          "POST /v1/login/device HTTP/1.1\r\nHost: x\r\nX-Forwarded-For: " + caller +
+          "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+          "\r\n\r\n" + body)));
+    }
+    EXPECT_EQ(got, c.outcomes) << c.name;
+  }
+}
+
+TEST(SessionLimitTest, MadeUpTokensCostNoBucketAndRealSessionsMeetTheirLimit) {
+  TempDir dir;
+  ServerProcess server(dir.file("db.sqlite"),
+                       testConfig(R"("session_calls_per_minute": 0.001, "session_call_burst": 2)"));
+  HttpClient http(server.port());
+  for (int i = 0; i < 50; ++i)
+    EXPECT_EQ(outcome(http.post("/v1/inventory", json::object(),
+                                std::string(4000, static_cast<char>('a' + i % 26)))),
+              "401 NotAuthenticated");
+  const Player me = loginDevice(http, "limited-session");
+  EXPECT_EQ(outcome(http.post("/v1/inventory", json::object(), me.token)), "200");
+  EXPECT_EQ(outcome(http.post("/v1/inventory", json::object(), me.token)), "200");
+  EXPECT_EQ(outcome(http.post("/v1/inventory", json::object(), me.token)), "429 RateLimited");
+}
+
+TEST(AdminLimitTest, AdminCallsAreLimitedPerAddressBeforeTheTokenIsChecked) {
+  TempDir dir;
+  ServerProcess server(dir.file("db.sqlite"),
+                       testConfig(R"("admin_calls_per_minute": 0.001, "admin_call_burst": 3)"));
+  HttpClient http(server.port());
+  EXPECT_EQ(outcome(http.get("/admin/v1/players", "wrong-token")), "401 NotAuthenticated");
+  EXPECT_EQ(outcome(http.get("/admin/v1/players", "wrong-token")), "401 NotAuthenticated");
+  EXPECT_EQ(outcome(http.get("/admin/v1/players", kTestAdminToken)), "200");
+  EXPECT_EQ(outcome(http.get("/admin/v1/players", kTestAdminToken)), "429 RateLimited");
+}
+
+TEST(AdminLimitTest, AnAdminTokenShorterThan32BytesStopsTheServer) {
+  TempDir dir;
+  const std::string command = "HILO_ADMIN_TOKEN=0123456789abcdef0123456789abcde timeout 30 " +
+                              std::string(HILO_SERVER_BINARY) + " --db memory: --listen " +
+                              "127.0.0.1:0 2>&1 </dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  char line[512] = {};
+  std::string out;
+  while (std::fgets(line, sizeof line, pipe) != nullptr) out += line;
+  const int status = pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << out;
+  EXPECT_EQ(out, "HILO_ADMIN_TOKEN takes at least 32 bytes\n");
+}
+
+TEST(HashSlotTest, PastItsSlotsALoginIsRefusedAtOnceAndOtherCallsGoOn) {
+  TempDir dir;
+  ServerProcess server(dir.file("db.sqlite"),
+                       testConfig(R"("password_hash_slots": 1, "password_cost": "interactive",
+                                     "logins_per_minute": 0, "account_logins_per_minute": 0)"));
+  {
+    HttpClient http(server.port());
+    registerAccount(http, "hasher@example.com");
+  }
+  // Eight logins at once, each an argon2id of 64 MiB, meet the single slot.
+  std::atomic<int> refused = 0;
+  std::atomic<int> passed = 0;
+  std::atomic<bool> hashing = true;
+  std::vector<std::thread> logins;
+  for (int t = 0; t < 8; ++t)
+    logins.emplace_back([&] {
+      HttpClient http(server.port());
+      for (int i = 0; i < 3; ++i) {
+        const std::string o = emailLogin(http, "hasher@example.com", "right password");
+        (o == "429 RateLimited" ? refused : passed) += o == "200" || o == "429 RateLimited";
+      }
+    });
+  HttpClient probe(server.port());
+  int healthy = 0;
+  std::thread health([&] {
+    while (hashing) {
+      healthy += outcome(probe.get("/healthz")) == "200";
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  for (auto& t : logins) t.join();
+  hashing = false;
+  health.join();
+  EXPECT_EQ(refused + passed, 24) << "every login answered 200 or RateLimited";
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(passed, 0);
+  EXPECT_GT(healthy, 0);
+}
+
+}  // namespace
+}  // namespace hilo::server::test
