@@ -148,6 +148,9 @@ const std::map<std::string, KeyReader>& keyReaders() {
       {"idle_timeout_seconds", integerAt<std::int64_t>(
                                    "idle_timeout_seconds", 1, 86400,
                                    [](ServerConfig & c) -> auto& { return c.idleTimeoutSeconds; })},
+      {"max_connections", integerAt<std::size_t>(
+                              "max_connections", 0, 10'000'000,
+                              [](ServerConfig& c) -> auto& { return c.maxConnections; })},
       {"health_probe_seconds", integerAt<std::int64_t>(
                                    "health_probe_seconds", 1, 3600,
                                    [](ServerConfig & c) -> auto& { return c.healthProbeSeconds; })},

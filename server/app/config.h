@@ -26,6 +26,7 @@ struct ServerConfig {
   std::string logLevel = "info";
   std::string portFile;  // when set, the bound port is written there (for tests and scripts)
   std::int64_t idleTimeoutSeconds = 60;
+  std::size_t maxConnections = 0;        // 0: from the descriptor limit
   std::int64_t healthProbeSeconds = 10;  // the periodic write behind /healthz
   // A test server: the admin token may shift the backend's clock. Never for players.
   bool testMode = false;

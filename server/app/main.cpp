@@ -78,6 +78,14 @@ int serve(ServerConfig config, Backend& backend, ShiftedClock& clock) {
     std::cerr << listen.error().message << "\n";
     return 2;
   }
+  const std::size_t descriptors = descriptorLimit();
+  if (config.maxConnections != 0 &&
+      config.maxConnections + reservedDescriptors(descriptors) > descriptors) {
+    std::cerr << "config: max_connections takes a whole number up to "
+              << defaultConnectionCap(descriptors) << " under this process's limit of "
+              << descriptors << " descriptors\n";
+    return 2;
+  }
   if (config.testMode) {
     config.router.testClock = &clock;
     spdlog::warn("event=test_mode detail=\"the admin token may shift the clock\"");
@@ -86,6 +94,7 @@ int serve(ServerConfig config, Backend& backend, ShiftedClock& clock) {
   HttpServerOptions options;
   options.threads = config.threads;
   options.idleTimeout = std::chrono::seconds(config.idleTimeoutSeconds);
+  options.maxConnections = config.maxConnections;
   HttpServer server(router, options);
   unsigned short port = 0;
   try {
@@ -110,8 +119,10 @@ int serve(ServerConfig config, Backend& backend, ShiftedClock& clock) {
           wake.wait_for(lock, stop, every, [] { return false; });
         }
       });
-  spdlog::info("event=listening host={} port={} threads={} titles={}", listen->first, port,
-               config.threads, backend.titles().all().size());
+  spdlog::info(
+      "event=listening host={} port={} threads={} titles={} max_connections={}", listen->first,
+      port, config.threads, backend.titles().all().size(),
+      config.maxConnections != 0 ? config.maxConnections : defaultConnectionCap(descriptors));
   server.run();
   return 0;
 }

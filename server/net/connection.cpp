@@ -36,13 +36,56 @@ const char* ambiguousHeaders(const http::request<http::string_body>& message) {
 bool ConnectionRegistry::add(const std::shared_ptr<Connection>& c) {
   std::lock_guard lock(mutex_);
   if (stopping_) return false;
-  live_[c.get()] = c;
+  live_[c.get()].connection = c;
   return true;
 }
 
 void ConnectionRegistry::remove(const Connection* c) {
   std::lock_guard lock(mutex_);
-  live_.erase(c);
+  auto it = live_.find(c);
+  if (it == live_.end()) return;
+  unlinkIdle(it->second);
+  live_.erase(it);
+}
+
+void ConnectionRegistry::idle(const Connection* c) {
+  std::lock_guard lock(mutex_);
+  auto it = live_.find(c);
+  if (it == live_.end() || it->second.idle) return;
+  it->second.idleAt = idle_.insert(idle_.end(), c);
+  it->second.idle = true;
+}
+
+void ConnectionRegistry::busy(const Connection* c) {
+  std::lock_guard lock(mutex_);
+  auto it = live_.find(c);
+  if (it != live_.end()) unlinkIdle(it->second);
+}
+
+void ConnectionRegistry::unlinkIdle(Entry& e) {
+  if (!e.idle) return;
+  idle_.erase(e.idleAt);
+  e.idle = false;
+}
+
+std::size_t ConnectionRegistry::size() {
+  std::lock_guard lock(mutex_);
+  return live_.size();
+}
+
+bool ConnectionRegistry::closeOldestIdle() {
+  std::shared_ptr<Connection> oldest;
+  {
+    std::lock_guard lock(mutex_);
+    while (!oldest && !idle_.empty()) {
+      auto& entry = live_.at(idle_.front());
+      unlinkIdle(entry);
+      oldest = entry.connection.lock();
+    }
+  }
+  if (!oldest) return false;
+  oldest->shutdown();
+  return true;
 }
 
 void ConnectionRegistry::shutdownAll() {
@@ -50,8 +93,8 @@ void ConnectionRegistry::shutdownAll() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
-    for (auto& [key, weak] : live_)
-      if (auto c = weak.lock()) targets.push_back(std::move(c));
+    for (auto& [key, entry] : live_)
+      if (auto c = entry.connection.lock()) targets.push_back(std::move(c));
   }
   for (auto& c : targets) c->shutdown();
 }
@@ -82,6 +125,7 @@ void Connection::shutdown() {
 
 void Connection::read() {
   if (stopping_) return close();
+  registry_.idle(this);
   parser_.emplace();
   parser_->body_limit(kBodyLimit);
   parser_->header_limit(16 * 1024);
@@ -93,6 +137,7 @@ void Connection::read() {
 
 void Connection::onHeader(beast::error_code ec) {
   if (ec) return onRead(ec);
+  registry_.busy(this);
   auto readBody = [self = shared_from_this()] {
     http::async_read(self->stream_, self->buffer_, *self->parser_,
                      [self](beast::error_code e, std::size_t) { self->onRead(e); });

@@ -5,10 +5,11 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
-#include <map>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include "server/api/router.h"
 
@@ -16,19 +17,35 @@ namespace hilo::server {
 
 class Connection;
 
-// The live connections, so shutdown can reach each one.
+// The live connections, so shutdown can reach each one, and those idle between requests,
+// oldest first, so the cap on connections can make room for a new one.
 class ConnectionRegistry {
  public:
   // False once shutdown has begun: the caller closes the connection instead.
   bool add(const std::shared_ptr<Connection>& c);
   void remove(const Connection* c);
+  // Waiting for a request's header: the connection may be closed to make room.
+  void idle(const Connection* c);
+  // A request is in progress: it is answered first.
+  void busy(const Connection* c);
+  std::size_t size();
+  // Asks the connection idle the longest to close; false when none is idle.
+  bool closeOldestIdle();
   // Asks every connection to close once its current request is answered.
   void shutdownAll();
 
  private:
+  struct Entry {
+    std::weak_ptr<Connection> connection;
+    std::list<const Connection*>::iterator idleAt;
+    bool idle = false;
+  };
+  void unlinkIdle(Entry& e);
+
   std::mutex mutex_;
   bool stopping_ = false;
-  std::map<const Connection*, std::weak_ptr<Connection>> live_;
+  std::unordered_map<const Connection*, Entry> live_;
+  std::list<const Connection*> idle_;  // oldest first
 };
 
 // One keep-alive HTTP/1.1 connection. All its work runs on its own strand; a

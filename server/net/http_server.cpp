@@ -4,6 +4,7 @@
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
+#include <cerrno>
 #include <csignal>
 
 namespace hilo::server {
@@ -15,7 +16,11 @@ HttpServer::HttpServer(Router& router, HttpServerOptions options)
       options_(options),
       io_(static_cast<int>(options.threads)),
       acceptor_(net::make_strand(io_)),
-      signals_(io_, SIGTERM, SIGINT) {}
+      acceptPause_(acceptor_.get_executor()),
+      signals_(io_, SIGTERM, SIGINT) {
+  if (options_.maxConnections == 0)
+    options_.maxConnections = defaultConnectionCap(descriptorLimit());
+}
 
 HttpServer::~HttpServer() {
   io_.stop();
@@ -51,24 +56,49 @@ void HttpServer::stop() {
 }
 
 void HttpServer::accept() {
-  acceptor_.async_accept(
-      net::make_strand(io_), [this](boost::system::error_code ec, net::ip::tcp::socket socket) {
-        if (ec == net::error::operation_aborted || !acceptor_.is_open()) return;
-        if (!ec) {
-          socket.set_option(net::ip::tcp::no_delay(true), ec);
-          std::make_shared<Connection>(std::move(socket), router_, registry_, options_.idleTimeout)
-              ->start();
-        } else {
-          spdlog::warn("event=accept_failed detail=\"{}\"", ec.message());
-        }
-        accept();
-      });
+  acceptor_.async_accept(net::make_strand(io_),
+                         [this](boost::system::error_code ec, net::ip::tcp::socket socket) {
+                           onAccept(ec, std::move(socket));
+                         });
+}
+
+void HttpServer::onAccept(boost::system::error_code ec, net::ip::tcp::socket socket) {
+  if (ec == net::error::operation_aborted || !acceptor_.is_open()) return;
+  if (ec == net::error::connection_aborted) return accept();  // the client gave up first
+  if (ec) {
+    acceptFailed_.warn("detail=\"" + ec.message() + "\"");
+    const bool outOfDescriptors = ec.value() == EMFILE || ec.value() == ENFILE;
+    if (!outOfDescriptors) return acceptAfter(std::chrono::milliseconds(100));
+    // Room for the next one, and a quick close for this one rather than a timeout.
+    registry_.closeOldestIdle();
+    reserve_.acceptAndClose(acceptor_.native_handle());
+    return acceptAfter(std::chrono::milliseconds(50));
+  }
+  if (registry_.size() >= options_.maxConnections && !registry_.closeOldestIdle()) {
+    atCap_.warn("open=" + std::to_string(registry_.size()) +
+                " detail=\"every connection is busy; a new one was closed\"");
+    boost::system::error_code ignored;
+    socket.close(ignored);
+    return accept();
+  }
+  socket.set_option(net::ip::tcp::no_delay(true), ec);
+  std::make_shared<Connection>(std::move(socket), router_, registry_, options_.idleTimeout)
+      ->start();
+  accept();
+}
+
+void HttpServer::acceptAfter(std::chrono::milliseconds pause) {
+  acceptPause_.expires_after(pause);
+  acceptPause_.async_wait([this](boost::system::error_code ec) {
+    if (!ec && acceptor_.is_open()) accept();
+  });
 }
 
 void HttpServer::beginShutdown() {
   net::post(acceptor_.get_executor(), [this] {
     boost::system::error_code ignored;
     acceptor_.close(ignored);
+    acceptPause_.cancel();
     signals_.cancel(ignored);
     registry_.shutdownAll();
   });

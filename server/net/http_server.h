@@ -4,6 +4,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -11,12 +12,17 @@
 
 #include "server/api/router.h"
 #include "server/net/connection.h"
+#include "server/net/descriptors.h"
+#include "server/net/repeated_log.h"
 
 namespace hilo::server {
 
 struct HttpServerOptions {
   std::size_t threads = 4;
   std::chrono::seconds idleTimeout{60};
+  // Open connections at most; 0: defaultConnectionCap() of the descriptor limit. At the cap a
+  // new connection closes the one idle the longest, or is closed itself when none is idle.
+  std::size_t maxConnections = 0;
 };
 
 // HTTP/1.1 over a fixed pool of threads sharing one io_context; connections are
@@ -36,12 +42,19 @@ class HttpServer {
 
  private:
   void accept();
+  void onAccept(boost::system::error_code ec, boost::asio::ip::tcp::socket socket);
+  // Accepting again only after `pause`: an error that persists must not spin the loop.
+  void acceptAfter(std::chrono::milliseconds pause);
   void beginShutdown();
 
   Router& router_;
   HttpServerOptions options_;
   boost::asio::io_context io_;
   boost::asio::ip::tcp::acceptor acceptor_;
+  boost::asio::steady_timer acceptPause_;
+  ReserveDescriptor reserve_;
+  RepeatedLog acceptFailed_{"accept_failed"};
+  RepeatedLog atCap_{"connection_cap"};
   boost::asio::signal_set signals_;
   ConnectionRegistry registry_;
   std::vector<std::thread> threads_;

@@ -52,6 +52,9 @@ TEST(ConfigRefusalTest, EachNonsenseStopsTheServerWithOneLineNamingTheKey) {
       {R"("sqlite_full_sync": "yes")", "sqlite_full_sync takes true or false"},
       {R"("titles": "one.json")", "titles takes a list of texts"},
       {R"("health_probe_seconds": 0)", "health_probe_seconds takes a whole number from 1"},
+      {R"("max_connections": -1)", "max_connections takes a whole number from 0"},
+      // Past any descriptor limit this process could have.
+      {R"("max_connections": 9000000)", "max_connections takes a whole number up to"},
   };
   for (const auto& c : cases) {
     auto [status, out] = startWith(c.config);

@@ -1,0 +1,43 @@
+#include "server/net/descriptors.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace hilo::server {
+
+std::size_t descriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return std::numeric_limits<int>::max();
+  return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+std::size_t reservedDescriptors(std::size_t limit) {
+  return std::max<std::size_t>(64, limit / 8);
+}
+
+std::size_t defaultConnectionCap(std::size_t limit) {
+  const std::size_t reserved = reservedDescriptors(limit);
+  return limit > reserved + 16 ? limit - reserved : 16;
+}
+
+ReserveDescriptor::ReserveDescriptor() : fd_(open("/dev/null", O_RDONLY | O_CLOEXEC)) {}
+
+ReserveDescriptor::~ReserveDescriptor() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool ReserveDescriptor::acceptAndClose(int listener) {
+  if (fd_ >= 0) close(fd_);
+  const int client = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (client >= 0) close(client);
+  fd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  return client >= 0;
+}
+
+}  // namespace hilo::server
