@@ -19,16 +19,17 @@ existing=$(psql "$url" -XAtqc "SELECT count(*) FROM accounts")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-tables=(accounts sessions balances ledger purchases payouts title_settings idempotency)
+tables=(accounts sessions balances ledger purchases payouts title_settings idempotency bans)
 for t in "${tables[@]}"; do
   # Accounts in creation order: PostgreSQL numbers them anew in that order.
   order=""
   [ "$t" = accounts ] && order="ORDER BY rowid"
-  # A store last opened by an older server has no kept answers yet.
-  if [ "$t" = idempotency ] &&
-    [ "$(sqlite3 "$db" "SELECT count(*) FROM sqlite_master WHERE name = 'idempotency'")" = 0 ]; then
-    echo "player_id,key,operation,answer,time" >"$work/$t.csv"
-    continue
+  # A store last opened by an older server has no kept answers or bans yet.
+  if [ "$(sqlite3 "$db" "SELECT count(*) FROM sqlite_master WHERE name = '$t'")" = 0 ]; then
+    case "$t" in
+      idempotency) echo "player_id,key,operation,answer,time" >"$work/$t.csv"; continue ;;
+      bans) echo "player_id,time" >"$work/$t.csv"; continue ;;
+    esac
   fi
   sqlite3 -bail -header -csv "$db" "SELECT * FROM $t $order" >"$work/$t.csv"
 done
@@ -46,6 +47,7 @@ done
 \copy payouts FROM 'payouts.csv' WITH (FORMAT csv, HEADER, FORCE_NOT_NULL (fields, status))
 \copy title_settings FROM 'title_settings.csv' WITH (FORMAT csv, HEADER, FORCE_NOT_NULL (value))
 \copy idempotency FROM 'idempotency.csv' WITH (FORMAT csv, HEADER)
+\copy bans FROM 'bans.csv' WITH (FORMAT csv, HEADER)
 SELECT setval(pg_get_serial_sequence('ledger', 'id'), (SELECT coalesce(max(id), 0) + 1 FROM ledger), false);
 SELECT setval(pg_get_serial_sequence('purchases', 'seq'), (SELECT coalesce(max(seq), 0) + 1 FROM purchases), false);
 SELECT setval(pg_get_serial_sequence('payouts', 'id'), (SELECT coalesce(max(id), 0) + 1 FROM payouts), false);
@@ -53,7 +55,7 @@ SQL
 ) >/dev/null
 
 for t in "${tables[@]}"; do
-  from=$(sqlite3 "$db" "SELECT count(*) FROM $t")
+  from=$(sqlite3 "$db" "SELECT count(*) FROM $t" 2>/dev/null || echo 0)
   to=$(psql "$url" -XAtqc "SELECT count(*) FROM $t")
   [ "$from" = "$to" ] || { echo "$t: $from rows in SQLite, $to in PostgreSQL" >&2; exit 1; }
 done

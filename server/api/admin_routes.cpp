@@ -84,6 +84,16 @@ HttpResponse markPayout(Backend& b, const JsonFields& f) {
   return answer(b.markPayout(*id, *status), okJson);
 }
 
+HttpResponse ban(Backend& b, const JsonFields& f) {
+  auto player = f.text("player_id");
+  if (!player) return errorResponse(player.error());
+  auto banned = f.flag("banned");
+  if (!banned) return errorResponse(banned.error());
+  return answer(b.setBanned(*player, *banned), [&](const Done&) {
+    return json{{"ok", true}, {"player_id", *player}, {"banned", *banned}};
+  });
+}
+
 HttpResponse setSetting(Backend& b, const JsonFields& f) {
   auto title = f.text("title");
   if (!title) return errorResponse(title.error());
@@ -115,6 +125,7 @@ void addAdminRoutes(RouteTable& table, Backend& backend) {
   post("/admin/v1/payouts/mark", markPayout);
   post("/admin/v1/signals", signals);
   post("/admin/v1/title-settings", setSetting);
+  post("/admin/v1/players/ban", ban);
 }
 
 void addTestClockRoute(RouteTable& table, ShiftedClock& clock) {

@@ -48,6 +48,12 @@ void addAdminCommands(CLI::App& admin, AdminArgs& args) {
   mark->add_option("id", args.payoutId)->required();
   mark->add_option("status", args.status)->required();
   mark->callback([&] { args.command = "mark-payout"; });
+  auto* ban = admin.add_subcommand("ban", "end a player's sessions and refuse the player's logins");
+  ban->add_option("player", args.playerId)->required();
+  ban->callback([&] { args.command = "ban"; });
+  auto* unban = admin.add_subcommand("unban", "let a banned player log in again");
+  unban->add_option("player", args.playerId)->required();
+  unban->callback([&] { args.command = "unban"; });
   auto* setting = admin.add_subcommand("set-setting", "set a title setting (empty value removes)");
   setting->add_option("key", args.key)->required();
   setting->add_option("value", args.value)->required();
@@ -88,6 +94,12 @@ int runAdmin(const AdminArgs& a, Backend& backend) {
   }
   const auto ok = [](const Done&) { return json{{"ok", true}}; };
   if (a.command == "mark-payout") return print(backend.markPayout(a.payoutId, a.status), ok);
+  if (a.command == "ban" || a.command == "unban") {
+    const bool banned = a.command == "ban";
+    return print(backend.setBanned(a.playerId, banned), [&](const Done&) {
+      return json{{"ok", true}, {"player_id", a.playerId}, {"banned", banned}};
+    });
+  }
   if (a.command == "set-setting")
     return print(backend.setTitleSetting(a.title, a.key, a.value), ok);
   std::cerr << "unknown admin command\n";

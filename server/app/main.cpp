@@ -119,6 +119,18 @@ int serve(ServerConfig config, Backend& backend, ShiftedClock& clock) {
           wake.wait_for(lock, stop, every, [] { return false; });
         }
       });
+  std::jthread sweep([&backend](std::stop_token stop) {
+    std::mutex m;
+    std::condition_variable_any wake;
+    while (!stop.stop_requested()) {
+      std::unique_lock lock(m);
+      wake.wait_for(lock, stop, std::chrono::minutes(1), [] { return false; });
+      if (stop.stop_requested()) break;
+      lock.unlock();
+      if (auto gone = backend.deleteExpired(); gone && *gone > 0)
+        spdlog::info("event=expired_sessions_deleted count={}", *gone);
+    }
+  });
   spdlog::info(
       "event=listening host={} port={} threads={} titles={} max_connections={}", listen->first,
       port, config.threads, backend.titles().all().size(),

@@ -158,6 +158,10 @@ Result<Done> Backend::setTitleSetting(const std::string& title, const std::strin
   return storage_.setTitleSetting(title, key, value);
 }
 
+Result<Done> Backend::setBanned(const std::string& playerId, bool banned) {
+  return sessions_.setBanned(playerId, banned);
+}
+
 Result<SessionRecord> Backend::verifySession(std::string_view session) {
   return sessions_.resolve(session);
 }
@@ -174,6 +178,10 @@ Result<Done> Backend::health() {
 Result<Done> Backend::probeWrite() {
   // Under a title id no title file can use, so no player ever reads it.
   return storage_.setTitleSetting("", "health_probe", formatUtc(clock_.now()));
+}
+
+Result<std::int64_t> Backend::deleteExpired() {
+  return sessions_.deleteExpired();
 }
 
 }  // namespace hilo::server

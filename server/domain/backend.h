@@ -87,6 +87,10 @@ class Backend {
   // InvalidTitle for an unknown title; an empty value removes the key.
   Result<Done> setTitleSetting(const std::string& title, const std::string& key,
                                const std::string& value);
+  // Stops a player (banned) or lets the player back: every session of the player ends
+  // either way, on every server process of the store within a second; a banned player's
+  // logins answer PlayerBanned. AccountNotFound for no such player.
+  Result<Done> setBanned(const std::string& playerId, bool banned);
 
   // For the game's in-process stand-in: scenarios switch the earning rules as they run.
   void setEarningRules(bool on) { wallets_.setEarningRules(on); }
@@ -97,6 +101,8 @@ class Backend {
   Result<Done> health();
   // One small durable write, so health() also learns of a full disk while no player writes.
   Result<Done> probeWrite();
+  // Deletes expired sessions (a bounded amount per call); answers how many went.
+  Result<std::int64_t> deleteExpired();
   const TitleRegistry& titles() const { return titles_; }
 
  private:

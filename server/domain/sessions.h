@@ -1,6 +1,7 @@
-// Sessions: opened at login, resolved from bearer tokens.
+// Sessions: opened at login, resolved from bearer tokens, ended by a ban.
 #pragma once
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -18,19 +19,32 @@ class Sessions {
   // ttlSeconds 0: sessions never expire.
   Sessions(Storage& storage, const Clock& clock, std::int64_t ttlSeconds);
 
-  // A fresh token for the account.
+  // A fresh token for the account; PlayerBanned for a banned player.
   Result<std::string> open(const AccountRecord& account);
-  // NotAuthenticated for an empty, unknown or expired token.
+  // NotAuthenticated for an empty, unknown, expired or ended token.
   Result<SessionRecord> resolve(std::string_view token);
+  // Bans or lets back a player; either way every session of the player ends. This process
+  // forgets them at once, every other process on the store within a second.
+  Result<Done> setBanned(const std::string& playerId, bool banned);
+  // Deletes expired sessions in bounded batches; answers how many went.
+  Result<std::int64_t> deleteExpired();
 
  private:
+  // The revocation epoch the cache holds for, read again when a second old;
+  // -1 while it is not known, when the cache must not be used.
+  std::int64_t cacheEpoch();
+
   Storage& storage_;
   const Clock& clock_;
   std::int64_t ttlSeconds_;
-  // Sessions never change once stored, so a found one can be kept: this saves a
-  // storage read on every call. Bounded; emptied when full.
+  // A found session is kept so that most calls cost no storage read. Every other process
+  // may end sessions, so the cache holds only while the store's revocation epoch, read at
+  // most a second ago, stays the same. Bounded; emptied when full.
   std::mutex cacheMutex_;
   std::unordered_map<std::string, SessionRecord> cache_;
+  std::int64_t epoch_ = -1;
+  std::chrono::steady_clock::time_point epochRead_{};
+  std::mutex pollMutex_;  // one thread reads the epoch at a time
 };
 
 }  // namespace hilo::server

@@ -103,6 +103,8 @@ Result<std::vector<AccountRecord>> MemoryStorage::listAccounts() {
 
 Result<Done> MemoryStorage::insertSession(const SessionRecord& session) {
   std::lock_guard lock(mutex_);
+  if (banned_.contains(session.playerId))
+    return fail(ErrorCode::PlayerBanned, "the player was stopped by the operator");
   sessions_[session.tokenHash] = session;
   return Done{};
 }
@@ -112,6 +114,37 @@ Result<std::optional<SessionRecord>> MemoryStorage::findSession(const std::strin
   auto it = sessions_.find(tokenHash);
   if (it == sessions_.end()) return std::optional<SessionRecord>{};
   return std::optional<SessionRecord>{it->second};
+}
+
+Result<Done> MemoryStorage::setBanned(const std::string& playerId, bool banned, UnixSeconds) {
+  std::lock_guard lock(mutex_);
+  if (!byPlayer_.contains(playerId)) return fail(ErrorCode::AccountNotFound, "no such player");
+  if (banned)
+    banned_.insert(playerId);
+  else
+    banned_.erase(playerId);
+  std::erase_if(sessions_, [&](const auto& s) { return s.second.playerId == playerId; });
+  ++revocations_;
+  return Done{};
+}
+
+Result<std::int64_t> MemoryStorage::revocationEpoch() {
+  std::lock_guard lock(mutex_);
+  return revocations_;
+}
+
+Result<std::int64_t> MemoryStorage::deleteExpiredSessions(UnixSeconds now, std::int64_t limit) {
+  std::lock_guard lock(mutex_);
+  std::int64_t deleted = 0;
+  for (auto it = sessions_.begin(); it != sessions_.end() && deleted < limit;) {
+    if (it->second.expires != 0 && it->second.expires <= now) {
+      it = sessions_.erase(it);
+      ++deleted;
+    } else {
+      ++it;
+    }
+  }
+  return deleted;
 }
 
 Result<Balances> MemoryStorage::balances(const std::string& playerId) {

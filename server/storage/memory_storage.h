@@ -2,6 +2,7 @@
 #pragma once
 
 #include <mutex>
+#include <set>
 
 #include "server/storage/storage.h"
 
@@ -22,6 +23,9 @@ class MemoryStorage final : public Storage {
   Result<std::vector<AccountRecord>> listAccounts() override;
   Result<Done> insertSession(const SessionRecord& session) override;
   Result<std::optional<SessionRecord>> findSession(const std::string& tokenHash) override;
+  Result<Done> setBanned(const std::string& playerId, bool banned, UnixSeconds time) override;
+  Result<std::int64_t> revocationEpoch() override;
+  Result<std::int64_t> deleteExpiredSessions(UnixSeconds now, std::int64_t limit) override;
   Result<Balances> balances(const std::string& playerId) override;
   Result<std::int32_t> applyDelta(const std::string& playerId, const std::string& code,
                                   std::int64_t delta, const std::string& why, UnixSeconds time,
@@ -65,6 +69,8 @@ class MemoryStorage final : public Storage {
   std::map<std::pair<std::string, std::string>, std::size_t> byDevice_;
   std::map<std::pair<std::string, std::string>, std::size_t> byEmail_;
   std::map<std::string, SessionRecord> sessions_;
+  std::set<std::string> banned_;
+  std::int64_t revocations_ = 0;
   std::map<std::string, Balances> balances_;
   std::vector<LedgerEntry> ledger_;
   std::vector<PurchaseRecord> purchases_;

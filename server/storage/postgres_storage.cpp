@@ -43,6 +43,17 @@ CREATE TABLE IF NOT EXISTS fraud_signals (
 CREATE INDEX IF NOT EXISTS fraud_signals_player ON fraud_signals(player_id, id);
 )sql";
 
+// Bans and the revocation epoch, with the indexes that end a player's sessions and sweep
+// expired ones without a scan.
+const char* const kSessionSchema = R"sql(
+CREATE INDEX IF NOT EXISTS sessions_player ON sessions(player_id);
+CREATE INDEX IF NOT EXISTS sessions_expires ON sessions(expires) WHERE expires > 0;
+CREATE TABLE IF NOT EXISTS bans (player_id TEXT PRIMARY KEY, time BIGINT NOT NULL);
+CREATE TABLE IF NOT EXISTS revocations (
+  id INTEGER PRIMARY KEY CHECK (id = 1), epoch BIGINT NOT NULL);
+INSERT INTO revocations(id, epoch) VALUES (1, 0) ON CONFLICT DO NOTHING;
+)sql";
+
 #define HILO_ACCOUNT_COLUMNS                                                        \
   "player_id, title, coalesce(device_id, ''), coalesce(email, ''), password_hash, " \
   "display_name, created"
@@ -155,6 +166,7 @@ PostgresStorage::PostgresStorage(const std::string& url, std::size_t connections
     // Servers starting at once must not race on creating the tables.
     c.exec("SELECT pg_advisory_xact_lock(8670)");
     c.exec(kSchema);
+    c.exec(kSessionSchema);
     t.commit();
   }
   pool_ = std::make_unique<ConnectionPool<PgConnection>>(
@@ -237,10 +249,13 @@ Result<std::vector<AccountRecord>> PostgresStorage::listAccounts() {
 Result<Done> PostgresStorage::insertSession(const SessionRecord& s) {
   return guarded("insert_session", [&]() -> Result<Done> {
     auto c = pool_->take();
-    c->query(
+    auto r = c->query(
         "INSERT INTO sessions(token_hash, player_id, title, created, expires) "
-        "VALUES ($1, $2, $3, $4::bigint, $5::bigint)",
+        "SELECT $1, $2, $3, $4::bigint, $5::bigint WHERE NOT EXISTS "
+        "(SELECT 1 FROM bans WHERE player_id = $2) RETURNING 1",
         {s.tokenHash, s.playerId, s.title, s.created, s.expires});
+    if (r.rows() == 0)
+      return fail(ErrorCode::PlayerBanned, "the player was stopped by the operator");
     return Done{};
   });
 }
@@ -248,9 +263,11 @@ Result<Done> PostgresStorage::insertSession(const SessionRecord& s) {
 Result<std::optional<SessionRecord>> PostgresStorage::findSession(const std::string& tokenHash) {
   return guarded("find_session", [&]() -> Result<std::optional<SessionRecord>> {
     auto c = pool_->take();
+    // The ban is checked too: a login racing the ban may have slipped its session in.
     auto r = c->query(
-        "SELECT token_hash, player_id, title, created, expires FROM sessions "
-        "WHERE token_hash = $1",
+        "SELECT token_hash, player_id, title, created, expires FROM sessions s "
+        "WHERE token_hash = $1 AND NOT EXISTS (SELECT 1 FROM bans b WHERE b.player_id = "
+        "s.player_id)",
         {tokenHash});
     if (r.rows() == 0) return std::optional<SessionRecord>{};
     return std::optional<SessionRecord>{
@@ -523,6 +540,46 @@ Result<Done> PostgresStorage::setTitleSetting(const std::string& title, const st
         "ON CONFLICT (title, key) DO UPDATE SET value = excluded.value",
         {title, key, value});
     return Done{};
+  });
+}
+
+Result<Done> PostgresStorage::setBanned(const std::string& playerId, bool banned,
+                                        UnixSeconds time) {
+  return guarded("set_banned", [&]() -> Result<Done> {
+    auto c = pool_->take();
+    PgTransaction t(*c);
+    if (c->query("SELECT 1 FROM accounts WHERE player_id = $1", {playerId}).rows() == 0)
+      return fail(ErrorCode::AccountNotFound, "no such player");
+    if (banned)
+      c->query(
+          "INSERT INTO bans(player_id, time) VALUES ($1, $2::bigint) "
+          "ON CONFLICT (player_id) DO UPDATE SET time = excluded.time",
+          {playerId, time});
+    else
+      c->query("DELETE FROM bans WHERE player_id = $1", {playerId});
+    c->query("DELETE FROM sessions WHERE player_id = $1", {playerId});
+    c->query("UPDATE revocations SET epoch = epoch + 1 WHERE id = 1", {});
+    t.commit();
+    return Done{};
+  });
+}
+
+Result<std::int64_t> PostgresStorage::revocationEpoch() {
+  return guarded("revocation_epoch", [&]() -> Result<std::int64_t> {
+    auto c = pool_->take();
+    auto r = c->query("SELECT epoch FROM revocations WHERE id = 1", {});
+    return r.rows() == 1 ? r.integer(0, 0) : std::int64_t{0};
+  });
+}
+
+Result<std::int64_t> PostgresStorage::deleteExpiredSessions(UnixSeconds now, std::int64_t limit) {
+  return guarded("delete_expired_sessions", [&]() -> Result<std::int64_t> {
+    auto c = pool_->take();
+    auto r = c->query(
+        "DELETE FROM sessions WHERE token_hash IN (SELECT token_hash FROM sessions "
+        "WHERE expires > 0 AND expires <= $1::bigint LIMIT $2::bigint) RETURNING 1",
+        {now, limit});
+    return std::int64_t{r.rows()};
   });
 }
 

@@ -47,6 +47,17 @@ CREATE TABLE IF NOT EXISTS fraud_signals (
 CREATE INDEX IF NOT EXISTS fraud_signals_player ON fraud_signals(player_id, id);
 )sql";
 
+// Bans and the revocation epoch, with the indexes that end a player's sessions and sweep
+// expired ones without a scan.
+const char* const kSessionSchema = R"sql(
+CREATE INDEX IF NOT EXISTS sessions_player ON sessions(player_id);
+CREATE INDEX IF NOT EXISTS sessions_expires ON sessions(expires) WHERE expires > 0;
+CREATE TABLE IF NOT EXISTS bans (player_id TEXT PRIMARY KEY, time INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS revocations (
+  id INTEGER PRIMARY KEY CHECK (id = 1), epoch INTEGER NOT NULL);
+INSERT OR IGNORE INTO revocations(id, epoch) VALUES (1, 0);
+)sql";
+
 const char* const kAccountColumns =
     "player_id, title, ifnull(device_id, ''), ifnull(email, ''), password_hash, display_name, "
     "created";
@@ -207,6 +218,7 @@ class SqliteStorage::Write {
 SqliteStorage::SqliteStorage(const std::string& path, SqliteOptions options) {
   writer_ = std::make_unique<SqliteConnection>(path, options.fullSync);
   writer_->exec(kSchema);
+  writer_->exec(kSessionSchema);
   readers_ = std::make_unique<ConnectionPool<SqliteConnection>>(
       options.readers, [&] { return std::make_unique<SqliteConnection>(path, options.fullSync); });
 }
@@ -288,15 +300,18 @@ Result<std::vector<AccountRecord>> SqliteStorage::listAccounts() {
 Result<Done> SqliteStorage::insertSession(const SessionRecord& session) {
   return guarded("insert_session", [&]() -> Result<Done> {
     Write w(*this);
-    (*w).prepare(
-            "INSERT INTO sessions(token_hash, player_id, title, created, expires) "
-            "VALUES (?1, ?2, ?3, ?4, ?5)")
-        .bind(1, session.tokenHash)
-        .bind(2, session.playerId)
-        .bind(3, session.title)
-        .bind(4, session.created)
-        .bind(5, session.expires)
-        .step();
+    const bool inserted =
+        (*w).prepare(
+                "INSERT INTO sessions(token_hash, player_id, title, created, expires) "
+                "SELECT ?1, ?2, ?3, ?4, ?5 WHERE NOT EXISTS "
+                "(SELECT 1 FROM bans WHERE player_id = ?2) RETURNING 1")
+            .bind(1, session.tokenHash)
+            .bind(2, session.playerId)
+            .bind(3, session.title)
+            .bind(4, session.created)
+            .bind(5, session.expires)
+            .step();
+    if (!inserted) return fail(ErrorCode::PlayerBanned, "the player was stopped by the operator");
     w.commit();
     return Done{};
   });
@@ -306,8 +321,9 @@ Result<std::optional<SessionRecord>> SqliteStorage::findSession(const std::strin
   return guarded("find_session", [&]() -> Result<std::optional<SessionRecord>> {
     auto c = readers_->take();
     auto s = c->prepare(
-        "SELECT token_hash, player_id, title, created, expires FROM sessions WHERE token_hash = "
-        "?1");
+        "SELECT token_hash, player_id, title, created, expires FROM sessions s "
+        "WHERE token_hash = ?1 AND NOT EXISTS (SELECT 1 FROM bans b WHERE b.player_id = "
+        "s.player_id)");
     s.bind(1, tokenHash);
     if (!s.step()) return std::optional<SessionRecord>{};
     return std::optional<SessionRecord>{
@@ -614,6 +630,52 @@ Result<Done> SqliteStorage::setTitleSetting(const std::string& title, const std:
     }
     w.commit();
     return Done{};
+  });
+}
+
+Result<Done> SqliteStorage::setBanned(const std::string& playerId, bool banned, UnixSeconds time) {
+  return guarded("set_banned", [&]() -> Result<Done> {
+    Write w(*this);
+    {
+      auto known = (*w).prepare("SELECT 1 FROM accounts WHERE player_id = ?1");
+      if (!known.bind(1, playerId).step())
+        return fail(ErrorCode::AccountNotFound, "no such player");
+    }
+    if (banned)
+      (*w).prepare("INSERT OR REPLACE INTO bans(player_id, time) VALUES (?1, ?2)")
+          .bind(1, playerId)
+          .bind(2, time)
+          .step();
+    else
+      (*w).prepare("DELETE FROM bans WHERE player_id = ?1").bind(1, playerId).step();
+    (*w).prepare("DELETE FROM sessions WHERE player_id = ?1").bind(1, playerId).step();
+    (*w).prepare("UPDATE revocations SET epoch = epoch + 1 WHERE id = 1").step();
+    w.commit();
+    return Done{};
+  });
+}
+
+Result<std::int64_t> SqliteStorage::revocationEpoch() {
+  return guarded("revocation_epoch", [&]() -> Result<std::int64_t> {
+    auto c = readers_->take();
+    auto s = c->prepare("SELECT epoch FROM revocations WHERE id = 1");
+    return s.step() ? s.integer(0) : std::int64_t{0};
+  });
+}
+
+Result<std::int64_t> SqliteStorage::deleteExpiredSessions(UnixSeconds now, std::int64_t limit) {
+  return guarded("delete_expired_sessions", [&]() -> Result<std::int64_t> {
+    Write w(*this);
+    std::int64_t deleted = 0;
+    {
+      auto s = (*w).prepare(
+          "DELETE FROM sessions WHERE token_hash IN (SELECT token_hash FROM sessions "
+          "WHERE expires > 0 AND expires <= ?1 LIMIT ?2) RETURNING 1");
+      s.bind(1, now).bind(2, limit);
+      while (s.step()) ++deleted;
+    }
+    w.commit();
+    return deleted;
   });
 }
 

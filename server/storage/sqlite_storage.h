@@ -36,6 +36,9 @@ class SqliteStorage final : public Storage {
   Result<std::vector<AccountRecord>> listAccounts() override;
   Result<Done> insertSession(const SessionRecord& session) override;
   Result<std::optional<SessionRecord>> findSession(const std::string& tokenHash) override;
+  Result<Done> setBanned(const std::string& playerId, bool banned, UnixSeconds time) override;
+  Result<std::int64_t> revocationEpoch() override;
+  Result<std::int64_t> deleteExpiredSessions(UnixSeconds now, std::int64_t limit) override;
   Result<Balances> balances(const std::string& playerId) override;
   Result<std::int32_t> applyDelta(const std::string& playerId, const std::string& code,
                                   std::int64_t delta, const std::string& why, UnixSeconds time,

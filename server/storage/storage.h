@@ -123,8 +123,18 @@ class Storage {
                                                                   const std::string& email) = 0;
   virtual Result<std::vector<AccountRecord>> listAccounts() = 0;
 
+  // PlayerBanned when the session's player is banned.
   virtual Result<Done> insertSession(const SessionRecord& session) = 0;
+  // Nothing for an unknown token or a banned player's session.
   virtual Result<std::optional<SessionRecord>> findSession(const std::string& tokenHash) = 0;
+  // Bans (or lets back) a player and ends every session of the player in one transaction,
+  // then moves the revocation epoch on. AccountNotFound for no such player.
+  virtual Result<Done> setBanned(const std::string& playerId, bool banned, UnixSeconds time) = 0;
+  // Moves on whenever sessions end before their time; every process on the store sees it,
+  // so a process may keep sessions cached while it stays the same.
+  virtual Result<std::int64_t> revocationEpoch() = 0;
+  // Deletes at most `limit` sessions expired at `now`; answers how many.
+  virtual Result<std::int64_t> deleteExpiredSessions(UnixSeconds now, std::int64_t limit) = 0;
 
   virtual Result<Balances> balances(const std::string& playerId) = 0;
   // Adds `delta` to one balance and writes one ledger row. CurrencyNotFound when the

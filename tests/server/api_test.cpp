@@ -31,6 +31,9 @@ class DownStorage final : public Storage {
   Result<std::vector<AccountRecord>> listAccounts() override { return down(); }
   Result<Done> insertSession(const SessionRecord&) override { return down(); }
   Result<std::optional<SessionRecord>> findSession(const std::string&) override { return down(); }
+  Result<Done> setBanned(const std::string&, bool, UnixSeconds) override { return down(); }
+  Result<std::int64_t> revocationEpoch() override { return down(); }
+  Result<std::int64_t> deleteExpiredSessions(UnixSeconds, std::int64_t) override { return down(); }
   Result<Balances> balances(const std::string&) override { return down(); }
   Result<std::int32_t> applyDelta(const std::string&, const std::string&, std::int64_t,
                                   const std::string&, UnixSeconds, const KeyedWrite*,

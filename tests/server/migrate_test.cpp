@@ -67,6 +67,7 @@ TEST(Migration, SqliteToPostgresKeepsEverything) {
         s.insertPayout({0, players[0], "", "paypal", json{{"name", tricky}}.dump(), "pending", 305})
             .ok());
     ASSERT_TRUE(s.setTitleSetting("HILO", "notice", tricky).ok());
+    ASSERT_TRUE(s.setBanned(players[1], true, 306).ok());
     before = snapshot(s, players);
   }
   resetPostgres(url);
@@ -84,6 +85,8 @@ TEST(Migration, SqliteToPostgresKeepsEverything) {
   ASSERT_TRUE(payout.ok());
   EXPECT_EQ(payout->purchaseId, "PURCHASE00000002");
   EXPECT_FALSE(pg.insertPayout({0, players[0], "", "paytm", "{}", "pending", 402}).ok());
+  EXPECT_EQ(pg.insertSession({"hash-2", players[1], "HILO", 403, 0}).error().code,
+            ErrorCode::PlayerBanned);
   // A second run refuses a database that already has accounts.
   EXPECT_NE(std::system(command.c_str()), 0);
 }

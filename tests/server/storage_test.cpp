@@ -123,6 +123,45 @@ TEST_P(StorageTest, SessionsAreFoundByHash) {
   EXPECT_FALSE(s().findSession("h2").value().has_value());
 }
 
+TEST_P(StorageTest, ABanEndsEverySessionOfThePlayerAndRefusesNewOnes) {
+  const auto banned = player("00000000000000A1");
+  const auto other = player("00000000000000B2");
+  ASSERT_TRUE(s().insertSession({"a1", banned, "HILO", 5, 0}).ok());
+  ASSERT_TRUE(s().insertSession({"a2", banned, "HILO", 6, 0}).ok());
+  ASSERT_TRUE(s().insertSession({"b1", other, "HILO", 5, 0}).ok());
+  const auto before = s().revocationEpoch().value();
+  ASSERT_TRUE(s().setBanned(banned, true, 7).ok());
+  EXPECT_GT(s().revocationEpoch().value(), before);
+  EXPECT_FALSE(s().findSession("a1").value().has_value());
+  EXPECT_FALSE(s().findSession("a2").value().has_value());
+  EXPECT_TRUE(s().findSession("b1").value().has_value());
+  EXPECT_EQ(codeOf(s().insertSession({"a3", banned, "HILO", 8, 0})), ErrorCode::PlayerBanned);
+  EXPECT_FALSE(s().findSession("a3").value().has_value());
+  EXPECT_EQ(codeOf(s().setBanned("00000000000000FF", true, 7)), ErrorCode::AccountNotFound);
+
+  const auto banEpoch = s().revocationEpoch().value();
+  ASSERT_TRUE(s().setBanned(banned, false, 9).ok());
+  EXPECT_GT(s().revocationEpoch().value(), banEpoch);
+  ASSERT_TRUE(s().insertSession({"a4", banned, "HILO", 10, 0}).ok());
+  EXPECT_TRUE(s().findSession("a4").value().has_value());
+  EXPECT_FALSE(s().findSession("a1").value().has_value());
+}
+
+TEST_P(StorageTest, ExpiredSessionsAreDeletedInBoundedBatches) {
+  const auto p = player();
+  for (int i = 0; i < 5; ++i)
+    ASSERT_TRUE(s().insertSession({"old" + std::to_string(i), p, "HILO", 1, 100}).ok());
+  ASSERT_TRUE(s().insertSession({"due", p, "HILO", 1, 200}).ok());
+  ASSERT_TRUE(s().insertSession({"later", p, "HILO", 1, 201}).ok());
+  ASSERT_TRUE(s().insertSession({"forever", p, "HILO", 1, 0}).ok());
+  EXPECT_EQ(s().deleteExpiredSessions(200, 4).value(), 4);
+  EXPECT_EQ(s().deleteExpiredSessions(200, 4).value(), 2);
+  EXPECT_EQ(s().deleteExpiredSessions(200, 4).value(), 0);
+  EXPECT_FALSE(s().findSession("due").value().has_value());
+  EXPECT_TRUE(s().findSession("later").value().has_value());
+  EXPECT_TRUE(s().findSession("forever").value().has_value());
+}
+
 TEST_P(StorageTest, DeltasStayInTheInt32RangeWithOneLedgerRowEach) {
   const auto p = player();
   EXPECT_EQ(s().applyDelta(p, "CO", 5, reason::kAdd, 1).value(), 5);
