@@ -1,6 +1,7 @@
 // Requests and responses as the router sees them, free of any transport.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,9 @@ struct HttpResponse {
   std::string error;
   // Further headers (Cache-Control, Location, CORS), name and value.
   std::vector<std::pair<std::string, std::string>> headers = {};
+  // Sent in place of `body` without a copy (a page shared by every reader); held until the
+  // answer is written, then released.
+  std::shared_ptr<const std::string> sharedBody = {};
 };
 
 // Bodies past this many bytes are refused with PayloadTooLarge.

@@ -1,5 +1,7 @@
 #include "server/api/probe_page.h"
 
+#include <atomic>
+
 namespace hilo::server {
 
 const std::string& probePage() {
@@ -16,6 +18,18 @@ const std::string& probePage() {
     return p;
   }();
   return page;
+}
+
+std::shared_ptr<const std::string> probePageReader(std::size_t maxReaders) {
+  static std::atomic<std::size_t> readers{0};
+  if (readers.fetch_add(1, std::memory_order_relaxed) >= maxReaders) {
+    readers.fetch_sub(1, std::memory_order_relaxed);
+    return nullptr;
+  }
+  // One count a reader, dropped with the last copy of its pointer.
+  std::shared_ptr<void> lease(nullptr,
+                              [](void*) { readers.fetch_sub(1, std::memory_order_relaxed); });
+  return {lease, &probePage()};
 }
 
 }  // namespace hilo::server

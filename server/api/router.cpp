@@ -88,8 +88,10 @@ HttpResponse Router::route(const HttpRequest& request) {
 
   if (request.method == "GET" && path == "/probe") {
     HttpResponse r;
+    r.sharedBody = probePageReader(options_.probeReaders);
+    if (!r.sharedBody)
+      return errorResponse(fail(ErrorCode::ServiceUnavailable, "too many probe page readers"));
     r.contentType = "text/html; charset=utf-8";
-    r.body = probePage();
     return r;
   }
   if (request.method == "GET" && path.rfind("/partners/", 0) == 0) {

@@ -36,6 +36,8 @@ struct RouterOptions {
   std::string adminTokenHash;
   // Test mode only: the clock that POST /admin/v1/test/clock shifts. Null: no such endpoint.
   ShiftedClock* testClock = nullptr;
+  // Connections reading the probe page at once; past them it answers 503 at once.
+  std::size_t probeReaders = 256;
   // Folder of the browser client served under /play/; empty: none.
   std::string webRoot;
   // Origins other than the server's own whose browser calls are answered (CORS); exact matches.

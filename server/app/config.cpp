@@ -151,6 +151,9 @@ const std::map<std::string, KeyReader>& keyReaders() {
       {"max_connections", integerAt<std::size_t>(
                               "max_connections", 0, 10'000'000,
                               [](ServerConfig& c) -> auto& { return c.maxConnections; })},
+      {"probe_readers", integerAt<std::size_t>(
+                            "probe_readers", 1, 100'000,
+                            [](ServerConfig& c) -> auto& { return c.router.probeReaders; })},
       {"health_probe_seconds", integerAt<std::int64_t>(
                                    "health_probe_seconds", 1, 3600,
                                    [](ServerConfig & c) -> auto& { return c.healthProbeSeconds; })},

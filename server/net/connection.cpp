@@ -211,17 +211,28 @@ void Connection::respond(HttpResponse response, bool keepAlive) {
     spdlog::debug("event=request method={} path={} status={} error={} remote={} us={}", method_,
                   path_, response.status, response.error, remote_, micros);
   keepAlive = keepAlive && !stopping_;
+  if (response.sharedBody) {
+    sharedBody_ = std::move(response.sharedBody);
+    sharedResponse_ = {};
+    sharedResponse_.body() = {sharedBody_->data(), sharedBody_->size()};
+    return write(sharedResponse_, response, keepAlive);
+  }
   response_ = {};
-  response_.version(11);
-  response_.result(static_cast<http::status>(response.status));
-  response_.set(http::field::server, "hilo-server");
-  response_.set(http::field::content_type, response.contentType);
-  for (const auto& [name, value] : response.headers) response_.set(name, value);
   response_.body() = std::move(response.body);
-  response_.keep_alive(keepAlive);
-  response_.prepare_payload();
+  write(response_, response, keepAlive);
+}
+
+template <typename Message>
+void Connection::write(Message& message, const HttpResponse& response, bool keepAlive) {
+  message.version(11);
+  message.result(static_cast<http::status>(response.status));
+  message.set(http::field::server, "hilo-server");
+  message.set(http::field::content_type, response.contentType);
+  for (const auto& [name, value] : response.headers) message.set(name, value);
+  message.keep_alive(keepAlive);
+  message.prepare_payload();
   stream_.expires_after(kWriteTimeout);
-  http::async_write(stream_, response_,
+  http::async_write(stream_, message,
                     [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
                       self->onWrite(keepAlive, ec);
                     });
@@ -229,6 +240,7 @@ void Connection::respond(HttpResponse response, bool keepAlive) {
 
 void Connection::onWrite(bool keepAlive, beast::error_code ec) {
   busy_ = false;
+  sharedBody_.reset();
   if (ec) return close();
   // A plain close here could reset the connection and lose the answer just sent.
   if (!keepAlive || stopping_) return lingeringClose();

@@ -65,6 +65,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void onHeader(boost::beast::error_code ec);
   void onRead(boost::beast::error_code ec);
   void respond(HttpResponse response, bool keepAlive);
+  template <typename Message>
+  void write(Message& message, const HttpResponse& response, bool keepAlive);
   void onWrite(bool keepAlive, boost::beast::error_code ec);
   // Half-closes and drains what the client still sends, so it reads our answer
   // instead of a reset.
@@ -75,6 +77,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
   boost::beast::http::response<boost::beast::http::string_body> response_;
+  // An answer whose body is shared (HttpResponse::sharedBody), written without a copy.
+  boost::beast::http::response<boost::beast::http::span_body<const char>> sharedResponse_;
+  std::shared_ptr<const std::string> sharedBody_;
   std::array<char, 4096> drain_{};
   Router& router_;
   ConnectionRegistry& registry_;

@@ -1,4 +1,4 @@
-// The server's edge under pressure: more connections than descriptors.
+// The server's edge under pressure: more connections than descriptors, slow readers.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -28,6 +28,14 @@ double cpuSeconds(pid_t pid) {
   long system = 0;
   fields >> user >> system;
   return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Resident memory in MiB.
+double residentMiB(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
 }
 
 int lineCount(const std::string& file) {
@@ -73,6 +81,58 @@ TEST(DescriptorFloodTest, IdleConnectionsPastTheLimitMakeRoomAndCostNothing) {
   EXPECT_TRUE(flood.front()->closedByPeer()) << "the oldest idle connection made room";
   EXPECT_FALSE(flood.back()->closedByPeer()) << "the newest is still served";
   EXPECT_LT(lineCount(server.logFile()), 100);
+}
+
+// Connections that ask for the probe page `requests` times and read nothing: the server's
+// writes wait for them once the socket buffers are full.
+std::vector<std::unique_ptr<EdgeSocket>> slowProbeReaders(unsigned short port, int count,
+                                                          int requests = 1) {
+  std::string pipelined;
+  for (int i = 0; i < requests; ++i) pipelined += "GET /probe HTTP/1.1\r\nHost: x\r\n\r\n";
+  std::vector<std::unique_ptr<EdgeSocket>> readers;
+  for (int i = 0; i < count; ++i) {
+    readers.push_back(std::make_unique<EdgeSocket>(port, 1024));
+    EXPECT_TRUE(readers.back()->send(pipelined));
+  }
+  return readers;
+}
+
+TEST(ProbePageTest, SlowReadersShareOnePage) {
+  raiseOwnDescriptorLimit();
+  TempDir dir;
+  ServerProcess server(dir.file("db.sqlite"), testConfig());
+  EXPECT_GE(exchange(server.port(), "GET", "/probe").body.size(), 100000u);
+  const double before = residentMiB(server.pid());
+  auto readers = slowProbeReaders(server.port(), 400);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // A copy of the page each is 40 MB more.
+  EXPECT_LT(residentMiB(server.pid()) - before, 20.0);
+  EXPECT_EQ(exchange(server.port(), "GET", "/healthz").status, 200);
+}
+
+TEST(ProbePageTest, PastItsReadersTheProbeAnswers503AtOnceUntilOneLeaves) {
+  TempDir dir;
+  ServerProcess server(dir.file("db.sqlite"), testConfig(R"("probe_readers": 1)"));
+  {
+    // Some 8 MB of answers: more than the socket buffers hold, so one write waits.
+    auto reader = slowProbeReaders(server.port(), 1, 80);
+    std::string outcome;
+    for (int i = 0; i < 50 && outcome != "503"; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      auto r = exchange(server.port(), "GET", "/probe");
+      outcome = std::to_string(r.status);
+      if (r.status == 503) {
+        EXPECT_EQ(r.json.value("error", ""), "ServiceUnavailable");
+      }
+    }
+    EXPECT_EQ(outcome, "503");
+  }
+  std::string page;
+  for (int i = 0; i < 50 && page.size() < 100000; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    page = exchange(server.port(), "GET", "/probe").body;
+  }
+  EXPECT_GE(page.size(), 100000u) << "the reader gone, its place is free again";
 }
 
 }  // namespace
