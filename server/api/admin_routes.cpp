@@ -20,6 +20,14 @@ HttpResponse balances(Backend& b, const JsonFields& f) {
   });
 }
 
+HttpResponse player(Backend& b, const JsonFields& f) {
+  auto id = f.text("player_id");
+  if (!id) return errorResponse(id.error());
+  return answer(b.player(*id), [](const AccountRecord& a) {
+    return json{{"player", playerJson(a)}};
+  });
+}
+
 HttpResponse grant(Backend& b, const JsonFields& f) {
   auto player = f.text("player_id");
   if (!player) return errorResponse(player.error());
@@ -94,6 +102,14 @@ HttpResponse ban(Backend& b, const JsonFields& f) {
   });
 }
 
+HttpResponse settings(Backend& b, const JsonFields& f) {
+  auto title = f.text("title");
+  if (!title) return errorResponse(title.error());
+  return answer(b.settingsOfTitle(*title), [&](const std::map<std::string, std::string>& all) {
+    return json{{"title", *title}, {"settings", all}};
+  });
+}
+
 HttpResponse setSetting(Backend& b, const JsonFields& f) {
   auto title = f.text("title");
   if (!title) return errorResponse(title.error());
@@ -126,6 +142,8 @@ void addAdminRoutes(RouteTable& table, Backend& backend) {
   post("/admin/v1/signals", signals);
   post("/admin/v1/title-settings", setSetting);
   post("/admin/v1/players/ban", ban);
+  post("/admin/v1/title-settings/list", settings);
+  post("/admin/v1/players/info", player);
 }
 
 void addTestClockRoute(RouteTable& table, ShiftedClock& clock) {

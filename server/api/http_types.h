@@ -19,6 +19,10 @@ struct HttpRequest {
   std::string idempotencyKey = {};  // the Idempotency-Key header; empty when none was sent
   std::string origin = {};          // the Origin header of a browser's request; empty when none
   std::string forwardedFor = {};    // the X-Forwarded-For header; trusted from set proxies only
+  std::string forwardedProto = {};  // X-Forwarded-Proto; trusted from set proxies only
+  std::string host = {};            // the Host header
+  std::string cookie = {};          // the Cookie header
+  std::string csrfToken = {};       // the X-CSRF-Token header of the operator console's calls
 };
 
 struct HttpResponse {

@@ -63,6 +63,7 @@ std::string_view bearerToken(std::string_view authorization) {
 Router::Router(Backend& backend, RouterOptions options)
     : backend_(backend),
       options_(std::move(options)),
+      console_(options_.clock ? *options_.clock : systemClock_, options_.console),
       loginLimiter_(options_.loginsPerMinute, options_.loginBurst),
       sessionLimiter_(options_.callsPerMinute, options_.callBurst),
       accountLimiter_(options_.accountLoginsPerMinute, options_.accountLoginBurst),
@@ -120,9 +121,13 @@ HttpResponse Router::route(const HttpRequest& request) {
   }
   if (request.method == "POST" && path == "/PaypalPayout.php") return payout(request, "paypal");
   if (request.method == "POST" && path == "/PaytmPayout.php") return payout(request, "paytm");
-  if (path.rfind("/admin/", 0) == 0) {
+  if (path == "/admin" || path.rfind("/admin/", 0) == 0) {
+    const bool api = path.rfind("/admin/v1/", 0) == 0;
     if (!adminLimiter_.allow(addressKey(clientAddress(request))))
-      return errorResponse(fail(ErrorCode::RateLimited, "too many admin calls from this address"));
+      return api ? errorResponse(
+                       fail(ErrorCode::RateLimited, "too many admin calls from this address"))
+                 : console_.limited(path);
+    if (!api) return console_.handle(request, path, options_.adminTokenHash, overTls(request));
     return admin(request, path, bearer);
   }
 
@@ -152,6 +157,12 @@ std::string Router::clientAddress(const HttpRequest& request) const {
   return isAddress(last) ? last : request.remoteAddress;
 }
 
+bool Router::overTls(const HttpRequest& request) const {
+  return request.forwardedProto == "https" &&
+         std::find(options_.trustedProxies.begin(), options_.trustedProxies.end(),
+                   request.remoteAddress) != options_.trustedProxies.end();
+}
+
 std::optional<HttpResponse> Router::limitLogin(const HttpRequest& request, const std::string& path,
                                                const std::string& client) {
   if (!loginLimiter_.allow(addressKey(client)))
@@ -171,8 +182,13 @@ HttpResponse Router::admin(const HttpRequest& request, const std::string& path,
                            std::string_view bearer) {
   if (options_.adminTokenHash.empty())
     return errorResponse(fail(ErrorCode::Forbidden, "no admin token is configured"));
-  if (bearer.empty() || !equalSecret(hashToken(bearer), options_.adminTokenHash))
+  if (bearer.empty() && !request.cookie.empty()) {
+    // The console in a browser: its session cookie, and for a change its CSRF token.
+    auto allowed = console_.authorise(request, overTls(request));
+    if (!allowed) return errorResponse(allowed.error());
+  } else if (bearer.empty() || !equalSecret(hashToken(bearer), options_.adminTokenHash)) {
     return errorResponse(fail(ErrorCode::NotAuthenticated, "the admin token is wrong"));
+  }
   auto route = adminRoutes_.find({request.method, path});
   if (route == adminRoutes_.end())
     return errorResponse(fail(ErrorCode::NotFound, "no such endpoint"));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "server/api/console.h"
 #include "server/api/geo_table.h"
 #include "server/api/http_types.h"
 #include "server/api/rate_limiter.h"
@@ -40,6 +41,10 @@ struct RouterOptions {
   std::size_t probeReaders = 256;
   // Folder of the browser client served under /play/; empty: none.
   std::string webRoot;
+  // The operator console under /admin/ (its page's folder and session lifetimes).
+  ConsoleOptions console;
+  // The clock console sessions expire by; null: the system's.
+  const Clock* clock = nullptr;
   // Origins other than the server's own whose browser calls are answered (CORS); exact matches.
   std::vector<std::string> corsOrigins;
 };
@@ -57,11 +62,15 @@ class Router {
   HttpResponse payout(const HttpRequest& request, const std::string& provider);
   // The caller's address: the forwarded one when the peer is a trusted proxy.
   std::string clientAddress(const HttpRequest& request) const;
+  // True when a trusted proxy says the caller reached it over TLS.
+  bool overTls(const HttpRequest& request) const;
   std::optional<HttpResponse> limitLogin(const HttpRequest& request, const std::string& path,
                                          const std::string& client);
 
   Backend& backend_;
   RouterOptions options_;
+  SystemClock systemClock_;
+  Console console_;
   RateLimiter loginLimiter_;
   RateLimiter sessionLimiter_;
   RateLimiter accountLimiter_;

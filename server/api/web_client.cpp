@@ -47,7 +47,11 @@ std::string contentTypeFor(const std::string& name) {
 
 std::optional<HttpResponse> webClientFile(const std::string& root, const std::string& path,
                                           const std::string& query) {
-  constexpr std::string_view prefix = "/play";
+  return folderFile(root, "/play", path, query);
+}
+
+std::optional<HttpResponse> folderFile(const std::string& root, std::string_view prefix,
+                                       const std::string& path, const std::string& query) {
   if (path.rfind(prefix, 0) != 0) return std::nullopt;
   if (path.size() > prefix.size() && path[prefix.size()] != '/') return std::nullopt;
   if (root.empty()) return notFound();
@@ -56,7 +60,7 @@ std::optional<HttpResponse> webClientFile(const std::string& root, const std::st
     HttpResponse r;
     r.status = 308;
     r.contentType = "text/plain; charset=utf-8";
-    r.headers.emplace_back("Location", "/play/");
+    r.headers.emplace_back("Location", std::string(prefix) + "/");
     return r;
   }
   std::string rest = path.substr(prefix.size() + 1);

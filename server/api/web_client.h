@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "server/api/http_types.h"
@@ -13,6 +14,11 @@ namespace hilo::server {
 // under /play/. Paths that leave the folder, hidden names and missing files answer 404.
 std::optional<HttpResponse> webClientFile(const std::string& root, const std::string& path,
                                           const std::string& query);
+
+// The same for any folder served under `prefix` ("/play", "/admin"): `prefix` alone is
+// redirected to `prefix` + "/", which serves index.html.
+std::optional<HttpResponse> folderFile(const std::string& root, std::string_view prefix,
+                                       const std::string& path, const std::string& query);
 
 // The content type a file name's extension calls for.
 std::string contentTypeFor(const std::string& name);

@@ -206,6 +206,16 @@ const std::map<std::string, KeyReader>& keyReaders() {
            "session_call_burst", [](ServerConfig & c) -> auto& { return c.router.callBurst; })},
       {"web_root", text(
                        "web_root", [](ServerConfig & c) -> auto& { return c.router.webRoot; })},
+      {"console_root",
+       text("console_root", [](ServerConfig& c) -> auto& { return c.router.console.root; })},
+      {"console_idle_seconds",
+       integerAt<std::int64_t>(
+           "console_idle_seconds", 60, 86400,
+           [](ServerConfig& c) -> auto& { return c.router.console.idleSeconds; })},
+      {"console_session_seconds",
+       integerAt<std::int64_t>(
+           "console_session_seconds", 60, 7 * 86400,
+           [](ServerConfig& c) -> auto& { return c.router.console.maxSeconds; })},
       {"cors_origins",
        texts(
            "cors_origins", [](ServerConfig & c) -> auto& { return c.router.corsOrigins; })},

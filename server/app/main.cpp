@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -32,6 +33,16 @@ struct Flags {
   std::size_t threads = 0;
 };
 
+// A folder installed next to the executable, as the build and install put the console's page;
+// empty when there is none.
+std::string besideBinary(const std::string& name) {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  const auto folder = exe.parent_path() / name;
+  return std::filesystem::is_directory(folder, ec) ? folder.string() : std::string();
+}
+
 // Defaults, then the config file, then flags, then HILO_ADMIN_TOKEN.
 bool buildConfig(const Flags& flags, ServerConfig& config) {
   if (!flags.configFile.empty()) {
@@ -48,6 +59,7 @@ bool buildConfig(const Flags& flags, ServerConfig& config) {
   if (!flags.webRoot.empty()) config.router.webRoot = flags.webRoot;
   if (flags.threads != 0) config.threads = flags.threads;
   if (config.db.empty()) config.db = defaultDatabasePath();
+  if (config.router.console.root.empty()) config.router.console.root = besideBinary("web-admin");
   if (config.threads == 0) config.threads = std::max(4u, std::thread::hardware_concurrency());
   // The environment keeps the token out of files and process listings.
   if (const char* token = std::getenv("HILO_ADMIN_TOKEN"); token != nullptr && *token != '\0') {
@@ -88,6 +100,7 @@ int serve(ServerConfig config, Backend& backend, ShiftedClock& clock) {
   }
   if (config.testMode) {
     config.router.testClock = &clock;
+    config.router.clock = &clock;
     spdlog::warn("event=test_mode detail=\"the admin token may shift the clock\"");
   }
   Router router(backend, config.router);

@@ -125,6 +125,13 @@ Result<Balances> Backend::playerBalances(const std::string& playerId) {
   return wallets_.balances(**title, playerId);
 }
 
+Result<AccountRecord> Backend::player(const std::string& playerId) {
+  auto found = storage_.findAccount(playerId);
+  if (!found) return found.error();
+  if (!*found) return fail(ErrorCode::AccountNotFound, "no such player");
+  return std::move(**found);
+}
+
 Result<CurrencyAnswer> Backend::grant(const std::string& playerId, const std::string& code,
                                       std::int64_t balance) {
   auto title = titleOfPlayer(playerId);
@@ -148,6 +155,11 @@ Result<std::vector<FraudSignal>> Backend::signals(const std::string& playerId, c
 
 Result<Done> Backend::markPayout(std::int64_t id, const std::string& status) {
   return payouts_.mark(id, status);
+}
+
+Result<std::map<std::string, std::string>> Backend::settingsOfTitle(const std::string& title) {
+  if (titles_.find(title) == nullptr) return fail(ErrorCode::InvalidTitle, "unknown title");
+  return storage_.titleSettings(title);
 }
 
 Result<Done> Backend::setTitleSetting(const std::string& title, const std::string& key,

@@ -76,6 +76,8 @@ class Backend {
   // Operator actions; they name players directly and need no session.
   Result<std::vector<AccountRecord>> listPlayers();
   Result<Balances> playerBalances(const std::string& playerId);
+  // AccountNotFound for an unknown player.
+  Result<AccountRecord> player(const std::string& playerId);
   // Sets a balance, ledgered as an admin grant.
   Result<CurrencyAnswer> grant(const std::string& playerId, const std::string& code,
                                std::int64_t balance);
@@ -84,6 +86,8 @@ class Backend {
   // Refused calls, oldest first; every player's when playerId is empty.
   Result<std::vector<FraudSignal>> signals(const std::string& playerId, const Page& page);
   Result<Done> markPayout(std::int64_t id, const std::string& status);
+  // InvalidTitle for an unknown title.
+  Result<std::map<std::string, std::string>> settingsOfTitle(const std::string& title);
   // InvalidTitle for an unknown title; an empty value removes the key.
   Result<Done> setTitleSetting(const std::string& title, const std::string& key,
                                const std::string& value);

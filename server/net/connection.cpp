@@ -5,6 +5,7 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/range/iterator_range.hpp>
 
 namespace hilo::server {
 
@@ -187,6 +188,11 @@ void Connection::onRead(beast::error_code ec) {
   request.body = std::move(message.body());
   request.remoteAddress = remote_;
   request.forwardedFor = std::string(message["X-Forwarded-For"]);
+  request.forwardedProto = std::string(message["X-Forwarded-Proto"]);
+  request.host = std::string(message[http::field::host]);
+  for (const auto& field : boost::make_iterator_range(message.equal_range(http::field::cookie)))
+    request.cookie += (request.cookie.empty() ? "" : "; ") + std::string(field.value());
+  request.csrfToken = std::string(message["X-CSRF-Token"]);
   method_ = request.method;
   path_ = request.target.substr(0, request.target.find('?'));
   HttpResponse response;

@@ -1,0 +1,481 @@
+// The operator console: signs in with the admin token (a form post that sets an HttpOnly
+// cookie), then calls /admin/v1 with the session's CSRF token. Every text from the server is put
+// in with textContent: players write display names and payout forms.
+"use strict";
+
+(() => {
+  const PAGE = 50;
+  const $ = (id) => document.getElementById(id);
+  let csrf = "";
+
+  class Missing extends Error {
+    constructor(path) {
+      super(path);
+      this.path = path;
+    }
+  }
+  class Refused extends Error {
+    constructor(name, message) {
+      super(message);
+      this.code = name;
+    }
+  }
+
+  // --- building the page from data, never from markup ---
+
+  function el(tag, text, className) {
+    const node = document.createElement(tag);
+    if (text !== undefined && text !== null) node.textContent = String(text);
+    if (className) node.className = className;
+    return node;
+  }
+
+  function cell(content, className) {
+    const td = el("td", content instanceof Node ? undefined : content, className);
+    if (content instanceof Node) td.append(content);
+    return td;
+  }
+
+  function button(label, onClick, className) {
+    const b = el("button", label, className);
+    b.type = "button";
+    b.addEventListener("click", onClick);
+    return b;
+  }
+
+  function playerLink(id) {
+    const a = el("a", id);
+    a.href = "#players/" + encodeURIComponent(id);
+    return a;
+  }
+
+  function emptyRow(tbody, columns, text) {
+    const td = cell(text);
+    td.colSpan = columns;
+    const tr = el("tr");
+    tr.append(td);
+    tbody.append(tr);
+  }
+
+  function clear(node) {
+    while (node.firstChild) node.firstChild.remove();
+  }
+
+  function show(text, problem) {
+    const status = $("status");
+    status.textContent = text;
+    status.className = problem ? "problem" : "";
+  }
+
+  function describe(value) {
+    if (value === null || value === undefined) return "";
+    if (typeof value === "object") return JSON.stringify(value);
+    return String(value);
+  }
+
+  // --- calls ---
+
+  async function call(path, body) {
+    const init = { method: body === undefined ? "GET" : "POST", credentials: "same-origin",
+                   headers: {} };
+    if (body !== undefined) {
+      init.headers["Content-Type"] = "application/json";
+      init.headers["X-CSRF-Token"] = csrf;
+      init.body = JSON.stringify(body);
+    }
+    let response;
+    try {
+      response = await fetch(path, init);
+    } catch (e) {
+      throw new Refused("Unreachable", "the server did not answer");
+    }
+    let json = null;
+    try {
+      json = await response.json();
+    } catch (e) {
+      json = null;
+    }
+    if (response.ok) return json || {};
+    const name = (json && json.error) || "HTTP " + response.status;
+    const message = (json && json.message) || "";
+    if (response.status === 401 && path !== "/admin/session") {
+      signedOut("Your console session has ended: sign in again.");
+    }
+    if (response.status === 404 && message === "no such endpoint") throw new Missing(path);
+    throw new Refused(name, message);
+  }
+
+  function report(what, e) {
+    if (e instanceof Missing) {
+      show(what + " is not available: this server has no " + e.path + " yet.", true);
+    } else if (e instanceof Refused) {
+      if (e.code !== "NotAuthenticated") show(what + " failed: " + e.code + ": " + e.message, true);
+    } else {
+      show(what + " failed: " + e, true);
+    }
+  }
+
+  // Keeps to the rows after `after`, at most a page, whether or not the server pages.
+  function pageOf(rows, after, idOf) {
+    return (rows || []).filter((r) => idOf(r) > after).slice(0, PAGE);
+  }
+
+  // --- views ---
+
+  const views = ["sign-in", "payouts", "players", "settings"];
+
+  function showView(name) {
+    for (const v of views) $(v).hidden = v !== name;
+    for (const v of ["payouts", "players", "settings"])
+      $("nav-" + v).className = v === name ? "current" : "";
+  }
+
+  function signedOut(message) {
+    csrf = "";
+    $("nav").hidden = true;
+    showView("sign-in");
+    $("sign-in-message").textContent = message || "";
+    $("token").focus();
+  }
+
+  function route() {
+    if (!csrf) return;
+    show("");
+    const hash = decodeURIComponent(location.hash.slice(1));
+    if (hash.startsWith("players/")) {
+      showView("players");
+      openPlayer(hash.slice("players/".length));
+    } else if (hash === "players") {
+      showView("players");
+      $("player").hidden = true;
+    } else if (hash === "settings") {
+      showView("settings");
+      loadSettings();
+    } else {
+      showView("payouts");
+      loadPayouts(0);
+    }
+  }
+
+  // --- payouts ---
+
+  const payoutId = (p) => Number(p.id !== undefined ? p.id : p.payout_id);
+
+  async function loadPayouts(after) {
+    const status = $("payout-status").value;
+    const body = { limit: PAGE, after };
+    if (status) body.status = status;
+    let rows;
+    try {
+      rows = pageOf((await call("/admin/v1/payouts", body)).payouts, after, payoutId);
+    } catch (e) {
+      return report("The payout list", e);
+    }
+    const tbody = $("payout-table").tBodies[0];
+    clear(tbody);
+    if (rows.length === 0) emptyRow(tbody, 10, "No payouts" + (status ? " in " + status : "") + ".");
+    for (const p of rows) renderPayout(tbody, p);
+    $("payouts-next").disabled = rows.length < PAGE;
+    $("payouts-next").dataset.after = rows.length ? String(payoutId(rows[rows.length - 1])) : "0";
+    const summaries = rows.map((p) => loadSummary(p));
+    await Promise.all(summaries);
+  }
+
+  function renderPayout(tbody, p) {
+    const id = payoutId(p);
+    const tr = el("tr");
+    tr.dataset.payout = String(id);
+    const fields = el("div", undefined, "raw");
+    for (const [name, value] of Object.entries(p.fields || {}))
+      fields.append(el("div", name + ": " + value));
+    const actions = el("div", undefined, "tools");
+    const status = p.status;
+    const may = (...states) => status === undefined || states.includes(status);
+    if (may("review")) actions.append(button("Approve", () => act("approve", id)));
+    if (may("review", "pending")) actions.append(button("Reject", () => act("reject", id), "danger"));
+    if (may("pending")) actions.append(button("Mark paid", () => act("paid", id)));
+    tr.append(cell(id, "number"), cell(p.time), cell(playerLink(p.player_id || "")),
+              cell(p.provider), cell(p.item !== undefined ? p.item : p.item_id),
+              cell(p.price, "number"), cell(p.tier), cell(status), cell(fields), cell(actions));
+    const summary = el("tr", undefined, "summary-row");
+    summary.dataset.summaryOf = String(id);
+    const td = cell("", "summary");
+    td.colSpan = 10;
+    summary.append(td);
+    tbody.append(tr, summary);
+  }
+
+  let summaryMissing = false;
+
+  async function loadSummary(p) {
+    const id = payoutId(p);
+    const td = document.querySelector('tr[data-summary-of="' + id + '"] td');
+    if (!td) return;
+    let summary = p.summary || p.review;
+    if (!summary && !summaryMissing) {
+      try {
+        summary = await call("/admin/v1/payouts/summary", { id });
+        summary = summary.summary || summary;
+      } catch (e) {
+        if (!(e instanceof Missing)) {
+          td.textContent = "Review summary: " + (e.code || "") + " " + e.message;
+          return;
+        }
+        summaryMissing = true;
+      }
+    }
+    if (!summary) {
+      td.textContent = "Review summary: not available on this server yet.";
+      return;
+    }
+    const list = el("dl");
+    for (const [name, value] of Object.entries(summary)) {
+      if (name === "id" || name === "payout_id") continue;
+      list.append(el("dt", name.replace(/_/g, " ")), el("dd", describe(value)));
+    }
+    clear(td);
+    td.append(el("strong", "Review summary"), list);
+  }
+
+  const actions = {
+    approve: { path: "/admin/v1/payouts/approve", ask: "Approve payout #ID for payment?",
+               done: "Payout #ID approved: it is pending payment." },
+    reject: { path: "/admin/v1/payouts/reject", ask: "Reject payout #ID and refund its coins?",
+              done: "Payout #ID rejected: its coins went back to the player." },
+    paid: { path: "/admin/v1/payouts/mark", ask: "Mark payout #ID as paid? This is final.",
+            done: "Payout #ID marked paid.", extra: { status: "paid" } },
+  };
+
+  async function act(kind, id) {
+    const a = actions[kind];
+    if (!window.confirm(a.ask.replace("ID", id))) return;
+    try {
+      // payout_id: the name older servers read.
+      await call(a.path, Object.assign({ id, payout_id: id }, a.extra || {}));
+    } catch (e) {
+      return report("Payout #" + id, e);
+    }
+    show(a.done.replace("ID", id));
+    await loadPayouts(0);
+  }
+
+  // --- players ---
+
+  let currentPlayer = "";
+  const ledgerPages = { after: 0 };
+  const signalPages = { after: 0 };
+
+  async function listPlayers() {
+    let json;
+    try {
+      json = await call("/admin/v1/players");
+    } catch (e) {
+      return report("The player list", e);
+    }
+    const table = $("player-list");
+    const tbody = table.tBodies[0];
+    clear(tbody);
+    const rows = (json.players || []).slice(0, 500);
+    if (rows.length === 0) emptyRow(tbody, 4, "No players.");
+    for (const p of rows) {
+      const tr = el("tr");
+      tr.append(cell(playerLink(p.player_id)), cell(p.display_name), cell(p.email),
+                cell(p.created));
+      tbody.append(tr);
+    }
+    table.hidden = false;
+    $("player").hidden = true;
+  }
+
+  async function openPlayer(id) {
+    currentPlayer = id;
+    $("player-id").value = id;
+    $("player-list").hidden = true;
+    $("player").hidden = false;
+    $("player-title-id").textContent = id;
+    const facts = $("player-facts");
+    clear(facts);
+    try {
+      const info = (await call("/admin/v1/players/info", { player_id: id })).player || {};
+      const rows = [["Display name", info.display_name], ["Title", info.title],
+                    ["E-mail", info.email], ["Device", info.device_id], ["Created", info.created]];
+      if (info.banned !== undefined) rows.push(["Banned", info.banned ? "yes" : "no"]);
+      for (const [name, value] of rows) facts.append(el("dt", name), el("dd", describe(value)));
+    } catch (e) {
+      report("The player's account", e);
+      if (!(e instanceof Missing)) return;
+    }
+    await Promise.all([loadBalances(), loadLedger(0), loadSignals(0)]);
+  }
+
+  async function loadBalances() {
+    const tbody = $("balances").tBodies[0];
+    clear(tbody);
+    try {
+      const json = await call("/admin/v1/balances", { player_id: currentPlayer });
+      for (const [code, balance] of Object.entries(json.currencies || {})) {
+        const tr = el("tr");
+        tr.dataset.code = code;
+        tr.append(cell(code), cell(balance, "number"));
+        tbody.append(tr);
+      }
+    } catch (e) {
+      report("The balances", e);
+    }
+  }
+
+  async function loadLedger(after) {
+    const tbody = $("ledger").tBodies[0];
+    clear(tbody);
+    let rows;
+    try {
+      const json = await call("/admin/v1/ledger", { player_id: currentPlayer, after, limit: PAGE });
+      rows = pageOf(json.ledger, after, (r) => Number(r.id));
+    } catch (e) {
+      return report("The ledger", e);
+    }
+    if (rows.length === 0) emptyRow(tbody, 7, "No ledger rows" + (after ? " after #" + after : "") + ".");
+    for (const r of rows) {
+      const tr = el("tr");
+      tr.dataset.reason = String(r.reason);
+      tr.append(cell(r.id, "number"), cell(r.time), cell(r.code),
+                cell((r.delta > 0 ? "+" : "") + r.delta, "number"), cell(r.balance, "number"),
+                cell(r.reason), cell(r.ref));
+      tbody.append(tr);
+    }
+    ledgerPages.after = rows.length ? Number(rows[rows.length - 1].id) : after;
+    $("ledger-next").disabled = rows.length < PAGE;
+  }
+
+  async function loadSignals(after) {
+    const tbody = $("signals").tBodies[0];
+    clear(tbody);
+    let rows;
+    try {
+      const json = await call("/admin/v1/signals", { player_id: currentPlayer, after, limit: PAGE });
+      rows = pageOf(json.signals, after, (r) => Number(r.id));
+    } catch (e) {
+      return report("The fraud signals", e);
+    }
+    if (rows.length === 0) emptyRow(tbody, 4, "No fraud signals.");
+    for (const s of rows) {
+      const tr = el("tr");
+      tr.append(cell(s.id, "number"), cell(s.time), cell(s.call), cell(s.reason));
+      tbody.append(tr);
+    }
+    signalPages.after = rows.length ? Number(rows[rows.length - 1].id) : after;
+    $("signals-next").disabled = rows.length < PAGE;
+  }
+
+  async function ban(banned) {
+    const id = currentPlayer;
+    const ask = banned ? "Ban player " + id + " and end all of their sessions?"
+                       : "Lift the ban of player " + id + "?";
+    if (!window.confirm(ask)) return;
+    try {
+      await call("/admin/v1/players/ban", { player_id: id, banned });
+    } catch (e) {
+      return report(banned ? "The ban" : "Lifting the ban", e);
+    }
+    show(banned ? "Player " + id + " is banned: every session of theirs has ended."
+                : "Player " + id + " may log in again.");
+    await openPlayer(id);
+  }
+
+  // --- remote settings ---
+
+  async function loadSettings() {
+    const title = $("title-id").value.trim();
+    const tbody = $("settings-table").tBodies[0];
+    clear(tbody);
+    let settings;
+    try {
+      settings = (await call("/admin/v1/title-settings/list", { title })).settings || {};
+    } catch (e) {
+      $("maintenance-state").textContent = "unknown";
+      return report("The remote settings", e);
+    }
+    const keys = Object.keys(settings).sort();
+    if (keys.length === 0) emptyRow(tbody, 2, "No remote settings.");
+    for (const key of keys) {
+      const tr = el("tr");
+      tr.append(cell(key), cell(settings[key]));
+      tbody.append(tr);
+    }
+    $("maintenance-state").textContent = settings.ServerMaintenance === "true" ? "on" : "off";
+  }
+
+  async function maintenance(on) {
+    const title = $("title-id").value.trim();
+    const ask = on ? "Start maintenance for " + title + "? Players see the maintenance page."
+                   : "End maintenance for " + title + "?";
+    if (!window.confirm(ask)) return;
+    try {
+      await call("/admin/v1/title-settings",
+                 { title, key: "ServerMaintenance", value: on ? "true" : "false" });
+    } catch (e) {
+      return report("The maintenance switch", e);
+    }
+    show("Maintenance for " + title + " is " + (on ? "on." : "off."));
+    await loadSettings();
+  }
+
+  // --- start ---
+
+  const signInProblems = {
+    wrong: "The admin token is wrong.",
+    limited: "Too many attempts from this address: wait a minute and try again.",
+    none: "This server has no admin token configured (see the operations guide).",
+  };
+
+  async function start() {
+    const params = new URLSearchParams(location.search);
+    const problem = signInProblems[params.get("signin")] || "";
+    if (params.has("signin")) history.replaceState(null, "", location.pathname + location.hash);
+
+    $("sign-out").addEventListener("click", async () => {
+      try {
+        await call("/admin/sign-out", {});
+      } catch (e) {
+        // Signed out either way.
+      }
+      signedOut("Signed out.");
+      show("");
+    });
+    $("payout-status").addEventListener("change", () => loadPayouts(0));
+    $("payouts-refresh").addEventListener("click", () => loadPayouts(0));
+    $("payouts-first").addEventListener("click", () => loadPayouts(0));
+    $("payouts-next").addEventListener("click", () =>
+      loadPayouts(Number($("payouts-next").dataset.after || 0)));
+    $("player-find").addEventListener("submit", (e) => {
+      e.preventDefault();
+      const id = $("player-id").value.trim();
+      if (id) location.hash = "#players/" + encodeURIComponent(id);
+    });
+    $("players-list").addEventListener("click", listPlayers);
+    $("player-ban").addEventListener("click", () => ban(true));
+    $("player-unban").addEventListener("click", () => ban(false));
+    $("ledger-first").addEventListener("click", () => loadLedger(0));
+    $("ledger-next").addEventListener("click", () => loadLedger(ledgerPages.after));
+    $("signals-first").addEventListener("click", () => loadSignals(0));
+    $("signals-next").addEventListener("click", () => loadSignals(signalPages.after));
+    $("settings-title").addEventListener("submit", (e) => {
+      e.preventDefault();
+      loadSettings();
+    });
+    $("maintenance-on").addEventListener("click", () => maintenance(true));
+    $("maintenance-off").addEventListener("click", () => maintenance(false));
+    window.addEventListener("hashchange", route);
+
+    try {
+      csrf = (await call("/admin/session")).csrf || "";
+    } catch (e) {
+      csrf = "";
+    }
+    if (!csrf) return signedOut(problem);
+    $("nav").hidden = false;
+    route();
+  }
+
+  document.addEventListener("DOMContentLoaded", start);
+})();
