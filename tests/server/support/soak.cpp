@@ -1,0 +1,160 @@
+#include "tests/server/support/soak.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <sstream>
+#include <thread>
+
+#include "tests/server/support/server_process.h"
+#include "tests/server/support/soak_client.h"
+#include "tests/server/support/soak_ledger.h"
+
+namespace hilo::server::test::soak {
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+std::unique_ptr<PlayerBook> book(std::string device, bool owned) {
+  auto b = std::make_unique<PlayerBook>();
+  b->device = std::move(device);
+  b->owned = owned;
+  return b;
+}
+
+// Logs the player in on the first run, before any fault, and takes its opening balances.
+void setUp(PlayerBook& b, unsigned short port) {
+  HttpClient http(port);
+  auto r =
+      http.post("/v1/login/device", {{"title", "HILO"}, {"device_id", b.device}, {"create", true}});
+  if (r.status != 200) throw std::runtime_error("soak login failed: " + r.body);
+  b.id = r.json["player_id"].get<std::string>();
+  b.token = r.json["session"].get<std::string>();
+  auto inventory = http.post("/v1/inventory", nlohmann::json::object(), b.token);
+  if (inventory.status != 200) throw std::runtime_error("soak inventory failed: " + inventory.body);
+  for (const auto& [code, value] : inventory.json["currencies"].items())
+    b.known[code] = value.get<std::int64_t>();
+}
+
+// Stops and restarts the server at random until `until`, and leaves it running.
+void chaos(ServerProcess& server, Runs& runs, Tally& tally, const SoakOptions& o,
+           Steady::time_point until) {
+  std::mt19937_64 rng(o.seed);
+  std::uniform_real_distribution<double> upFor(o.minUp, o.maxUp);
+  std::uniform_int_distribution<int> downFor(0, 200);
+  const auto say = [&](const std::string& line) {
+    if (o.progress) o.progress(line);
+  };
+  for (;;) {
+    const auto next = Steady::now() + std::chrono::duration_cast<Steady::duration>(
+                                          std::chrono::duration<double>(upFor(rng)));
+    if (next >= until) return;
+    std::this_thread::sleep_until(next);
+    const bool term = std::uniform_real_distribution<double>(0, 1)(rng) < o.terminateShare;
+    runs.down(term ? Ending::Terminated : Ending::Killed);
+    if (term) {
+      const int status = server.stop();
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        tally.fault("SIGTERM: the server ended with status " + std::to_string(status));
+    } else {
+      server.kill();
+    }
+    {
+      std::lock_guard lock(tally.mutex);
+      ++(term ? tally.report.terminations : tally.report.kills);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(downFor(rng)));
+    try {
+      server.start();
+    } catch (const std::exception& e) {
+      tally.fault(std::string("restart: ") + e.what());
+      runs.broken();
+      return;
+    }
+    {
+      std::lock_guard lock(tally.mutex);
+      ++tally.report.restarts;
+    }
+    runs.up(server.port());
+    say(std::string(term ? "terminated" : "killed") + ", restarted on port " +
+        std::to_string(server.port()));
+  }
+}
+
+}  // namespace
+
+std::int64_t SoakReport::totalCalls() const {
+  std::int64_t n = 0;
+  for (const auto& [kind, count] : calls) n += count;
+  return n;
+}
+
+std::string SoakReport::summary() const {
+  std::ostringstream out;
+  const double s = seconds > 0 ? seconds : 1;
+  out << "soak: " << seconds << " s, " << totalCalls() << " calls ("
+      << static_cast<std::int64_t>(static_cast<double>(totalCalls()) / s) << "/s), " << answered
+      << " answered, " << lost << " lost, " << resent << " re-sent, " << repeated
+      << " repeated on purpose\n";
+  out << "soak: calls by kind:";
+  for (const auto& [kind, n] : calls) out << " " << kind << " " << n;
+  out << "\nsoak: " << kills << " SIGKILLs, " << terminations << " SIGTERMs, " << restarts
+      << " restarts (" << static_cast<double>(kills + terminations) * 60 / s << " stops/min)\n";
+  out << "soak: " << players << " players, " << ledgerRows << " ledger rows, " << purchases
+      << " purchases, " << payouts << " payouts; " << faults.size() << " faults\n";
+  for (std::size_t i = 0; i < faults.size() && i < 30; ++i) out << "  fault: " << faults[i] << "\n";
+  return out.str();
+}
+
+SoakReport runSoak(const SoakOptions& o) {
+  ServerProcess server(o.db, o.config);
+  Runs runs(server.port());
+  Tally tally;
+  std::vector<std::unique_ptr<PlayerBook>> shared;
+  std::vector<PlayerBook*> sharedView;
+  const std::string prefix = "soak-" + std::to_string(o.seed);
+  for (int i = 0; i < o.sharedPlayers; ++i) {
+    shared.push_back(book(prefix + "-shared" + std::to_string(i), false));
+    setUp(*shared.back(), server.port());
+    sharedView.push_back(shared.back().get());
+  }
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int c = 0; c < o.clients; ++c) {
+    std::vector<std::unique_ptr<PlayerBook>> own;
+    for (int i = 0; i < o.playersPerClient; ++i) {
+      own.push_back(book(prefix + "-c" + std::to_string(c) + "-p" + std::to_string(i), true));
+      setUp(*own.back(), server.port());
+    }
+    clients.push_back(std::make_unique<Client>(c, runs, tally, sharedView, std::move(own), o));
+  }
+
+  const auto start = Steady::now();
+  const auto until = start + std::chrono::duration_cast<Steady::duration>(
+                                 std::chrono::duration<double>(o.seconds));
+  std::vector<std::thread> threads;
+  for (auto& c : clients) threads.emplace_back([&c, until] { c->run(until); });
+  chaos(server, runs, tally, o, until);
+  for (auto& t : threads) t.join();
+  tally.report.seconds = std::chrono::duration<double>(Steady::now() - start).count();
+
+  if (server.running()) {
+    runs.down(Ending::Terminated);
+    const int status = server.stop();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      tally.fault("the last SIGTERM: the server ended with status " + std::to_string(status));
+  }
+  std::vector<std::unique_ptr<PlayerBook>> books = std::move(shared);
+  for (auto& c : clients)
+    for (auto& b : c->takePlayers()) books.push_back(std::move(b));
+  LedgerCheck check = checkLedger(server.db(), books, runs.endings());
+  SoakReport report = std::move(tally.report);
+  report.players = check.players;
+  report.ledgerRows = check.ledgerRows;
+  report.purchases = check.purchases;
+  report.payouts = check.payouts;
+  for (auto& f : check.faults) report.faults.push_back(std::move(f));
+  return report;
+}
+
+}  // namespace hilo::server::test::soak
