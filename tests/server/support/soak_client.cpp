@@ -182,6 +182,27 @@ void Client::unexpected(const std::string& what, const Reply& r) {
   tally_.fault(what + " answered " + std::to_string(r.status) + " " + r.body.substr(0, 200));
 }
 
+Client::Answer Client::fateOf(PlayerBook& b, Fate& fate, int& generation, const Sent& sent,
+                              const std::string& code, std::int64_t delta, Pending resend) {
+  generation = sent.generation;
+  if (sent.generation < 0) {
+    fate = Fate::Never;
+    return Answer::NotSent;
+  }
+  if (!sent.answered()) {
+    b.mayHave(code, delta);
+    if (!resend.key.empty()) pending_.push_back(std::move(resend));
+    return Answer::Lost;
+  }
+  if (sent.reply.status != 200) {
+    fate = Fate::Never;
+    return Answer::Refused;
+  }
+  fate = Fate::Once;
+  b.happened(code, delta);
+  return Answer::Done;
+}
+
 void Client::change(PlayerBook& b, bool add, const std::string& code, bool keyed) {
   std::string token;
   std::int64_t delta = 0;
@@ -202,24 +223,11 @@ void Client::change(PlayerBook& b, bool add, const std::string& code, bool keyed
   const bool answered = [&] {
     std::lock_guard lock(b.mutex);
     auto& c = b.changes[index];
-    c.generation = sent.generation;
     const Reply& r = sent.reply;
-    if (sent.generation < 0) {
-      c.fate = Fate::Never;
-      return false;
-    }
-    if (!sent.answered()) {
-      b.mayHave(code, delta);
-      if (keyed) pending_.push_back({Pending::Change, &b, key, index, code, delta, "", ""});
-      return false;
-    }
-    if (r.status != 200) {
-      c.fate = Fate::Never;
-      if (r.error() != "ServiceUnavailable") unexpected(kind + " " + code, r);
-      return false;
-    }
-    c.fate = Fate::Once;
-    b.happened(code, delta);
+    const Answer a = fateOf(b, c.fate, c.generation, sent, code, delta,
+                            {Pending::Change, &b, key, index, code, delta, "", ""});
+    if (a == Answer::Refused && r.error() != "ServiceUnavailable") unexpected(kind + " " + code, r);
+    if (a != Answer::Done) return false;
     const auto balance = r.json.value("balance", std::int64_t{0});
     if (r.json.value("code", "") != code || !b.plausible(code, balance))
       tally_.fault(b.id + " " + kind + " " + std::to_string(delta) + " answered " + r.body +
@@ -247,29 +255,18 @@ void Client::purchase(PlayerBook& b, bool keyed) {
   const bool answered = [&] {
     std::lock_guard lock(b.mutex);
     auto& p = b.purchases[index];
-    p.generation = sent.generation;
     const Reply& r = sent.reply;
-    if (sent.generation < 0) {
-      p.fate = Fate::Never;
-      return false;
-    }
-    if (!sent.answered()) {
-      b.mayHave("CO", -item.price);
-      if (keyed) pending_.push_back({Pending::Purchase, &b, key, index, "CO", 0, item.id, ""});
-      return false;
-    }
-    if (r.status != 200) {
-      p.fate = Fate::Never;
+    const Answer a = fateOf(b, p.fate, p.generation, sent, "CO", -item.price,
+                            {Pending::Purchase, &b, key, index, "CO", 0, item.id, ""});
+    if (a == Answer::Refused) {
       if (r.error() == "InsufficientFunds" && surelyAffordable)
         tally_.fault(b.id + " refused a purchase of " + std::to_string(item.price) + " holding " +
                      std::to_string(b.known["CO"]));
       else if (r.error() != "InsufficientFunds" && r.error() != "ServiceUnavailable")
         unexpected("purchase", r);
-      return false;
     }
-    p.fate = Fate::Once;
+    if (a != Answer::Done) return false;
     p.purchaseId = r.json.value("purchase_id", "");
-    b.happened("CO", -item.price);
     if (!b.plausible("CO", r.json.value("balance", std::int64_t{0})))
       tally_.fault(b.id + " purchase answered " + r.body + ", not a balance its calls add up to");
     return true;

@@ -81,6 +81,11 @@ class Client {
     std::string provider;
   };
 
+  enum class Answer { NotSent, Lost, Refused, Done };
+  // Under the book's lock: the fate a change or purchase (`delta` to `code`) has by its
+  // answer; a lost one with a key joins pending_ as `resend`.
+  Answer fateOf(PlayerBook& b, Fate& fate, int& generation, const Sent& sent,
+                const std::string& code, std::int64_t delta, Pending resend);
   Sent send(const std::string& kind, const std::string& target, const std::string& body,
             const std::string& token, const std::string& key = "",
             const std::string& contentType = "application/json");
