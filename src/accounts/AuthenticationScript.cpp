@@ -6,6 +6,7 @@
 #include "platform/Services.h"
 #include "platform/Store.h"
 #include "shared/StoreKeys.h"
+#include "shared/Texts.h"
 #include "shared/Widgets.h"
 
 namespace hilo::game {
@@ -15,10 +16,11 @@ namespace {
 // The key under which earlier builds kept the password in the clear.
 constexpr const char* kOldPasswordKey = "SaveUserPassword";
 
-constexpr const char* kAddressMessage = "Please enter valid 'Email Address'.";
-constexpr const char* kNameMessage = "'Name' atleast of three characters long.";
-constexpr const char* kPasswordMessage = "'Password' atleast of Eight characters long.";
-constexpr const char* kMatchMessage = " 'Password' & 'Conform Password' both must be match.";
+// The warnings' keys in the text table.
+constexpr const char* kAddressMessage = "auth.addressInvalid";
+constexpr const char* kNameMessage = "auth.nameTooShort";
+constexpr const char* kPasswordMessage = "auth.passwordTooShort";
+constexpr const char* kMatchMessage = "auth.passwordsDiffer";
 
 using shared::setShown;
 
@@ -136,7 +138,7 @@ void AuthenticationScript::StoreCredentials(const std::string& email, const std:
 void AuthenticationScript::LoginEmailValidation() {
   const bool valid = isValidAddress(textOf(LoginEmailInputField));
   setShown(Login_Warning_Image, !valid);
-  if (loginWarningText) loginWarningText->text = valid ? "" : kAddressMessage;
+  if (loginWarningText) loginWarningText->text = valid ? "" : shared::text(kAddressMessage);
 }
 
 void AuthenticationScript::PlayfabLoginProcess() {
@@ -187,7 +189,7 @@ namespace {
 // Every validation writes the one warning text, so the last one run wins.
 void showRule(engine::GameObject* image, engine::Text* warning, bool holds, const char* message) {
   setShown(image, !holds);
-  if (warning) warning->text = holds ? "" : message;
+  if (warning) warning->text = holds ? "" : shared::text(message);
 }
 
 }  // namespace

@@ -232,6 +232,7 @@ ImFont* SceneView::pick(const std::vector<ImFont*>& family, float pixels) {
 void SceneView::text(const std::vector<ImFont*>& family, float size, const Rect& r, ImU32 colour,
                      std::string_view str, float vAlign) {
   if (str.empty() || size < 1) return;
+  if (recordTexts_) textsDrawn_.emplace_back(str);
   // Smaller than this cannot be read.
   size = std::max(size, 12.0f);
   const float width = r.w * 0.92f;
@@ -260,6 +261,7 @@ void SceneView::text(const std::vector<ImFont*>& family, float size, const Rect&
 void SceneView::draw(engine::Engine& engine, float windowW, float windowH, double now) {
   dl_ = ImGui::GetBackgroundDrawList();
   drawn_.clear();
+  textsDrawn_.clear();
   const ImVec2 mouse = ImGui::GetIO().MousePos;
   pointerX_ = mouse.x;
   pointerY_ = mouse.y;

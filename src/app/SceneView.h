@@ -71,6 +71,9 @@ class SceneView {
   std::vector<DrawnItem> drawnItems() const;
   // What a press at this window point reaches: the object, null for none or not a scene object.
   const engine::GameObject* objectAt(float x, float y) const;
+  // Tests: keep every text drawn in a frame, in drawing order, from the next frame on.
+  void recordTexts(bool on) { recordTexts_ = on; }
+  const std::vector<std::string>& textsDrawn() const { return textsDrawn_; }
 
  private:
   enum class AdTarget { None, Close, Tap };
@@ -108,6 +111,8 @@ class SceneView {
   CanvasMap map_;
   ImDrawList* dl_ = nullptr;
   std::vector<Drawn> drawn_;
+  bool recordTexts_ = false;
+  std::vector<std::string> textsDrawn_;
   struct Deferred {
     engine::GameObject* object;
     Rect parentCanvas;

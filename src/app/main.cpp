@@ -12,7 +12,9 @@
 #include <sstream>
 
 #include "app/App.h"
+#include "app/Host.h"
 #include "app/Settings.h"
+#include "app/TitleTexts.h"
 #include "platform/Services.h"
 #include "scenes/Scenes.h"
 #include "scenes/StartupParts.h"
@@ -48,36 +50,12 @@ fs::path defaultDataDir() {
   return fs::current_path() / ".hilo";
 }
 
-// One id a data dir, made on first run: the device identity of this install.
-std::string deviceId(const fs::path& dir) {
-  const fs::path file = dir / "device-id";
-  std::string id;
-  if (std::ifstream in(file); in >> id && !id.empty()) return id;
-  std::random_device rd;
-  std::ostringstream out;
-  for (int i = 0; i < 4; ++i) out << std::hex << rd();
-  id = out.str();
-  std::ofstream(file) << id << "\n";
-  return id;
-}
-
-class AppOutput : public hilo::engine::Output {
- public:
-  explicit AppOutput(hilo::app::Sound*& sound) : sound_(sound) {}
-  void playSound(std::string_view clip) override {
-    if (sound_) sound_->play(clip);
-  }
-
- private:
-  hilo::app::Sound*& sound_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App cli{"HiLo, the higher-or-lower dice game"};
   std::string server = "http://127.0.0.1:8670";
-  std::string settingsFile, scriptFile, dataDir;
+  std::string settingsFile, scriptFile, dataDir, textsFile;
   std::string sceneName = hilo::scenes::kStartScene;
   std::int64_t seed = -1;
   hilo::app::WindowOptions window;
@@ -85,6 +63,13 @@ int main(int argc, char** argv) {
   cli.add_option("--server", server, "Game backend, probe and geolocation base URL");
   cli.add_option("--settings", settingsFile, "JSON file of Controller.field values to override")
       ->check(CLI::ExistingFile);
+  cli.add_option("--texts", textsFile,
+                 "JSON file of the title's texts, key -> text (default: texts.json in the data "
+                 "folder when there is one)")
+      ->check(CLI::ExistingFile);
+  bool printTexts = false;
+  cli.add_flag("--print-texts", printTexts,
+               "Print every text key with its default as JSON (a wording file to start from)");
   cli.add_option("--scene", sceneName, "Scene to start in");
   cli.add_option("--data-dir", dataDir, "Folder of the store (default: the user's data dir)");
   cli.add_option("--seed", seed, "Seed of the game's random source");
@@ -106,6 +91,12 @@ int main(int argc, char** argv) {
                "Advance game time by one target frame each frame (repeatable seeded runs)");
   CLI11_PARSE(cli, argc, argv);
   window.sound = !mute;
+  if (printTexts) {
+    hilo::engine::Engine scenes;
+    hilo::scenes::registerScenes(scenes);
+    std::cout << hilo::app::textsTemplate(scenes);
+    return 0;
+  }
 
   hilo::app::Settings settings;
   if (!settingsFile.empty()) {
@@ -151,7 +142,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   hilo::services::SystemClock clock;
-  hilo::services::DesktopDevice device(deviceId(dir), &log);
+  hilo::services::DesktopDevice device(hilo::app::deviceId(dir), &log);
   device.openCommand = opener;
   // Duplicates in --installed name one app each.
   std::sort(installed.begin(), installed.end());
@@ -178,9 +169,13 @@ int main(int argc, char** argv) {
   services.ads = &ads;
 
   hilo::app::Sound* sound = nullptr;
-  AppOutput output(sound);
+  hilo::app::SoundOutput output(sound);
   hilo::engine::Engine engine(services, output);
   hilo::scenes::registerScenes(engine);
+  // The title's wording: --texts, else texts.json in the data folder.
+  if (textsFile.empty() && fs::exists(dir / "texts.json"))
+    textsFile = (dir / "texts.json").string();
+  if (!textsFile.empty()) hilo::app::loadTitleTexts(engine, textsFile, log);
   if (!engine.hasScene(sceneName)) {
     std::cerr << "hilo: no scene named " << sceneName << "\n";
     return 2;

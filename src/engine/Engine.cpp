@@ -43,6 +43,14 @@ std::vector<std::string> Engine::sceneNames() const {
   return names;
 }
 
+std::unique_ptr<Scene> Engine::buildContent(const std::string& name) {
+  auto it = builders_.find(name);
+  if (it == builders_.end()) return nullptr;
+  std::unique_ptr<Scene> scene(new Scene(*this, name));
+  it->second(*scene);
+  return scene;
+}
+
 void Engine::loadSceneNow(const std::string& name) {
   pendingScene_ = name;
   switchScene();

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ class Engine : public Runtime {
   void loadSceneNow(const std::string& name);
   // Unloads the current scene now (its disable and destroy hooks run); for a host's shutdown.
   void unloadScene();
+  // A registered scene's content, built but never loaded: nothing awakes, starts or enters the
+  // physics world (tools that read what scenes hold). Null for a name never registered.
+  std::unique_ptr<Scene> buildContent(const std::string& name);
 
   // Runs the start hooks that are due now, as the first frame would; tools call it after a load so
   // that nothing can be pressed before the scene has started.

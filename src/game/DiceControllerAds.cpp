@@ -9,6 +9,7 @@
 #include "platform/Services.h"
 #include "platform/Store.h"
 #include "shared/StoreKeys.h"
+#include "shared/Texts.h"
 #include "shared/TimeOfDay.h"
 #include "shared/Widgets.h"
 
@@ -81,7 +82,7 @@ void DiceController::OnAdAvailable(const platform::AdEvent& e) {
 
 void DiceController::OnAdNotAvailable(const platform::AdEvent& e) {
   if (e.adType != platform::kAdRewarded || e.placement != platform::kPlacementRewarded) return;
-  engine().services().device.toast("Sorry, No videos available now.\nPlease try again later");
+  engine().services().device.toast(shared::text("toast.noVideos"));
 }
 
 void DiceController::OnAdWillDisplay(const platform::AdEvent& e) {

@@ -15,6 +15,7 @@
 #include "shared/Currency.h"
 #include "shared/RatingSteps.h"
 #include "shared/StoreKeys.h"
+#include "shared/Texts.h"
 #include "shared/Widgets.h"
 
 namespace hilo::game {
@@ -135,7 +136,7 @@ void DiceController::IncrementHundredRatingPointsVirtualCurrency() {
 void DiceController::IncrementFiftyCoinVirtualCurrency() {
   shared::changeBalance(*this, currency::kCoins, 50, [this](const platform::CurrencyResult&) {
     PlayCoinWinSound();
-    engine().services().device.toast("Successfully credited 50 Coins.");
+    engine().services().device.toast(shared::text("toast.ratingCredited"));
     RetrieveUserGamePointsDataFromPlayDatabaseOnStart();
   });
 }

@@ -6,6 +6,7 @@
 #include "game/DiceVisibilityScript.h"
 #include "platform/Device.h"
 #include "platform/Services.h"
+#include "shared/Texts.h"
 #include "shared/Widgets.h"
 
 namespace hilo::game {
@@ -54,8 +55,8 @@ void DiceController::ClaimStaminaButton() {
   setText(staminaCountText, staminaBalance);
   staminaBalance = 0;
   PlayCoinWinSound();
-  engine().services().device.toast("successfylly credited " +
-                                   std::to_string(randomHeartIncrementCount) + " hearts");
+  engine().services().device.toast(shared::text(
+      "toast.heartsCredited", {{"hearts", std::to_string(randomHeartIncrementCount)}}));
   setShown(Claim_Staminas_Button_Loading_Image, false);
   setShown(Claim_Staminas_Button_Text, false);
   setInteractable(ClaimStaminasButton, false);

@@ -15,6 +15,7 @@
 #include "shared/DiceHub.h"
 #include "shared/RatingSteps.h"
 #include "shared/StoreKeys.h"
+#include "shared/Texts.h"
 #include "shared/Widgets.h"
 
 namespace hilo::game {
@@ -40,7 +41,7 @@ bool HomeSceneScript::isRatingTrigger(int balance) {
 }
 
 std::string HomeSceneScript::contactMailBody(const std::string& playerId) {
-  return "Dear Sir,\n\nMy User Id is : " + playerId + "\n \n \n";
+  return shared::text("home.contactMail", {{"id", playerId}});
 }
 
 void HomeSceneScript::awake() {
@@ -310,7 +311,7 @@ void HomeSceneScript::IncrementHundredRatingPointsVirtualCurrency() {
 
 void HomeSceneScript::IncrementFiftyCoinVirtualCurrency() {
   shared::changeBalance(*this, currency::kCoins, 50, [this](const platform::CurrencyResult&) {
-    engine().services().device.toast("Successfully credited 50 Coins.");
+    engine().services().device.toast(shared::text("toast.ratingCredited"));
     RetrieveUserInfoFromPlayfabDatabase();
     if (audioSource) audioSource->playOneShot(Coin_Win_Sound);
   });

@@ -14,6 +14,7 @@
 #include "shared/Currency.h"
 #include "shared/ServiceAddresses.h"
 #include "shared/StoreKeys.h"
+#include "shared/Texts.h"
 #include "shared/TimeOfDay.h"
 #include "shared/Widgets.h"
 #include "startup/IpAddressLocater.h"
@@ -171,7 +172,7 @@ std::string ReceivePaymentDetailsForm::confirmText() const {
 void ReceivePaymentDetailsForm::check(bool passes, const char* message) {
   setShown(Warning_Image, !passes);
   setShown(Warning_Text, !passes);
-  setText(warningText, passes ? std::string() : std::string(message));
+  setText(warningText, passes ? std::string() : shared::text(message));
 }
 
 void ReceivePaymentDetailsForm::NameLengthValidation() {
@@ -201,7 +202,7 @@ void ReceivePaymentDetailsForm::SubmitCondition() {
   if (keptKeys_.empty()) return;
   auto& outbox = engine().services().outbox;
   std::erase_if(keptKeys_, [&](const std::string& key) { return !outbox.holds(key); });
-  setText(paymentStatusText, keptKeys_.empty() ? kReceivedText : kQueuedText);
+  setText(paymentStatusText, shared::text(keptKeys_.empty() ? kReceivedText : kQueuedText));
 }
 
 void ReceivePaymentDetailsForm::ClosePageButton() {
@@ -256,7 +257,7 @@ void ReceivePaymentDetailsForm::SendPaymentDetailsToPhp() {
     return;
   }
   keptKeys_.push_back(std::move(key));
-  setText(paymentStatusText, kQueuedText);
+  setText(paymentStatusText, shared::text(kQueuedText));
   SubmitCondition();
 }
 

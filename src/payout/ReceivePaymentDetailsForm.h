@@ -31,18 +31,15 @@ struct PaymentFormTable {
 
 class ReceivePaymentDetailsForm : public engine::Behaviour {
  public:
-  static constexpr const char* kNameMessage = "'Full Name' atleast of five characters long.";
-  static constexpr const char* kPaypalMessage = "Please enter valid 'PayPal Email Address'.";
-  static constexpr const char* kPaytmMessage = "Please enter valid 'Paytm Number'.";
-  static constexpr const char* kPaypalMatchMessage =
-      " 'PayPal Email' & 'Conform' both must be match.";
-  static constexpr const char* kPaytmMatchMessage =
-      " 'Paytm Number' & 'Conform' both must be match.";
-  // The success page's status while the request waits in the outbox, and once it arrived.
-  static constexpr const char* kQueuedText =
-      "Your payout request is saved on this device and will be sent as soon as the connection "
-      "allows.";
-  static constexpr const char* kReceivedText = "Your payout request was received.";
+  // Keys in the text table: the warnings, and the success page's status while the request
+  // waits in the outbox and once it arrived.
+  static constexpr const char* kNameMessage = "payout.nameTooShort";
+  static constexpr const char* kPaypalMessage = "payout.paypalInvalid";
+  static constexpr const char* kPaytmMessage = "payout.paytmInvalid";
+  static constexpr const char* kPaypalMatchMessage = "payout.paypalsDiffer";
+  static constexpr const char* kPaytmMatchMessage = "payout.paytmsDiffer";
+  static constexpr const char* kQueuedText = "payout.queued";
+  static constexpr const char* kReceivedText = "payout.received";
 
   explicit ReceivePaymentDetailsForm(const PaymentFormTable& table) : table_(table) {}
   const PaymentFormTable& table() const { return table_; }

@@ -17,6 +17,7 @@
 #include "rewards/VideoOffers2Script.h"
 #include "shared/BalanceChange.h"
 #include "shared/Currency.h"
+#include "shared/Texts.h"
 #include "shared/Widgets.h"
 
 namespace hilo::game {
@@ -197,15 +198,15 @@ engine::Task BonusPageScript::AfterClickingBonusRewardedVideoAd() {
 }
 
 void BonusPageScript::IncrementBonusCoinsVirtualCurrency() {
-  shared::changeBalance(*this, currency::kCoins, kBonusCoins,
-                        [this](const platform::CurrencyResult& r) {
-                          if (diceController) {
-                            setText(diceController->coinCountText, r.balance);
-                            diceController->PlayCoinWinSound();
-                          }
-                          engine().services().device.toast("Successfully credited " +
-                                                           std::to_string(kBonusCoins) + " Coins.");
-                        });
+  shared::changeBalance(
+      *this, currency::kCoins, kBonusCoins, [this](const platform::CurrencyResult& r) {
+        if (diceController) {
+          setText(diceController->coinCountText, r.balance);
+          diceController->PlayCoinWinSound();
+        }
+        engine().services().device.toast(
+            shared::text("toast.bonusCredited", {{"coins", std::to_string(kBonusCoins)}}));
+      });
 }
 
 void BonusPageScript::describe(engine::FieldTable& f) {

@@ -20,6 +20,7 @@
 #include "shared/Currency.h"
 #include "shared/ServerTime.h"
 #include "shared/StoreKeys.h"
+#include "shared/Texts.h"
 #include "shared/Widgets.h"
 
 namespace hilo::game {
@@ -117,7 +118,7 @@ void CountdownReward::creditClaim() {
 }
 
 void CountdownReward::countdownTapped() {
-  services().device.toast(row_.countdownToast);
+  services().device.toast(shared::text(row_.countdownToast));
 }
 
 void CountdownReward::IncrementIsNewUserCountVirtualCurrency() {
@@ -131,7 +132,7 @@ void CountdownReward::IncrementCoinVirtualCurrency() {
                             shared::setText(diceController->coinCountText, r.balance);
                             diceController->PlayCoinWinSound();
                           }
-                          services().device.toast(row_.creditedToast);
+                          services().device.toast(shared::text(row_.creditedToast));
                         });
 }
 

@@ -23,7 +23,7 @@ struct CountdownRow {
   const char* timerKey;        // text: "", "Standby" or the stamp's server time of day
   const char* dateKey;         // integer: the stamp's server date number
   int coins;                   // "CO" credited per claim
-  const char* creditedToast;   // after the coins' answer
+  const char* creditedToast;   // text keys: after the coins' answer
   const char* countdownToast;  // on tapping the countdown
   VideoFeature feature;        // whose pending-video flag is this member's
   bool claimsByVideo;          // the claim waits for a validated rewarded video

@@ -7,8 +7,8 @@ constexpr CountdownRow kRow{
     .timerKey = "_DailyCheckInTimer",
     .dateKey = "_DailyCheckInDate",
     .coins = 30,
-    .creditedToast = "Successfully credited 30 Coins.",
-    .countdownToast = "You've checked in today.",
+    .creditedToast = "toast.dailyCredited",
+    .countdownToast = "toast.dailyCheckedIn",
     .feature = VideoFeature::DailyCheckIn,
     .claimsByVideo = false,
 };

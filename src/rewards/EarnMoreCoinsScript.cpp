@@ -8,6 +8,7 @@
 #include "platform/Store.h"
 #include "shared/ServerTime.h"
 #include "shared/StoreKeys.h"
+#include "shared/Texts.h"
 #include "shared/Widgets.h"
 
 namespace hilo::game {
@@ -66,7 +67,8 @@ void EarnMoreCoinsScript::GetTimeSuccess(const platform::TimePoint& time) {
   const auto texts = shared::serverTimeTexts(time);
   currentServerDate = texts.date;
   currentServerTime = texts.time;
-  shared::setText(TimeText, "Date " + currentServerDate + "Time " + currentServerTime);
+  shared::setText(TimeText, shared::text("earnMore.time", {{"date", currentServerDate},
+                                                           {"time", currentServerTime}}));
   serverTime1 = currentServerDate + " " + currentServerTime;
   timeAnswered_ = true;
 }
@@ -81,14 +83,14 @@ engine::Task EarnMoreCoinsScript::CheckTime() {
   timeAnswered_ = false;
   GetTimeFromServer();
   DisableVideoOfferTimerButton();
-  shared::setText(TimeText, "Checking the time");
+  shared::setText(TimeText, shared::text("earnMore.checking"));
   log("==> Checking for new time");
   co_await engine::seconds(kCheckWait);
   co_await engine::nextFrame();
   // A slow answer is waited for; a failed one leaves the button disabled until the next check.
   co_await engine::until([this] { return timeAnswered_; });
   if (serverTime1.empty()) {
-    shared::setText(TimeText, "Could not check the time");
+    shared::setText(TimeText, shared::text("earnMore.failed"));
     co_return;
   }
   updateTime();

@@ -7,8 +7,8 @@ constexpr CountdownRow kRow{
     .timerKey = "_HourlyCheckInTimer",
     .dateKey = "_HourlyCheckInDate",
     .coins = 10,
-    .creditedToast = "Successfully credited 10 Coins.",
-    .countdownToast = "You've checked in this hour.",
+    .creditedToast = "toast.hourlyCredited",
+    .countdownToast = "toast.hourlyCheckedIn",
     .feature = VideoFeature::HourlyCheckIn,
     .claimsByVideo = false,
 };

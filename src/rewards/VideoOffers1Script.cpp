@@ -7,8 +7,8 @@ constexpr CountdownRow kRow{
     .timerKey = "_VideoOffers1Timer",
     .dateKey = "_VideoOffers1Date",
     .coins = 5,
-    .creditedToast = "Successfully credited 5 Coins.",
-    .countdownToast = "Wait till timer ends.",
+    .creditedToast = "toast.videoOfferCredited",
+    .countdownToast = "toast.videoOfferWait",
     .feature = VideoFeature::VideoOffers1,
     .claimsByVideo = true,
 };

@@ -7,8 +7,8 @@ constexpr CountdownRow kRow{
     .timerKey = "_VideoOffers2Timer",
     .dateKey = "_VideoOffers2Date",
     .coins = 5,
-    .creditedToast = "Successfully credited 5 Coins.",
-    .countdownToast = "Wait till timer ends.",
+    .creditedToast = "toast.videoOfferCredited",
+    .countdownToast = "toast.videoOfferWait",
     .feature = VideoFeature::VideoOffers2,
     .claimsByVideo = true,
 };

@@ -4,6 +4,7 @@
 #include "scenes/Build.h"
 #include "scenes/Scenes.h"
 #include "shared/ServiceAddresses.h"
+#include "shared/Texts.h"
 
 namespace hilo::scenes {
 
@@ -158,7 +159,7 @@ void buildPayoutScene(engine::Scene& s) {
   auto& success = page(s, &canvas, "Payment_Successful_Page",
                        {90, 520, 900, 880, "Payment successful", "dialog"}, false);
   auto& status = text(s, &success, "paymentStatusText", {60, 220, 780, 360},
-                      ReceivePaymentDetailsForm::kQueuedText);
+                      shared::text(ReceivePaymentDetailsForm::kQueuedText));
   button(s, &success, "PaymentSuccessfulOk_Button", {250, 660, 400, 140, "OK"},
          ok.handler("OkButton"));
   auto& failed = page(s, &canvas, "Payment_Failed_Page",

@@ -157,6 +157,8 @@ LineResult text(VerbCall& c) {
       found = in->text;
     else if (auto* t2 = o.getInChildren<engine::Text>())
       found = t2->text;
+    else if (!o.layout.label.empty())
+      found = o.layout.label;  // a page's or button's caption
     else
       return quote(c.w[2]) + " has no text";
     return compare(c, "text " + c.w[2], found, 3, true);

@@ -2,6 +2,8 @@
 #include <climits>
 
 #include "engine/FieldTable.h"
+#include "scenes/SceneTexts.h"
+#include "scenes/Scenes.h"
 #include "sim/ExpectedValue.h"
 #include "sim/SimApp.h"
 #include "sim/Verbs.h"
@@ -110,6 +112,16 @@ LineResult dice(VerbCall& c) {
   return {};
 }
 
+// Added verb: `text KEY "T"`, the title's wording of one text or label ("Scene/Object").
+LineResult titleText(VerbCall& c) {
+  c.app.texts[c.w[1]] = c.w[2];
+  engine::Engine scenes;
+  scenes::registerScenes(scenes);
+  if (!scenes::setTitleTexts(scenes, c.app.texts).empty())
+    return "no text or label has the key " + quote(c.w[1]);
+  return {};
+}
+
 constexpr Verb kVerbs[] = {
     {"seed", "seed N", 2, 2, seed},
     {"config", "config Controller.field VALUE", 3, 3, config},
@@ -127,6 +139,7 @@ constexpr Verb kVerbs[] = {
     {"network", "network none|mobile|local", 2, 2, network},
     {"clock local", "clock local YYYY-MM-DDTHH:MM:SS", 3, 3, clockLocal},
     {"dice", "dice F...", 2, kAnyWords, dice},
+    {"text", "text KEY \"T\"", 3, 3, titleText},
 };
 
 }  // namespace

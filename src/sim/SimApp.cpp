@@ -6,10 +6,12 @@
 #include "game/DiceController.h"
 #include "scenes/Scenes.h"
 #include "shared/StoreKeys.h"
+#include "shared/Texts.h"
 
 namespace hilo::sim {
 
 SimApp::SimApp() {
+  shared::setTexts({});
   services.store = &store;
   services.credentials = &credentials;
   services.log = &log;
@@ -34,7 +36,10 @@ SimApp::SimApp() {
   clock.utc = clock.local = t;
 }
 
-SimApp::~SimApp() = default;
+// The text table is the process's: each app starts from the defaults and leaves them behind.
+SimApp::~SimApp() {
+  shared::setTexts({});
+}
 
 std::string SimApp::tagForFace(int face) {
   for (int i = 1; i <= 6; ++i) {

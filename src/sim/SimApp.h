@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,7 @@ class SimApp {
   std::deque<int> dice;  // scripted faces of the next dice; 0 = no marker enters
   std::vector<ConfigValue> configs;
   std::vector<std::string> configErrors;  // "LINE: message" of configured values that failed
+  std::map<std::string, std::string, std::less<>> texts;  // the title's wording (`text` lines)
 
   // Starts a fresh run in `scene` (the start scene when empty). False when no such scene exists.
   bool start(const std::string& scene = {});

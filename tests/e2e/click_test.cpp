@@ -17,10 +17,12 @@
 #include <utility>
 
 #include "app/App.h"
+#include "app/TitleTexts.h"
 #include "engine/Engine.h"
 #include "engine/Widgets.h"
 #include "platform/Services.h"
 #include "scenes/Scenes.h"
+#include "shared/Texts.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The window system's libraries keep allocations until exit (see src/app/main.cpp).
@@ -222,6 +224,36 @@ TEST_F(RealClicks, EveryButtonAndFieldOfEveryPageTakesThePlayersInput) {
   EXPECT_GT(pages, 10) << "the scenes' pages were not found";
   EXPECT_GT(typed_, 0) << "no field was found";
   EXPECT_EQ(scenes, static_cast<int>(engine_.sceneNames().size()));
+}
+
+struct Lines : hilo::platform::Log {
+  std::vector<std::string> lines;
+  void info(std::string_view) override {}
+  void warning(std::string_view line) override { lines.emplace_back(line); }
+};
+
+// A title's wording file, read as hilo reads --texts: its labels are what the window draws, a
+// key it leaves out keeps its default, and a key nothing knows is a warning.
+TEST_F(RealClicks, TheTitlesWordingIsWhatTheWindowDraws) {
+  const auto path = std::filesystem::temp_directory_path() / "hilo-click-texts.json";
+  std::ofstream(path)
+      << R"({"HomeScene/Play_Button": "JOUER", "HomeScene/Coins_Label": "Pi\u00e8ces",
+                             "HomeScene/Nothing_Here": "x"})";
+  Lines log;
+  hilo::app::loadTitleTexts(engine_, path.string(), log);
+  EXPECT_EQ(log.lines, std::vector<std::string>{
+                           "texts: no text or label has the key \"HomeScene/Nothing_Here\""});
+  app_->view().recordTexts(true);
+  open("HomeScene", {});
+  hilo::shared::setTexts({});
+  const auto drawn = app_->view().textsDrawn();
+  auto has = [&](const std::string& t) { return std::count(drawn.begin(), drawn.end(), t) > 0; };
+  EXPECT_TRUE(has("JOUER"));
+  EXPECT_TRUE(
+      has("Pi\xc3\xa8"
+          "ces"));
+  EXPECT_FALSE(has("PLAY"));
+  EXPECT_TRUE(has("Redeem coins"));  // left out: the default
 }
 
 // Every scene a controller loads, by a literal or a named constant, is registered: a load of an
