@@ -44,12 +44,14 @@ engine::Task runProbeLoop(engine::Behaviour& owner, ProbeLoop loop) {
     if (probePassed(first, loop.threshold)) {
       logInfo(owner, "Connected");
       if (loop.onFirstGetPassed) loop.onFirstGetPassed();
+      if (loop.onPassed) loop.onPassed();
     } else {
       logInfo(owner, "Trying Again For Getting Connection");
       const platform::HttpGetResult second = co_await httpGet(owner, loop.address);
       logInfo(owner, std::to_string(second.bytes));
       if (probePassed(second, loop.threshold)) {
         logInfo(owner, "Connected");
+        if (loop.onPassed) loop.onPassed();
       } else {
         logInfo(owner, "Again No connection");
         owner.engine().loadScene(kNoConnectionScene);
@@ -79,8 +81,8 @@ void DeviceLoginScript::readDeviceId() {
 }
 
 engine::Task DeviceLoginScript::probeLoop(std::function<void()> onPass) {
-  return runProbeLoop(*this,
-                      {connectivityProbeAddress, kStartProbeThreshold, 0.1, 0, std::move(onPass)});
+  return runProbeLoop(
+      *this, {connectivityProbeAddress, kStartProbeThreshold, 0.1, 0, std::move(onPass), {}});
 }
 
 void DeviceLoginScript::logLoginFailure(const platform::BackendError& error) {

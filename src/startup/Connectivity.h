@@ -35,6 +35,7 @@ struct ProbeLoop {
   double firstWait = 0;                    // before the first pass
   double pause = 0;                        // after each pass; 0: the next starts at once
   std::function<void()> onFirstGetPassed;  // a pass whose first GET passed
+  std::function<void()> onPassed;          // any pass, on its first GET or its retry
 };
 
 // Passes of a GET and, when it fails, one retry; both failing loads the no-connection scene.

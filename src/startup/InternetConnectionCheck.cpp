@@ -1,6 +1,8 @@
 #include "startup/InternetConnectionCheck.h"
 
 #include "engine/Runtime.h"
+#include "platform/Outbox.h"
+#include "platform/Services.h"
 #include "startup/Connectivity.h"
 
 namespace hilo::game {
@@ -11,7 +13,11 @@ void InternetConnectionCheck::start() {
 }
 
 engine::Task InternetConnectionCheck::checkInternetConnection() {
-  return runProbeLoop(*this, {connectivityProbeAddress, kWatchProbeThreshold, 0, kPassPause, {}});
+  // The connection is back: balance changes and payout requests kept while it was gone follow.
+  return runProbeLoop(*this,
+                      {connectivityProbeAddress, kWatchProbeThreshold, 0, kPassPause, {}, [this] {
+                         engine().services().outbox.resend();
+                       }});
 }
 
 engine::Task InternetConnectionCheck::checkInternetReachability() {
