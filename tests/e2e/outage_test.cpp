@@ -1,0 +1,130 @@
+// A coin won while the server is down, through the real window: the player presses Hi, the
+// server stops before the round is judged, the window shows "You won a coin!" all the same, and
+// the server comes back on the same port and database. The kept credit goes at the connection
+// watch's next passing probe; the ledger holds it once, and a second copy of the same change
+// (same key) changes nothing.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "Pictures.h"
+#include "app/Png.h"
+#include "services/SqliteStore.h"
+#include "services/StoreOutbox.h"
+#include "shared/StoreKeys.h"
+#include "support/ServerProcess.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct HiloRun {
+  int status;
+  std::string output;
+};
+
+// --fixed-step and the seed make the throws the same on every run: this seed's first Hi wins.
+HiloRun runHilo(const fs::path& dir, const std::string& server, const std::string& steps) {
+  std::ofstream(dir / "steps.txt") << steps;
+  const std::string command =
+      std::string("SDL_AUDIODRIVER=dummy ") + std::getenv("XVFB_RUN") +
+      " -a -s '-screen 0 1024x1024x24' " + HILO_BIN + " --scene StartScene --server " + server +
+      " --seed 5 --fixed-step --opener true --width 540 --height 960 --data-dir " + dir.string() +
+      " --script " + (dir / "steps.txt").string() + " > " + (dir / "out.txt").string() + " 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream out(dir / "out.txt");
+  return {status,
+          std::string((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>())};
+}
+
+// Waits until the script's screenshot is written (the step before it has run).
+bool appeared(const fs::path& file, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!fs::exists(file)) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // written in full
+  return true;
+}
+
+int coinCredits(const hilo::test::ServerProcess& server, const std::string& player) {
+  int n = 0;
+  for (const auto& row : nlohmann::json::parse(server.admin("ledger " + player)))
+    n += row.at("code") == "CO" && row.at("delta") == 1;
+  return n;
+}
+
+}  // namespace
+
+TEST(Outage, ACoinWonWhileTheServerIsDownArrivesOnce) {
+  const char* xvfb = std::getenv("XVFB_RUN");
+  if (!xvfb || !*xvfb) GTEST_SKIP() << "xvfb-run not found";
+  if (hilo::test::ServerProcess::binary().empty()) GTEST_SKIP() << "hilo-server is not built";
+  hilo::test::ServerProcess server;
+  ASSERT_FALSE(server.baseUrl().empty());
+  std::string dirTemplate = (fs::temp_directory_path() / "hilo-outage-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dirTemplate.data()), nullptr);
+  const fs::path dir = dirTemplate;
+
+  // A first start makes the account and accepts the policy.
+  auto made = runHilo(dir, server.baseUrl(),
+                      "waitfor Privacy_Policy_Page_Accept 40\nwait 1\n"
+                      "click Privacy_Policy_Page_Accept\nwaitfor Play_Button 10\nquit\n");
+  ASSERT_EQ(made.status, 0) << made.output;
+  const std::string player = hilo::services::SqliteStore((dir / "store.sqlite").string())
+                                 .getText(hilo::keys::kPlayerId, "");
+  ASSERT_EQ(player.size(), 16u) << made.output;
+
+  // The game scene's watch probes at its start and every 12 s: the server is away between.
+  const fs::path ready = dir / "1-bets.png", won = dir / "2-won.png", later = dir / "3-later.png";
+  const std::string steps =
+      "waitfor Play_Button 40\nwait 0.5\nclick Play_Button\n"
+      "waitfor Play_Button_Hi 20\nwait 0.2\nscreenshot " +
+      ready.string() +
+      "\nwait 1\nclick Play_Button_Hi\n"
+      "waitfor Win_Show_Text_Background 5\nscreenshot " +
+      won.string() + "\nwait 14\nscreenshot " + later.string() + "\nquit\n";
+  HiloRun round{};
+  std::thread game([&] { round = runHilo(dir, server.baseUrl(), steps); });
+  const bool betsShown = appeared(ready, 90);
+  if (betsShown) server.stop();  // before the round is judged (1 s + 2.7 s after the bets)
+  const bool wonShown = betsShown && appeared(won, 30);
+  std::string kept;
+  if (wonShown) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kept = hilo::services::SqliteStore((dir / "store.sqlite").string())
+               .getText(hilo::services::StoreOutbox::kStoreKey, "");
+    EXPECT_TRUE(server.restart());
+  }
+  game.join();
+  ASSERT_TRUE(betsShown) << round.output;
+  ASSERT_TRUE(wonShown) << "no win shown\n" << round.output;
+  ASSERT_EQ(round.status, 0) << round.output;
+  EXPECT_NE(kept.find("balance"), std::string::npos) << "the credit was not kept: " << kept;
+  for (const auto& shot : {ready, won, later}) {
+    hilo::app::RgbImage image;
+    ASSERT_TRUE(hilo::app::readPng(shot.string(), image)) << shot;
+    EXPECT_GT(hilo::test::colours(image), 200u) << shot;
+  }
+  hilo::services::SqliteStore store((dir / "store.sqlite").string());
+  EXPECT_EQ(store.getInt(hilo::keys::kTotalWinCount, 0), 1);
+  EXPECT_EQ(coinCredits(server, player), 1) << round.output;
+  EXPECT_FALSE(store.has(hilo::services::StoreOutbox::kStoreKey)) << round.output;
+
+  // The same change again, as after an answer that was lost: the next start's home scene sends
+  // it, and the server answers it with its first answer.
+  store.setText(hilo::services::StoreOutbox::kStoreKey, kept);
+  auto again = runHilo(dir, server.baseUrl(), "waitfor Play_Button 40\nwait 3\nquit\n");
+  ASSERT_EQ(again.status, 0) << again.output;
+  EXPECT_EQ(coinCredits(server, player), 1);
+  EXPECT_FALSE(hilo::services::SqliteStore((dir / "store.sqlite").string())
+                   .has(hilo::services::StoreOutbox::kStoreKey));
+  fs::remove_all(dir);
+}
