@@ -1,6 +1,9 @@
 #include "server/api/rate_limiter.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "server/domain/secrets.h"
 
 namespace hilo::server {
 
@@ -13,8 +16,19 @@ constexpr std::size_t kPruneAbove = 10000;
 RateLimiter::RateLimiter(double perMinute, double burst, Now now)
     : perSecond_(perMinute / 60.0), burst_(std::max(1.0, burst)), now_(std::move(now)) {}
 
+void RateLimiter::share(CallBuckets& buckets, std::string scope) {
+  shared_ = &buckets;
+  scope_ = std::move(scope);
+}
+
 bool RateLimiter::allow(const std::string& key) {
   if (perSecond_ <= 0) return true;
+  if (shared_ != nullptr) {
+    // Hashed: the store keeps no caller's address or e-mail address, and keys stay short.
+    const auto interval = static_cast<std::int64_t>(std::max(1.0, std::round(1000 / perSecond_)));
+    auto taken = shared_->takeCall(hashToken(scope_ + "\n" + key), interval, burst_);
+    if (taken) return *taken;
+  }
   const auto now = now_();
   std::lock_guard lock(mutex_);
   // At most once a second: a walk of the whole table on every call would cost each caller.

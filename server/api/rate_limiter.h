@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include "server/storage/call_buckets.h"
+
 namespace hilo::server {
 
 // A token bucket per key (a caller's address): `burst` calls at once, then
@@ -19,6 +21,9 @@ class RateLimiter {
 
   // True when the call may go ahead; takes one token.
   bool allow(const std::string& key);
+  // Counts in the store's buckets from now on, under keys of `scope`, so that every server
+  // process on the store counts together; in memory only while the store fails.
+  void share(CallBuckets& buckets, std::string scope);
 
  private:
   struct Bucket {
@@ -30,6 +35,8 @@ class RateLimiter {
   double perSecond_;
   double burst_;
   Now now_;
+  CallBuckets* shared_ = nullptr;
+  std::string scope_;
   std::mutex mutex_;
   std::map<std::string, Bucket> buckets_;
   std::chrono::steady_clock::time_point lastPrune_{};

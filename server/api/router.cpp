@@ -68,6 +68,13 @@ Router::Router(Backend& backend, RouterOptions options)
       sessionLimiter_(options_.callsPerMinute, options_.callBurst),
       accountLimiter_(options_.accountLoginsPerMinute, options_.accountLoginBurst),
       adminLimiter_(options_.adminCallsPerMinute, options_.adminCallBurst) {
+  // Several server processes on one store count every limit together.
+  if (CallBuckets* shared = backend_.callBuckets()) {
+    loginLimiter_.share(*shared, "login");
+    sessionLimiter_.share(*shared, "session");
+    accountLimiter_.share(*shared, "account");
+    adminLimiter_.share(*shared, "admin");
+  }
   addGameRoutes(routes_, backend_);
   addAdminRoutes(adminRoutes_, backend_);
   if (options_.testClock) addTestClockRoute(adminRoutes_, *options_.testClock);

@@ -141,7 +141,7 @@ int serve(ServerConfig config, Backend& backend, ShiftedClock& clock) {
       if (stop.stop_requested()) break;
       lock.unlock();
       if (auto gone = backend.deleteExpired(); gone && *gone > 0)
-        spdlog::info("event=expired_sessions_deleted count={}", *gone);
+        spdlog::info("event=expired_rows_deleted count={}", *gone);
     }
   });
   spdlog::info(

@@ -5,6 +5,13 @@
 
 namespace hilo::server {
 
+namespace {
+
+// Full call buckets deleted per sweep; the rest wait for the next.
+constexpr std::int64_t kBucketSweep = 20000;
+
+}  // namespace
+
 Backend::Backend(Storage& storage, const TitleRegistry& titles, const Clock& clock,
                  BackendOptions options)
     : storage_(storage),
@@ -193,7 +200,13 @@ Result<Done> Backend::probeWrite() {
 }
 
 Result<std::int64_t> Backend::deleteExpired() {
-  return sessions_.deleteExpired();
+  auto sessions = sessions_.deleteExpired();
+  if (!sessions) return sessions;
+  CallBuckets* buckets = storage_.callBuckets();
+  if (buckets == nullptr) return sessions;
+  auto full = buckets->deleteFullBuckets(kBucketSweep);
+  if (!full) return full;
+  return *sessions + *full;
 }
 
 }  // namespace hilo::server

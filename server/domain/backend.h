@@ -105,8 +105,10 @@ class Backend {
   Result<Done> health();
   // One small durable write, so health() also learns of a full disk while no player writes.
   Result<Done> probeWrite();
-  // Deletes expired sessions (a bounded amount per call); answers how many went.
+  // Deletes expired sessions and full call buckets (a bounded amount per call); how many went.
   Result<std::int64_t> deleteExpired();
+  // The store's shared call limits; null when the store counts for one process only.
+  CallBuckets* callBuckets() { return storage_.callBuckets(); }
   const TitleRegistry& titles() const { return titles_; }
 
  private:

@@ -52,6 +52,7 @@ CREATE TABLE IF NOT EXISTS bans (player_id TEXT PRIMARY KEY, time BIGINT NOT NUL
 CREATE TABLE IF NOT EXISTS revocations (
   id INTEGER PRIMARY KEY CHECK (id = 1), epoch BIGINT NOT NULL);
 INSERT INTO revocations(id, epoch) VALUES (1, 0) ON CONFLICT DO NOTHING;
+CREATE UNLOGGED TABLE IF NOT EXISTS call_buckets (key TEXT PRIMARY KEY, tat_ms BIGINT NOT NULL);
 )sql";
 
 #define HILO_ACCOUNT_COLUMNS                                                        \
@@ -579,6 +580,38 @@ Result<std::int64_t> PostgresStorage::deleteExpiredSessions(UnixSeconds now, std
         "DELETE FROM sessions WHERE token_hash IN (SELECT token_hash FROM sessions "
         "WHERE expires > 0 AND expires <= $1::bigint LIMIT $2::bigint) RETURNING 1",
         {now, limit});
+    return std::int64_t{r.rows()};
+  });
+}
+
+// One statement per call, timed by the server's clock. The bucket is its theoretical arrival
+// time: a call moves it one interval on, and is refused when that puts it more than the burst
+// ahead of now. `excluded.tat_ms` is now plus one interval.
+Result<bool> PostgresStorage::takeCall(const std::string& key, std::int64_t intervalMs,
+                                       double burst) {
+  return guarded("take_call", [&]() -> Result<bool> {
+    const auto slack = static_cast<std::int64_t>((burst - 1) * static_cast<double>(intervalMs));
+    auto c = pool_->take();
+    auto r = c->query(
+        "INSERT INTO call_buckets(key, tat_ms) VALUES "
+        "($1, (extract(epoch FROM clock_timestamp()) * 1000)::bigint + $2::bigint) "
+        "ON CONFLICT (key) DO UPDATE SET "
+        "tat_ms = greatest(call_buckets.tat_ms + $2::bigint, excluded.tat_ms) "
+        "WHERE greatest(call_buckets.tat_ms + $2::bigint, excluded.tat_ms) - excluded.tat_ms "
+        "<= $3::bigint RETURNING 1",
+        {key, intervalMs, slack});
+    return r.rows() == 1;
+  });
+}
+
+Result<std::int64_t> PostgresStorage::deleteFullBuckets(std::int64_t limit) {
+  return guarded("delete_full_buckets", [&]() -> Result<std::int64_t> {
+    auto c = pool_->take();
+    auto r = c->query(
+        "DELETE FROM call_buckets WHERE key IN (SELECT key FROM call_buckets "
+        "WHERE tat_ms < (extract(epoch FROM clock_timestamp()) * 1000)::bigint "
+        "LIMIT $1::bigint) RETURNING 1",
+        {limit});
     return std::int64_t{r.rows()};
   });
 }

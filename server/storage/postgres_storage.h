@@ -13,7 +13,7 @@ namespace hilo::server {
 // PostgreSQL through libpq at a postgres:// URL. A pool of connections; each
 // balance change is one statement (update, check and ledger row in one CTE), so
 // row locks serialise racing changes of one balance and nothing else.
-class PostgresStorage final : public Storage {
+class PostgresStorage final : public Storage, public CallBuckets {
  public:
   // Creates the tables when missing; throws StoreFault when it cannot connect.
   explicit PostgresStorage(const std::string& url, std::size_t connections = 8);
@@ -32,6 +32,9 @@ class PostgresStorage final : public Storage {
   Result<Done> setBanned(const std::string& playerId, bool banned, UnixSeconds time) override;
   Result<std::int64_t> revocationEpoch() override;
   Result<std::int64_t> deleteExpiredSessions(UnixSeconds now, std::int64_t limit) override;
+  CallBuckets* callBuckets() override { return this; }
+  Result<bool> takeCall(const std::string& key, std::int64_t intervalMs, double burst) override;
+  Result<std::int64_t> deleteFullBuckets(std::int64_t limit) override;
   Result<Balances> balances(const std::string& playerId) override;
   Result<std::int32_t> applyDelta(const std::string& playerId, const std::string& code,
                                   std::int64_t delta, const std::string& why, UnixSeconds time,

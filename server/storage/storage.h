@@ -10,6 +10,7 @@
 
 #include "server/core/clock.h"
 #include "server/core/result.h"
+#include "server/storage/call_buckets.h"
 #include "server/storage/credit_ceiling.h"
 
 namespace hilo::server {
@@ -135,6 +136,9 @@ class Storage {
   virtual Result<std::int64_t> revocationEpoch() = 0;
   // Deletes at most `limit` sessions expired at `now`; answers how many.
   virtual Result<std::int64_t> deleteExpiredSessions(UnixSeconds now, std::int64_t limit) = 0;
+  // Call limits every process on the store shares; null for a store only one process uses,
+  // which counts calls in its own memory.
+  virtual CallBuckets* callBuckets() { return nullptr; }
 
   virtual Result<Balances> balances(const std::string& playerId) = 0;
   // Adds `delta` to one balance and writes one ledger row. CurrencyNotFound when the
