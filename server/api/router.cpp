@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <array>
 
 #include "server/api/admin_routes.h"
 #include "server/api/form.h"
@@ -13,6 +14,7 @@
 #include "server/api/web_client.h"
 #include "server/domain/secrets.h"
 #include "server/domain/validation.h"
+#include "server/storage/store_fault.h"
 
 namespace hilo::server {
 
@@ -23,6 +25,10 @@ using nlohmann::json;
 bool isLogin(const std::string& path) {
   return path == "/v1/login/device" || path == "/v1/login/email" || path == "/v1/register";
 }
+
+// Paths answered outside the route tables, each its own metrics label.
+constexpr std::array<std::string_view, 6> kFixedRoutes = {
+    "/probe", "/healthz", "/geo", "/metrics", "/PaypalPayout.php", "/PaytmPayout.php"};
 
 bool isAddress(const std::string& text) {
   in6_addr v6{};
@@ -78,6 +84,21 @@ Router::Router(Backend& backend, RouterOptions options)
   addGameRoutes(routes_, backend_);
   addAdminRoutes(adminRoutes_, backend_);
   if (options_.testClock) addTestClockRoute(adminRoutes_, *options_.testClock);
+  for (const auto* table : {&routes_, &adminRoutes_})
+    for (const auto& [key, handler] : *table) metrics_.addRoute(key.second);
+  for (const auto route : kFixedRoutes) metrics_.addRoute(std::string(route));
+  metrics_.addRoute("/partners/*");
+  metrics_.addRoute("/play/*");
+}
+
+std::string_view Router::routeLabel(const std::string& method, const std::string& path) const {
+  for (const auto* table : {&routes_, &adminRoutes_})
+    if (auto it = table->find({method, path}); it != table->end()) return it->first.second;
+  for (const auto route : kFixedRoutes)
+    if (path == route) return route;
+  if (path.rfind("/partners/", 0) == 0) return "/partners/*";
+  if (path.rfind("/play/", 0) == 0) return "/play/*";
+  return "other";
 }
 
 HttpResponse Router::handle(const HttpRequest& request) {
@@ -94,6 +115,7 @@ HttpResponse Router::route(const HttpRequest& request) {
   const std::string path = request.target.substr(0, request.target.find('?'));
   const std::string_view bearer = bearerToken(request.authorization);
 
+  if (request.method == "GET" && path == "/metrics") return scrape(request, bearer);
   if (request.method == "GET" && path == "/probe") {
     HttpResponse r;
     r.sharedBody = probePageReader(options_.probeReaders);
@@ -200,6 +222,24 @@ HttpResponse Router::admin(const HttpRequest& request, const std::string& path,
   if (route == adminRoutes_.end())
     return errorResponse(fail(ErrorCode::NotFound, "no such endpoint"));
   return route->second(request, bearer);
+}
+
+HttpResponse Router::scrape(const HttpRequest& request, std::string_view bearer) {
+  // Limited and checked as the admin calls are; a scraper may hold a token of its own.
+  if (!adminLimiter_.allow(addressKey(clientAddress(request))))
+    return errorResponse(fail(ErrorCode::RateLimited, "too many admin calls from this address"));
+  if (options_.adminTokenHash.empty() && options_.metricsTokenHash.empty())
+    return errorResponse(fail(ErrorCode::Forbidden, "no admin or metrics token is configured"));
+  const std::string hash = bearer.empty() ? std::string() : hashToken(bearer);
+  const auto matches = [&hash](const std::string& expected) {
+    return !hash.empty() && !expected.empty() && equalSecret(hash, expected);
+  };
+  if (!matches(options_.adminTokenHash) && !matches(options_.metricsTokenHash))
+    return errorResponse(fail(ErrorCode::NotAuthenticated, "the metrics token is wrong"));
+  HttpResponse r;
+  r.contentType = "text/plain; version=0.0.4; charset=utf-8";
+  r.body = metrics_.render(storeFaultCount().load(std::memory_order_relaxed));
+  return r;
 }
 
 HttpResponse Router::payout(const HttpRequest& request, const std::string& provider) {

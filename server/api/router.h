@@ -8,6 +8,7 @@
 #include "server/api/console.h"
 #include "server/api/geo_table.h"
 #include "server/api/http_types.h"
+#include "server/api/metrics.h"
 #include "server/api/rate_limiter.h"
 #include "server/api/route_table.h"
 #include "server/core/clock.h"
@@ -35,6 +36,8 @@ struct RouterOptions {
   std::vector<std::string> trustedProxies;
   // hashToken() of the admin token; empty: the admin endpoints refuse everyone.
   std::string adminTokenHash;
+  // hashToken() of a token that may read /metrics only (the admin token may too); empty: none.
+  std::string metricsTokenHash;
   // Test mode only: the clock that POST /admin/v1/test/clock shifts. Null: no such endpoint.
   ShiftedClock* testClock = nullptr;
   // Connections reading the probe page at once; past them it answers 503 at once.
@@ -55,11 +58,16 @@ class Router {
  public:
   Router(Backend& backend, RouterOptions options);
   HttpResponse handle(const HttpRequest& request);
+  // The route a path counts under in the metrics: its own when it has one, else a fixed
+  // label, so made-up paths cannot grow them.
+  std::string_view routeLabel(const std::string& method, const std::string& path) const;
+  Metrics& metrics() { return metrics_; }
 
  private:
   HttpResponse route(const HttpRequest& request);
   HttpResponse admin(const HttpRequest& request, const std::string& path, std::string_view bearer);
   HttpResponse payout(const HttpRequest& request, const std::string& provider);
+  HttpResponse scrape(const HttpRequest& request, std::string_view bearer);
   // The caller's address: the forwarded one when the peer is a trusted proxy.
   std::string clientAddress(const HttpRequest& request) const;
   // True when a trusted proxy says the caller reached it over TLS.
@@ -77,6 +85,7 @@ class Router {
   RateLimiter adminLimiter_;
   RouteTable routes_;
   RouteTable adminRoutes_;
+  Metrics metrics_;
 };
 
 // The key an address is counted under: an IPv6 address by its /64 (one subscriber's

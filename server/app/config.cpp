@@ -250,6 +250,9 @@ const std::map<std::string, KeyReader>& keyReaders() {
       {"admin_token_hash",
        text(
            "admin_token_hash", [](ServerConfig & c) -> auto& { return c.router.adminTokenHash; })},
+      {"metrics_token_hash",
+       text("metrics_token_hash",
+            [](ServerConfig& c) -> auto& { return c.router.metricsTokenHash; })},
       {"admin_token",
        [](const json&, ServerConfig&) -> Result<Done> {
          return bad(

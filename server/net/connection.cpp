@@ -7,6 +7,8 @@
 #include <boost/asio/write.hpp>
 #include <boost/range/iterator_range.hpp>
 
+#include "server/core/request_id.h"
+
 namespace hilo::server {
 
 namespace beast = boost::beast;
@@ -103,12 +105,14 @@ void ConnectionRegistry::shutdownAll() {
 Connection::Connection(net::ip::tcp::socket socket, Router& router, ConnectionRegistry& registry,
                        std::chrono::seconds idleTimeout)
     : stream_(std::move(socket)), router_(router), registry_(registry), idleTimeout_(idleTimeout) {
+  router_.metrics().openConnections.fetch_add(1, std::memory_order_relaxed);
   beast::error_code ec;
   auto endpoint = stream_.socket().remote_endpoint(ec);
   if (!ec) remote_ = endpoint.address().to_string();
 }
 
 Connection::~Connection() {
+  router_.metrics().openConnections.fetch_sub(1, std::memory_order_relaxed);
   registry_.remove(this);
 }
 
@@ -162,6 +166,10 @@ void Connection::onRead(beast::error_code ec) {
     return close();
   busy_ = true;
   started_ = std::chrono::steady_clock::now();
+  const beast::string_view offered = parser_->get()["X-Request-Id"];
+  requestId_ =
+      acceptableRequestId({offered.data(), offered.size()}) ? std::string(offered) : newRequestId();
+  const RequestIdScope scope(requestId_);
   if (ec == http::error::body_limit) {
     method_ = "?";
     path_ = "?";
@@ -207,15 +215,17 @@ void Connection::onRead(beast::error_code ec) {
 }
 
 void Connection::respond(HttpResponse response, bool keepAlive) {
-  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                          std::chrono::steady_clock::now() - started_)
-                          .count();
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - started_);
+  const auto micros = took.count();
   if (response.status >= 500)
     spdlog::warn("event=request method={} path={} status={} error={} remote={} us={}", method_,
                  path_, response.status, response.error, remote_, micros);
   else
     spdlog::debug("event=request method={} path={} status={} error={} remote={} us={}", method_,
                   path_, response.status, response.error, remote_, micros);
+  router_.metrics().request(router_.routeLabel(method_, path_), response.status, response.error,
+                            took);
   keepAlive = keepAlive && !stopping_;
   if (response.sharedBody) {
     sharedBody_ = std::move(response.sharedBody);
@@ -234,6 +244,7 @@ void Connection::write(Message& message, const HttpResponse& response, bool keep
   message.result(static_cast<http::status>(response.status));
   message.set(http::field::server, "hilo-server");
   message.set(http::field::content_type, response.contentType);
+  message.set("X-Request-Id", requestId_);
   for (const auto& [name, value] : response.headers) message.set(name, value);
   message.keep_alive(keepAlive);
   message.prepare_payload();

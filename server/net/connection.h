@@ -87,6 +87,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::string remote_;
   std::string method_;
   std::string path_;
+  std::string requestId_;
   std::chrono::steady_clock::time_point started_;
   bool busy_ = false;
   bool stopping_ = false;

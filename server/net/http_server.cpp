@@ -66,20 +66,27 @@ void HttpServer::onAccept(boost::system::error_code ec, net::ip::tcp::socket soc
   if (ec == net::error::operation_aborted || !acceptor_.is_open()) return;
   if (ec == net::error::connection_aborted) return accept();  // the client gave up first
   if (ec) {
+    router_.metrics().acceptErrors.fetch_add(1, std::memory_order_relaxed);
     acceptFailed_.warn("detail=\"" + ec.message() + "\"");
     const bool outOfDescriptors = ec.value() == EMFILE || ec.value() == ENFILE;
     if (!outOfDescriptors) return acceptAfter(std::chrono::milliseconds(100));
     // Room for the next one, and a quick close for this one rather than a timeout.
-    registry_.closeOldestIdle();
+    if (registry_.closeOldestIdle())
+      router_.metrics().idleClosed.fetch_add(1, std::memory_order_relaxed);
     reserve_.acceptAndClose(acceptor_.native_handle());
     return acceptAfter(std::chrono::milliseconds(50));
   }
-  if (registry_.size() >= options_.maxConnections && !registry_.closeOldestIdle()) {
-    atCap_.warn("open=" + std::to_string(registry_.size()) +
-                " detail=\"every connection is busy; a new one was closed\"");
-    boost::system::error_code ignored;
-    socket.close(ignored);
-    return accept();
+  if (registry_.size() >= options_.maxConnections) {
+    if (registry_.closeOldestIdle()) {
+      router_.metrics().idleClosed.fetch_add(1, std::memory_order_relaxed);
+    } else {
+      router_.metrics().refusedConnections.fetch_add(1, std::memory_order_relaxed);
+      atCap_.warn("open=" + std::to_string(registry_.size()) +
+                  " detail=\"every connection is busy; a new one was closed\"");
+      boost::system::error_code ignored;
+      socket.close(ignored);
+      return accept();
+    }
   }
   socket.set_option(net::ip::tcp::no_delay(true), ec);
   std::make_shared<Connection>(std::move(socket), router_, registry_, options_.idleTimeout)

@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <atomic>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -25,6 +26,12 @@ inline std::atomic<bool>& storeFaulted() {
   return faulted;
 }
 
+// Database faults since start, for /metrics.
+inline std::atomic<std::uint64_t>& storeFaultCount() {
+  static std::atomic<std::uint64_t> count{0};
+  return count;
+}
+
 // Runs one storage transaction body, turning a database fault into ServiceUnavailable.
 template <typename F>
 auto guarded(const char* operation, F&& body) -> decltype(body()) {
@@ -32,6 +39,7 @@ auto guarded(const char* operation, F&& body) -> decltype(body()) {
     return body();
   } catch (const StoreFault& e) {
     storeFaulted().store(true, std::memory_order_relaxed);
+    storeFaultCount().fetch_add(1, std::memory_order_relaxed);
     spdlog::error("event=storage_fault op={} detail=\"{}\"", operation, e.what());
     return fail(ErrorCode::ServiceUnavailable, "storage unavailable");
   }

@@ -1,4 +1,5 @@
-// The server's edge under pressure: more connections than descriptors, slow readers.
+// The server's edge under pressure: more connections than descriptors, slow readers; and
+// what an operator watches it by: /metrics and a request id on every line.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -7,8 +8,11 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <thread>
 
+#include "server/domain/secrets.h"
 #include "tests/server/support/edge_socket.h"
 #include "tests/server/support/server_process.h"
 
@@ -133,6 +137,111 @@ TEST(ProbePageTest, PastItsReadersTheProbeAnswers503AtOnceUntilOneLeaves) {
     page = exchange(server.port(), "GET", "/probe").body;
   }
   EXPECT_GE(page.size(), 100000u) << "the reader gone, its place is free again";
+}
+
+// The value of one sample line of a scrape ("name{labels}"); 0 when absent.
+double sample(const std::string& scrape, const std::string& series) {
+  std::istringstream lines(scrape);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(series + " ", 0) == 0) return std::stod(line.substr(series.size() + 1));
+  return 0;
+}
+
+TEST(MetricsTest, CountersMoveWithTheCallsAndOnlyTheTokensMayScrape) {
+  TempDir dir;
+  const std::string scraper = "metrics-scraper-token-0123456789abcdef";
+  ServerProcess server(dir.file("db.sqlite"),
+                       testConfig(R"("metrics_token_hash": ")" + hashToken(scraper) + R"(")"));
+  const auto scrape = [&](const std::string& token) {
+    auto r = exchange(server.port(), "GET", "/metrics", "", token);
+    EXPECT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.header("content-type"), "text/plain; version=0.0.4; charset=utf-8");
+    return r.body;
+  };
+  const std::string adds = R"(hilo_requests_total{route="/v1/currency/add",status="200"})";
+  const std::string refusedAdds = R"(hilo_requests_total{route="/v1/currency/add",status="403"})";
+  const std::string addLatency = R"(hilo_request_duration_seconds_count{route="/v1/currency/add"})";
+  const std::string slowest =
+      R"(hilo_request_duration_seconds_bucket{route="/v1/currency/add",le="+Inf"})";
+
+  auto login = exchange(server.port(), "POST", "/v1/login/device",
+                        json{{"title", "HILO"}, {"device_id", "watched"}, {"create", true}}.dump());
+  const std::string token = login.json.value("session", "");
+  const auto add = [&](int amount) {
+    return exchange(server.port(), "POST", "/v1/currency/add",
+                    json{{"code", "CO"}, {"amount", amount}}.dump(), token)
+        .status;
+  };
+  ASSERT_EQ(add(1), 200);
+  const std::string before = scrape(kTestAdminToken);
+  EXPECT_EQ(add(2), 200);
+  EXPECT_EQ(add(3), 200);
+  EXPECT_EQ(add(2'000'000'000), 403);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(exchange(server.port(), "GET", "/no/such/" + std::to_string(i)).status, 404);
+  const std::string after = scrape(scraper);
+
+  EXPECT_EQ(sample(after, adds) - sample(before, adds), 2);
+  EXPECT_EQ(sample(after, refusedAdds) - sample(before, refusedAdds), 1);
+  EXPECT_EQ(sample(after, addLatency) - sample(before, addLatency), 3);
+  EXPECT_EQ(sample(after, slowest), sample(after, addLatency));
+  EXPECT_EQ(
+      sample(after, "hilo_refused_credits_total") - sample(before, "hilo_refused_credits_total"),
+      1);
+  EXPECT_EQ(sample(after, R"(hilo_requests_total{route="other",status="404"})") -
+                sample(before, R"(hilo_requests_total{route="other",status="404"})"),
+            3);
+  EXPECT_EQ(after.find("/no/such"), std::string::npos) << "made-up paths add no series";
+  EXPECT_GE(sample(after, "hilo_open_connections"), 1);
+  EXPECT_NE(after.find("# TYPE hilo_storage_faults_total counter\nhilo_storage_faults_total 0\n"),
+            std::string::npos);
+
+  EXPECT_EQ(exchange(server.port(), "GET", "/metrics").status, 401);
+  EXPECT_EQ(exchange(server.port(), "GET", "/metrics", "", "wrong").status, 401);
+  EXPECT_EQ(exchange(server.port(), "GET", "/admin/v1/players", "", scraper).status, 401)
+      << "the scraper's token opens /metrics only";
+}
+
+TEST(RequestIdTest, ASafeIdIsKeptAnyOtherReplacedAndEachIsEchoedAndLogged) {
+  TempDir dir;
+  ServerProcess server(dir.file("db.sqlite"), testConfig(R"("log_level": "debug")"));
+  struct Case {
+    std::string offered;  // the X-Request-Id header sent; "" for none
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"trace-4bf92f3577b34da6.a3ce:929d_0e", true},
+      {"", false},
+      {std::string(65, 'a'), false},
+      {"two words", false},
+      {"quote\"d", false},
+      {"caf\xC3\xA9", false},
+  };
+  std::set<std::string> seen;
+  for (const auto& c : cases) {
+    auto r = exchange(server.port(), "GET", "/healthz", "", "",
+                      c.offered.empty() ? "" : "X-Request-Id: " + c.offered + "\r\n");
+    EXPECT_EQ(r.status, 200) << c.offered;
+    const std::string id = r.header("x-request-id");
+    if (c.kept) {
+      EXPECT_EQ(id, c.offered);
+    } else {
+      EXPECT_NE(id, c.offered);
+      EXPECT_FALSE(id.empty());
+    }
+    EXPECT_TRUE(seen.insert(id).second) << "each request has its own id: " << id;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::ifstream log(server.logFile());
+  int logged = 0;
+  for (std::string line; std::getline(log, line);)
+    if (line.find("event=request ") != std::string::npos) {
+      const auto at = line.find(" request_id=");
+      ASSERT_NE(at, std::string::npos) << line;
+      EXPECT_TRUE(seen.count(line.substr(at + 12))) << line;
+      ++logged;
+    }
+  EXPECT_EQ(logged, static_cast<int>(cases.size()));
 }
 
 }  // namespace
