@@ -40,22 +40,6 @@ HttpResponse grant(Backend& b, const JsonFields& f) {
   });
 }
 
-HttpResponse ledger(Backend& b, const JsonFields& f) {
-  auto player = f.text("player_id");
-  if (!player) return errorResponse(player.error());
-  return answer(b.ledger(*player), [](const std::vector<LedgerEntry>& rows) {
-    return json{{"ledger", listJson(rows, ledgerJson)}};
-  });
-}
-
-HttpResponse payouts(Backend& b, const JsonFields& f) {
-  auto status = f.optionalText("status");
-  if (!status) return errorResponse(status.error());
-  return answer(b.payouts(*status), [](const std::vector<PayoutRecord>& rows) {
-    return json{{"payouts", listJson(rows, payoutJson)}};
-  });
-}
-
 // {"after", "limit"}: rows after the id `after`, at most `limit` (1 to 1000, 100 by default).
 Result<Page> pageOf(const JsonFields& f) {
   auto after = f.integerOr("after", 0);
@@ -65,6 +49,37 @@ Result<Page> pageOf(const JsonFields& f) {
   if (*after < 0 || *limit < 1 || *limit > 1000)
     return fail(ErrorCode::InvalidRequest, "after must be 0 or more and limit 1 to 1000");
   return Page{*after, *limit};
+}
+
+// The payout named by "id" (or "payout_id", its older name).
+Result<std::int64_t> payoutIdOf(const JsonFields& f) {
+  auto id = f.integerOr("id", -1);
+  if (!id) return id.error();
+  if (*id != -1) return *id;
+  return f.integer("payout_id");
+}
+
+HttpResponse ledger(Backend& b, const JsonFields& f) {
+  auto player = f.text("player_id");
+  if (!player) return errorResponse(player.error());
+  auto page = pageOf(f);
+  if (!page) return errorResponse(page.error());
+  return answer(b.ledger(*player, *page), [](const std::vector<LedgerEntry>& rows) {
+    return json{{"ledger", listJson(rows, ledgerJson)}};
+  });
+}
+
+HttpResponse payouts(Backend& b, const JsonFields& f) {
+  auto status = f.optionalText("status");
+  if (!status) return errorResponse(status.error());
+  auto player = f.optionalText("player_id");
+  if (!player) return errorResponse(player.error());
+  auto page = pageOf(f);
+  if (!page) return errorResponse(page.error());
+  return answer(b.payouts(PayoutFilter{*status, player->value_or(""), *page}),
+                [](const std::vector<PayoutView>& rows) {
+                  return json{{"payouts", listJson(rows, payoutViewJson)}};
+                });
 }
 
 HttpResponse signals(Backend& b, const JsonFields& f) {
@@ -85,11 +100,26 @@ HttpResponse signals(Backend& b, const JsonFields& f) {
 }
 
 HttpResponse markPayout(Backend& b, const JsonFields& f) {
-  auto id = f.integer("payout_id");
+  auto id = payoutIdOf(f);
   if (!id) return errorResponse(id.error());
   auto status = f.text("status");
   if (!status) return errorResponse(status.error());
-  return answer(b.markPayout(*id, *status), okJson);
+  return answer(b.markPayout(*id, *status), [](const PayoutMoved&) { return json{{"ok", true}}; });
+}
+
+HttpResponse movePayout(Backend& b, const JsonFields& f, const char* status) {
+  auto id = payoutIdOf(f);
+  if (!id) return errorResponse(id.error());
+  return answer(b.markPayout(*id, status),
+                [&](const PayoutMoved& m) { return payoutMovedJson(*id, m); });
+}
+
+HttpResponse approvePayout(Backend& b, const JsonFields& f) {
+  return movePayout(b, f, payout_status::kPending);
+}
+
+HttpResponse rejectPayout(Backend& b, const JsonFields& f) {
+  return movePayout(b, f, payout_status::kRejected);
 }
 
 HttpResponse ban(Backend& b, const JsonFields& f) {
@@ -139,6 +169,8 @@ void addAdminRoutes(RouteTable& table, Backend& backend) {
   post("/admin/v1/ledger", ledger);
   post("/admin/v1/payouts", payouts);
   post("/admin/v1/payouts/mark", markPayout);
+  post("/admin/v1/payouts/approve", approvePayout);
+  post("/admin/v1/payouts/reject", rejectPayout);
   post("/admin/v1/signals", signals);
   post("/admin/v1/title-settings", setSetting);
   post("/admin/v1/players/ban", ban);

@@ -32,7 +32,23 @@ json payoutJson(const PayoutRecord& p) {
           {"provider", p.provider},
           {"fields", fields.is_discarded() ? json::object() : fields},
           {"status", p.status},
-          {"time", formatUtc(p.time)}};
+          {"time", formatUtc(p.time)},
+          {"item_id", p.itemId},
+          {"price", p.price},
+          {"currency", p.currency}};
+}
+
+json payoutViewJson(const PayoutView& v) {
+  json out = payoutJson(v.payout);
+  out["tier"] = v.tier;
+  return out;
+}
+
+json payoutMovedJson(std::int64_t id, const PayoutMoved& m) {
+  json out = {{"ok", true}, {"payout_id", id}, {"status", m.status}};
+  if (!m.refundCode.empty())
+    out["refund"] = {{"code", m.refundCode}, {"amount", m.refunded}, {"balance", m.balance}};
+  return out;
 }
 
 }  // namespace hilo::server

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "server/domain/payout_review.h"
 #include "server/storage/storage.h"
 
 namespace hilo::server {
@@ -13,6 +14,10 @@ nlohmann::json balancesJson(const Balances& balances);
 nlohmann::json playerJson(const AccountRecord& a);
 nlohmann::json ledgerJson(const LedgerEntry& e);
 nlohmann::json payoutJson(const PayoutRecord& p);
+// payoutJson and the tier of the payout's item.
+nlohmann::json payoutViewJson(const PayoutView& v);
+// {"ok", "payout_id", "status"} and, after a refund, "refund": {"code", "amount", "balance"}.
+nlohmann::json payoutMovedJson(std::int64_t id, const PayoutMoved& m);
 
 template <typename T, typename ToJson>
 nlohmann::json listJson(const std::vector<T>& rows, ToJson&& toJson) {

@@ -35,14 +35,22 @@ void addAdminCommands(CLI::App& admin, AdminArgs& args) {
   set->add_option("code", args.code)->required();
   set->add_option("balance", args.balance)->required();
   set->callback([&] { args.command = "set-balance"; });
+  auto paged = [&](CLI::App* listing) {
+    listing->add_option("--after", args.after, "only rows with ids above this one");
+    listing->add_option("--limit", args.limit, "at most this many rows (default: all)")
+        ->check(CLI::NonNegativeNumber);
+  };
   auto* ledger = admin.add_subcommand("ledger", "list a player's ledger");
   ledger->add_option("player", args.playerId)->required();
+  paged(ledger);
   ledger->callback([&] { args.command = "ledger"; });
   auto* payouts = admin.add_subcommand("payouts", "list payouts");
-  payouts->add_option("--status", args.status, "only pending, paid or rejected");
+  payouts->add_option("--status", args.status, "only review, pending, paid or rejected");
+  payouts->add_option("--player", args.playerId, "only this player's");
+  paged(payouts);
   payouts->callback([&] { args.command = "payouts"; });
   auto* csv = admin.add_subcommand("export-payouts", "payouts as CSV on stdout");
-  csv->add_option("--status", args.status, "only pending, paid or rejected");
+  csv->add_option("--status", args.status, "only review, pending, paid or rejected");
   csv->callback([&] { args.command = "export-payouts"; });
   auto* mark = admin.add_subcommand("mark-payout", "mark a payout pending, paid or rejected");
   mark->add_option("id", args.payoutId)->required();
@@ -54,6 +62,13 @@ void addAdminCommands(CLI::App& admin, AdminArgs& args) {
   auto* unban = admin.add_subcommand("unban", "let a banned player log in again");
   unban->add_option("player", args.playerId)->required();
   unban->callback([&] { args.command = "unban"; });
+  auto* approve = admin.add_subcommand("approve-payout", "move a payout from review to pending");
+  approve->add_option("id", args.payoutId)->required();
+  approve->callback([&] { args.command = "approve-payout"; });
+  auto* reject =
+      admin.add_subcommand("reject-payout", "reject a payout and refund its purchase's coins");
+  reject->add_option("id", args.payoutId)->required();
+  reject->callback([&] { args.command = "reject-payout"; });
   auto* setting = admin.add_subcommand("set-setting", "set a title setting (empty value removes)");
   setting->add_option("key", args.key)->required();
   setting->add_option("value", args.value)->required();
@@ -75,25 +90,31 @@ int runAdmin(const AdminArgs& a, Backend& backend) {
     return print(backend.grant(a.playerId, a.code, a.balance), [](const CurrencyAnswer& c) {
       return json{{"code", c.code}, {"balance", c.balance}};
     });
+  const Page page{a.after, a.limit > 0 ? a.limit : std::numeric_limits<std::int64_t>::max()};
   if (a.command == "ledger")
-    return print(backend.ledger(a.playerId),
+    return print(backend.ledger(a.playerId, page),
                  [](const std::vector<LedgerEntry>& rows) { return listJson(rows, ledgerJson); });
-  if (a.command == "payouts") {
-    std::optional<std::string> status;
-    if (!a.status.empty()) status = a.status;
-    return print(backend.payouts(status),
-                 [](const std::vector<PayoutRecord>& rows) { return listJson(rows, payoutJson); });
-  }
+  std::optional<std::string> status;
+  if (!a.status.empty()) status = a.status;
+  if (a.command == "payouts")
+    return print(
+        backend.payouts(PayoutFilter{status, a.playerId, page}),
+        [](const std::vector<PayoutView>& rows) { return listJson(rows, payoutViewJson); });
   if (a.command == "export-payouts") {
-    std::optional<std::string> status;
-    if (!a.status.empty()) status = a.status;
-    auto rows = backend.payouts(status);
+    auto rows = backend.payouts(PayoutFilter{status, "", page});
     if (!rows) return print(rows, [](const auto&) { return json(); });
-    std::cout << payoutsCsv(*rows);
+    std::vector<PayoutRecord> records;
+    for (const auto& row : *rows) records.push_back(row.payout);
+    std::cout << payoutsCsv(records);
     return 0;
   }
   const auto ok = [](const Done&) { return json{{"ok", true}}; };
-  if (a.command == "mark-payout") return print(backend.markPayout(a.payoutId, a.status), ok);
+  const auto moved = [&](const PayoutMoved& m) { return payoutMovedJson(a.payoutId, m); };
+  if (a.command == "mark-payout") return print(backend.markPayout(a.payoutId, a.status), moved);
+  if (a.command == "approve-payout")
+    return print(backend.markPayout(a.payoutId, payout_status::kPending), moved);
+  if (a.command == "reject-payout")
+    return print(backend.markPayout(a.payoutId, payout_status::kRejected), moved);
   if (a.command == "ban" || a.command == "unban") {
     const bool banned = a.command == "ban";
     return print(backend.setBanned(a.playerId, banned), [&](const Done&) {

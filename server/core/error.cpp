@@ -44,6 +44,10 @@ std::string_view errorName(ErrorCode code) {
       return "CreditRefused";
     case ErrorCode::PayoutIsFinal:
       return "PayoutIsFinal";
+    case ErrorCode::PayoutNotApproved:
+      return "PayoutNotApproved";
+    case ErrorCode::PayoutDoesNotMatchPurchase:
+      return "PayoutDoesNotMatchPurchase";
     case ErrorCode::PlayerBanned:
       return "PlayerBanned";
   }
@@ -87,6 +91,8 @@ int httpStatus(ErrorCode code) {
     case ErrorCode::NoPurchaseToPayOut:
     case ErrorCode::IdempotencyKeyReused:
     case ErrorCode::PayoutIsFinal:
+    case ErrorCode::PayoutNotApproved:
+    case ErrorCode::PayoutDoesNotMatchPurchase:
       return 409;
     case ErrorCode::CreditRefused:
     case ErrorCode::PlayerBanned:

@@ -30,6 +30,8 @@ enum class ErrorCode {
   CreditRefused,
   PayoutIsFinal,
   PlayerBanned,
+  PayoutNotApproved,
+  PayoutDoesNotMatchPurchase,
 };
 
 struct Error {

@@ -119,7 +119,7 @@ Result<PayoutRecord> Backend::submitPayout(std::string_view session, const std::
                                            std::string_view key) {
   auto who = caller(session);
   if (!who) return who.error();
-  return payouts_.submit(who->session.playerId, provider, fields, key);
+  return payouts_.submit(*who->title, who->session.playerId, provider, fields, key);
 }
 
 Result<std::vector<AccountRecord>> Backend::listPlayers() {
@@ -146,21 +146,50 @@ Result<CurrencyAnswer> Backend::grant(const std::string& playerId, const std::st
   return wallets_.grant(**title, playerId, code, balance);
 }
 
-Result<std::vector<LedgerEntry>> Backend::ledger(const std::string& playerId) {
+Result<std::vector<LedgerEntry>> Backend::ledger(const std::string& playerId, const Page& page) {
   auto title = titleOfPlayer(playerId);
   if (!title) return title.error();
-  return storage_.ledger(playerId);
+  return storage_.ledger(playerId, page);
 }
 
-Result<std::vector<PayoutRecord>> Backend::payouts(const std::optional<std::string>& status) {
-  return payouts_.list(status);
+int Backend::tierOf(const PayoutRecord& payout, std::map<std::string, const Title*>& titles) {
+  auto known = titles.find(payout.playerId);
+  if (known == titles.end()) {
+    auto title = titleOfPlayer(payout.playerId);
+    known = titles.emplace(payout.playerId, title ? *title : nullptr).first;
+  }
+  if (known->second == nullptr) return 0;
+  const CatalogItem* item = known->second->item(payout.itemId);
+  return item == nullptr ? 0 : item->tier;
+}
+
+Result<std::vector<PayoutView>> Backend::payouts(const PayoutFilter& filter) {
+  auto rows = payouts_.list(filter);
+  if (!rows) return rows.error();
+  std::map<std::string, const Title*> titles;
+  std::vector<PayoutView> out;
+  out.reserve(rows->size());
+  for (auto& row : *rows) {
+    const int tier = tierOf(row, titles);
+    out.push_back(PayoutView{std::move(row), tier});
+  }
+  return out;
+}
+
+Result<PayoutView> Backend::payout(std::int64_t id) {
+  auto found = payouts_.find(id);
+  if (!found) return found.error();
+  if (!found->has_value()) return fail(ErrorCode::NotFound, "no payout with that id");
+  std::map<std::string, const Title*> titles;
+  const int tier = tierOf(**found, titles);
+  return PayoutView{std::move(**found), tier};
 }
 
 Result<std::vector<FraudSignal>> Backend::signals(const std::string& playerId, const Page& page) {
   return storage_.signals(playerId, page);
 }
 
-Result<Done> Backend::markPayout(std::int64_t id, const std::string& status) {
+Result<PayoutMoved> Backend::markPayout(std::int64_t id, const std::string& status) {
   return payouts_.mark(id, status);
 }
 

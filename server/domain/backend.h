@@ -21,6 +21,7 @@
 
 #include "server/domain/accounts.h"
 #include "server/domain/answers.h"
+#include "server/domain/payout_review.h"
 #include "server/domain/payouts.h"
 #include "server/domain/purchases.h"
 #include "server/domain/sessions.h"
@@ -81,11 +82,19 @@ class Backend {
   // Sets a balance, ledgered as an admin grant.
   Result<CurrencyAnswer> grant(const std::string& playerId, const std::string& code,
                                std::int64_t balance);
-  Result<std::vector<LedgerEntry>> ledger(const std::string& playerId);
-  Result<std::vector<PayoutRecord>> payouts(const std::optional<std::string>& status);
+  // Oldest first, a page of rows.
+  Result<std::vector<LedgerEntry>> ledger(const std::string& playerId,
+                                          const Page& page = Page{
+                                              0, std::numeric_limits<std::int64_t>::max()});
+  // Oldest first, with each payout's item, price and tier.
+  Result<std::vector<PayoutView>> payouts(const PayoutFilter& filter);
+  // NotFound for no payout with that id.
+  Result<PayoutView> payout(std::int64_t id);
   // Refused calls, oldest first; every player's when playerId is empty.
   Result<std::vector<FraudSignal>> signals(const std::string& playerId, const Page& page);
-  Result<Done> markPayout(std::int64_t id, const std::string& status);
+  // Forward only: review -> pending -> paid, review or pending -> rejected, which refunds the
+  // purchase once (Storage::markPayout). "pending" approves a payout in review.
+  Result<PayoutMoved> markPayout(std::int64_t id, const std::string& status);
   // InvalidTitle for an unknown title.
   Result<std::map<std::string, std::string>> settingsOfTitle(const std::string& title);
   // InvalidTitle for an unknown title; an empty value removes the key.
@@ -118,6 +127,8 @@ class Backend {
   };
   Result<Caller> caller(std::string_view session);
   Result<const Title*> titleOfPlayer(const std::string& playerId);
+  // The tier of the payout's item in its player's title; 0 when unknown.
+  int tierOf(const PayoutRecord& payout, std::map<std::string, const Title*>& titles);
 
   Storage& storage_;
   const TitleRegistry& titles_;

@@ -69,10 +69,16 @@ bool fromKeptText(const std::string& text, PurchaseAnswer& out) {
 bool fromKeptText(const std::string& text, PayoutRecord& out) {
   const json j = parsed(text);
   if (!j.is_object() || !j.contains("id") || !j.contains("purchase_id")) return false;
-  out = {
-      j["id"].get<std::int64_t>(),    j.value("player_id", ""), j["purchase_id"].get<std::string>(),
-      j.value("provider", ""),        j.value("fields", ""),    j.value("status", ""),
-      j.value("time", UnixSeconds{0})};
+  out = {j["id"].get<std::int64_t>(),
+         j.value("player_id", ""),
+         j["purchase_id"].get<std::string>(),
+         j.value("provider", ""),
+         j.value("fields", ""),
+         j.value("status", ""),
+         j.value("time", UnixSeconds{0}),
+         "",
+         0,
+         ""};
   return true;
 }
 

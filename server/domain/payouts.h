@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "server/core/clock.h"
+#include "server/domain/title.h"
 #include "server/storage/storage.h"
 
 namespace hilo::server {
@@ -16,23 +17,35 @@ struct PayoutOptions {
   std::string playerField = "PlayfabIdValue";
   // Fields every form must carry besides the player field.
   std::vector<std::string> requiredFields;
+  // The form field carrying the payout's amount, by provider: the game's own.
+  std::map<std::string, std::string> amountFields = {{"paypal", "DollarAmountValue"},
+                                                     {"paytm", "RupeesAmountValue"}};
 };
+
+// The tier a payout is priced for: the player's "CT" balance, any value but 1, 2 or 3 (0 while
+// undecided) counting as 4, as the game's forms pick their items.
+int payoutTier(std::int64_t countryTier);
 
 // Payout requests of the game's payment forms, each tied to one purchase.
 class Payouts {
  public:
   Payouts(Storage& storage, const Clock& clock, PayoutOptions options);
 
-  // InvalidRequest when a required field is missing or empty; Forbidden when the form names
-  // another player than `sessionPlayer` (the caller's session); NoPurchaseToPayOut when every
-  // purchase of the player has a payout. A non-empty idempotency key stores it at most once.
-  Result<PayoutRecord> submit(const std::string& sessionPlayer, const std::string& provider,
+  // InvalidRequest when the player field, the provider's amount field or a required field is
+  // missing or empty; Forbidden when the form names another player than `sessionPlayer` (the
+  // caller's session); NoPurchaseToPayOut when every purchase of the player has a payout;
+  // PayoutDoesNotMatchPurchase (kept as a fraud signal) when the purchase the payout would be
+  // tied to is not the payout item of the form's amount for the player's tier. A non-empty
+  // idempotency key stores it at most once. A player with fraud signals waits in "review".
+  Result<PayoutRecord> submit(const Title& title, const std::string& sessionPlayer,
+                              const std::string& provider,
                               const std::map<std::string, std::string>& fields,
                               std::string_view key = {});
-  Result<std::vector<PayoutRecord>> list(const std::optional<std::string>& status);
-  // InvalidRequest for a status other than pending, paid or rejected; PayoutIsFinal once it is
-  // paid or rejected. A payout of a player with fraud signals starts in "review".
-  Result<Done> mark(std::int64_t id, const std::string& status);
+  Result<std::vector<PayoutRecord>> list(const PayoutFilter& filter);
+  Result<std::optional<PayoutRecord>> find(std::int64_t id);
+  // InvalidRequest for a status other than pending, paid or rejected; otherwise as
+  // Storage::markPayout: forward only, a rejection refunding the purchase once.
+  Result<PayoutMoved> mark(std::int64_t id, const std::string& status);
 
  private:
   Storage& storage_;

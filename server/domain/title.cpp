@@ -16,6 +16,23 @@ const CatalogItem* Title::item(std::string_view itemId) const {
   return it == catalog.end() ? nullptr : &it->second;
 }
 
+void derivePayout(CatalogItem& item) {
+  // "N USD For Tier T Countries", N a whole number of dollars and T one digit from 1 to 4.
+  const std::string_view id = item.itemId;
+  constexpr std::string_view kMid = " USD For Tier ";
+  constexpr std::string_view kEnd = " Countries";
+  const auto mid = id.find(kMid);
+  if (mid == 0 || mid == std::string_view::npos || mid > 6) return;
+  const std::string_view usd = id.substr(0, mid);
+  const std::string_view rest = id.substr(mid + kMid.size());
+  if (rest.size() != 1 + kEnd.size() || rest.substr(1) != kEnd) return;
+  if (rest[0] < '1' || rest[0] > '4') return;
+  if (usd.find_first_not_of("0123456789") != std::string_view::npos || usd[0] == '0') return;
+  item.tier = rest[0] - '0';
+  item.payoutAmounts = {{"paypal", std::string(usd)},
+                        {"paytm", std::to_string(50 * std::stoi(std::string(usd)))}};
+}
+
 Title defaultTitle() {
   Title t;
   t.id = "HILO";
@@ -32,6 +49,7 @@ Title defaultTitle() {
           std::to_string(usd[row]) + " USD For Tier " + std::to_string(tier) + " Countries";
       item.price = prices[row][tier - 1];
       item.currency = "CO";
+      derivePayout(item);
       t.catalog[item.itemId] = item;
     }
   }
@@ -47,6 +65,20 @@ bool isInt32(const json& v) {
   if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= std::numeric_limits<int32_t>::max();
   auto n = v.get<std::int64_t>();
   return n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max();
+}
+
+bool readPayout(const json& j, CatalogItem& item) {
+  if (!j.is_object() || !j.contains("tier") || !j["tier"].is_number_integer() ||
+      !j.contains("amounts") || !j["amounts"].is_object())
+    return false;
+  const auto tier = j["tier"].get<std::int64_t>();
+  if (tier < 1 || tier > 4) return false;
+  item.tier = static_cast<int>(tier);
+  for (const auto& [provider, amount] : j["amounts"].items()) {
+    if (!amount.is_string() || amount.get<std::string>().empty()) return false;
+    item.payoutAmounts[provider] = amount.get<std::string>();
+  }
+  return true;
 }
 
 Result<Title> parseTitle(const json& j) {
@@ -72,11 +104,21 @@ Result<Title> parseTitle(const json& j) {
           !entry.contains("currency") || !entry["currency"].is_string())
         return fail(ErrorCode::InvalidRequest,
                     "title " + t.id + ": catalog items need item_id, price >= 0 and currency");
-      CatalogItem item{entry["item_id"].get<std::string>(), entry["price"].get<std::int32_t>(),
-                       entry["currency"].get<std::string>()};
+      CatalogItem item;
+      item.itemId = entry["item_id"].get<std::string>();
+      item.price = entry["price"].get<std::int32_t>();
+      item.currency = entry["currency"].get<std::string>();
       if (!t.hasCurrency(item.currency))
         return fail(ErrorCode::InvalidRequest, "title " + t.id + ": item " + item.itemId +
                                                    " is priced in an unknown currency");
+      if (entry.contains("payout")) {
+        if (!readPayout(entry["payout"], item))
+          return fail(ErrorCode::InvalidRequest,
+                      "title " + t.id + ": item " + item.itemId +
+                          " needs \"payout\": {\"tier\": 1 to 4, \"amounts\": {PROVIDER: TEXT}}");
+      } else {
+        derivePayout(item);
+      }
       t.catalog[item.itemId] = item;
     }
   }

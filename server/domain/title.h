@@ -16,7 +16,16 @@ struct CatalogItem {
   std::string itemId;
   std::int32_t price = 0;
   std::string currency;
+  // A payout item: the country tier it is priced for (1 to 4; 0: not a payout item) and the
+  // amount a payment form of each provider carries for it ("paypal" -> "1", "paytm" -> "50").
+  int tier = 0;
+  std::map<std::string, std::string> payoutAmounts;
 };
+
+// The payout of an item named "N USD For Tier T Countries": tier T, N dollars on the PayPal
+// form and 50 * N rupees on the Paytm form, as the game's forms send them. Leaves any other
+// name as it is.
+void derivePayout(CatalogItem& item);
 
 // A title: its currencies (code -> opening balance) and its catalog (item id -> item).
 struct Title {
@@ -34,7 +43,9 @@ struct Title {
 Title defaultTitle();
 
 // Reads one title object ({"id", "currencies", "catalog": [...], "earning": {...}}) or an
-// array of them; a title without "earning" takes the default rules.
+// array of them; a title without "earning" takes the default rules. A catalog item may say
+// what it pays out ({"payout": {"tier": 2, "amounts": {"paypal": "1", "paytm": "50"}}});
+// without that its name decides (derivePayout).
 // Fails with InvalidRequest and a message naming the fault.
 Result<std::map<std::string, Title>> parseTitles(std::string_view json);
 Result<std::map<std::string, Title>> loadTitleFile(const std::string& path);

@@ -241,30 +241,52 @@ Result<std::int32_t> MemoryStorage::purchase(const PurchaseRecord& purchase,
   return balance;
 }
 
-Result<std::vector<LedgerEntry>> MemoryStorage::ledger(const std::string& playerId) {
+Result<std::vector<LedgerEntry>> MemoryStorage::ledger(const std::string& playerId,
+                                                       const Page& page) {
   std::lock_guard lock(mutex_);
   std::vector<LedgerEntry> out;
-  std::copy_if(ledger_.begin(), ledger_.end(), std::back_inserter(out),
-               [&](const LedgerEntry& e) { return e.playerId == playerId; });
+  for (const auto& e : ledger_) {
+    if (static_cast<std::int64_t>(out.size()) >= page.limit) break;
+    if (e.playerId == playerId && e.id > page.after) out.push_back(e);
+  }
   return out;
 }
 
 Result<PayoutRecord> MemoryStorage::insertPayout(const PayoutRecord& payout,
-                                                 const KeyedWrite* keyed) {
+                                                 const KeyedWrite* keyed,
+                                                 const PayoutCheck* check) {
   std::lock_guard lock(mutex_);
   if (keyKeptLocked(payout.playerId, keyed)) return keyReused();
   std::set<std::string> paid;
   for (const auto& p : payouts_) paid.insert(p.purchaseId);
+  std::optional<Error> firstRefusal;
   for (const auto& purchase : purchases_) {
     if (purchase.playerId != payout.playerId || paid.count(purchase.purchaseId)) continue;
+    if (check != nullptr) {
+      if (auto refused = (*check)(purchase)) {
+        if (!firstRefusal) firstRefusal = refused;
+        continue;
+      }
+    }
     PayoutRecord stored = payout;
     stored.id = static_cast<std::int64_t>(payouts_.size()) + 1;
     stored.purchaseId = purchase.purchaseId;
     payouts_.push_back(stored);
     keepLocked(stored.playerId, keyed, {0, stored.id, stored.purchaseId});
-    return stored;
+    return withPurchaseLocked(stored);
   }
+  if (firstRefusal) return *firstRefusal;
   return fail(ErrorCode::NoPurchaseToPayOut, "no purchase of that player is left to pay out");
+}
+
+PayoutRecord MemoryStorage::withPurchaseLocked(PayoutRecord payout) const {
+  for (const auto& purchase : purchases_) {
+    if (purchase.purchaseId != payout.purchaseId) continue;
+    payout.itemId = purchase.itemId;
+    payout.price = purchase.price;
+    payout.currency = purchase.currency;
+  }
+  return payout;
 }
 
 Result<std::optional<KeptAnswer>> MemoryStorage::keptAnswer(const std::string& playerId,
@@ -282,21 +304,45 @@ Result<Done> MemoryStorage::keepAnswer(const std::string& playerId, const std::s
   return Done{};
 }
 
-Result<std::vector<PayoutRecord>> MemoryStorage::payouts(const std::optional<std::string>& status) {
+Result<std::vector<PayoutRecord>> MemoryStorage::payouts(const PayoutFilter& filter) {
   std::lock_guard lock(mutex_);
   std::vector<PayoutRecord> out;
-  std::copy_if(payouts_.begin(), payouts_.end(), std::back_inserter(out),
-               [&](const PayoutRecord& p) { return !status || p.status == *status; });
+  for (const auto& p : payouts_) {
+    if (static_cast<std::int64_t>(out.size()) >= filter.page.limit) break;
+    if (p.id <= filter.page.after || (filter.status && p.status != *filter.status) ||
+        (!filter.playerId.empty() && p.playerId != filter.playerId))
+      continue;
+    out.push_back(withPurchaseLocked(p));
+  }
   return out;
 }
 
-Result<Done> MemoryStorage::markPayout(std::int64_t id, const std::string& status) {
+Result<std::optional<PayoutRecord>> MemoryStorage::findPayout(std::int64_t id) {
+  std::lock_guard lock(mutex_);
+  for (const auto& p : payouts_)
+    if (p.id == id) return std::optional<PayoutRecord>{withPurchaseLocked(p)};
+  return std::optional<PayoutRecord>{};
+}
+
+Result<PayoutMoved> MemoryStorage::markPayout(std::int64_t id, const PayoutMove& move) {
   std::lock_guard lock(mutex_);
   for (auto& p : payouts_) {
     if (p.id != id) continue;
-    if (p.status == "paid" || p.status == "rejected") return payoutIsFinal();
-    p.status = status;
-    return Done{};
+    if (auto refused = payoutMoveRefused(p.status, move.to)) return *refused;
+    PayoutMoved moved{move.to, "", 0, 0};
+    if (move.to == payout_status::kRejected) {
+      const PayoutRecord full = withPurchaseLocked(p);
+      std::int32_t& balance = balances_[p.playerId][full.currency];
+      const std::int64_t next = std::int64_t{balance} + full.price;
+      if (!inInt32(next))
+        return fail(ErrorCode::BalanceOutOfRange, "the refund would leave the 32-bit range");
+      balance = static_cast<std::int32_t>(next);
+      ledgerLocked(p.playerId, full.currency, full.price, balance, reason::kPayoutRefund,
+                   full.purchaseId, move.time);
+      moved = {move.to, full.currency, full.price, balance};
+    }
+    p.status = move.to;
+    return moved;
   }
   return fail(ErrorCode::NotFound, "no payout with that id");
 }

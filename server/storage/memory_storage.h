@@ -38,15 +38,19 @@ class MemoryStorage final : public Storage {
                            std::int32_t opening, UnixSeconds time) override;
   Result<std::int32_t> purchase(const PurchaseRecord& purchase,
                                 const KeyedWrite* keyed = nullptr) override;
-  Result<std::vector<LedgerEntry>> ledger(const std::string& playerId) override;
-  Result<PayoutRecord> insertPayout(const PayoutRecord& payout,
-                                    const KeyedWrite* keyed = nullptr) override;
+  Result<std::vector<LedgerEntry>> ledger(const std::string& playerId,
+                                          const Page& page = Page{
+                                              0,
+                                              std::numeric_limits<std::int64_t>::max()}) override;
+  Result<PayoutRecord> insertPayout(const PayoutRecord& payout, const KeyedWrite* keyed = nullptr,
+                                    const PayoutCheck* check = nullptr) override;
   Result<std::optional<KeptAnswer>> keptAnswer(const std::string& playerId,
                                                const std::string& key) override;
   Result<Done> keepAnswer(const std::string& playerId, const std::string& key,
                           const KeptAnswer& answer, UnixSeconds time) override;
-  Result<std::vector<PayoutRecord>> payouts(const std::optional<std::string>& status) override;
-  Result<Done> markPayout(std::int64_t id, const std::string& status) override;
+  Result<std::vector<PayoutRecord>> payouts(const PayoutFilter& filter) override;
+  Result<std::optional<PayoutRecord>> findPayout(std::int64_t id) override;
+  Result<PayoutMoved> markPayout(std::int64_t id, const PayoutMove& move) override;
   Result<FraudSignal> insertSignal(const FraudSignal& signal) override;
   Result<std::vector<FraudSignal>> signals(const std::string& playerId, const Page& page) override;
   Result<std::map<std::string, std::string>> titleSettings(const std::string& title) override;
@@ -62,6 +66,8 @@ class MemoryStorage final : public Storage {
   bool keyKeptLocked(const std::string& playerId, const KeyedWrite* keyed) const;
   void keepLocked(const std::string& playerId, const KeyedWrite* keyed,
                   const WriteOutcome& outcome);
+  // The payout with its purchase's item, price and currency.
+  PayoutRecord withPurchaseLocked(PayoutRecord payout) const;
 
   std::mutex mutex_;
   std::vector<AccountRecord> accounts_;  // in creation order

@@ -29,6 +29,8 @@ CREATE INDEX IF NOT EXISTS purchases_player ON purchases(player_id, seq);
 CREATE TABLE IF NOT EXISTS payouts (
   id BIGSERIAL PRIMARY KEY, player_id TEXT NOT NULL, purchase_id TEXT NOT NULL UNIQUE,
   provider TEXT NOT NULL, fields TEXT NOT NULL, status TEXT NOT NULL, time BIGINT NOT NULL);
+CREATE INDEX IF NOT EXISTS payouts_status ON payouts(status, id);
+CREATE INDEX IF NOT EXISTS payouts_player ON payouts(player_id, id);
 CREATE TABLE IF NOT EXISTS title_settings (
   title TEXT NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY (title, key));
 CREATE TABLE IF NOT EXISTS idempotency (
@@ -58,6 +60,19 @@ CREATE UNLOGGED TABLE IF NOT EXISTS call_buckets (key TEXT PRIMARY KEY, tat_ms B
 #define HILO_ACCOUNT_COLUMNS                                                        \
   "player_id, title, coalesce(device_id, ''), coalesce(email, ''), password_hash, " \
   "display_name, created"
+
+// Payouts with their purchases' item, price and currency.
+#define HILO_PAYOUT_SELECT                                                                  \
+  "SELECT o.id, o.player_id, o.purchase_id, o.provider, o.fields, o.status, o.time, "       \
+  "coalesce(p.item_id, ''), coalesce(p.price, 0), coalesce(p.currency, '') FROM payouts o " \
+  "LEFT JOIN purchases p ON p.purchase_id = o.purchase_id "
+
+PayoutRecord readPayout(const PgResult& r, int i) {
+  return PayoutRecord{r.integer(i, 0), r.text(i, 1), r.text(i, 2),
+                      r.text(i, 3),    r.text(i, 4), r.text(i, 5),
+                      r.integer(i, 6), r.text(i, 7), static_cast<std::int32_t>(r.integer(i, 8)),
+                      r.text(i, 9)};
+}
 
 AccountRecord readAccount(const PgResult& r, int row) {
   return AccountRecord{r.text(row, 0), r.text(row, 1), r.text(row, 2),   r.text(row, 3),
@@ -393,13 +408,14 @@ Result<std::int32_t> PostgresStorage::purchase(const PurchaseRecord& p, const Ke
   });
 }
 
-Result<std::vector<LedgerEntry>> PostgresStorage::ledger(const std::string& playerId) {
+Result<std::vector<LedgerEntry>> PostgresStorage::ledger(const std::string& playerId,
+                                                         const Page& page) {
   return guarded("ledger", [&]() -> Result<std::vector<LedgerEntry>> {
     auto c = pool_->take();
     auto r = c->query(
         "SELECT id, player_id, code, delta, balance, reason, ref, time FROM ledger "
-        "WHERE player_id = $1 ORDER BY id",
-        {playerId});
+        "WHERE player_id = $1 AND id > $2::bigint ORDER BY id LIMIT $3::bigint",
+        {playerId, page.after, page.limit});
     std::vector<LedgerEntry> out;
     for (int i = 0; i < r.rows(); ++i)
       out.push_back(LedgerEntry{r.integer(i, 0), r.text(i, 1), r.text(i, 2), r.integer(i, 3),
@@ -410,7 +426,8 @@ Result<std::vector<LedgerEntry>> PostgresStorage::ledger(const std::string& play
 }
 
 Result<PayoutRecord> PostgresStorage::insertPayout(const PayoutRecord& payout,
-                                                   const KeyedWrite* keyed) {
+                                                   const KeyedWrite* keyed,
+                                                   const PayoutCheck* check) {
   return guarded("insert_payout", [&]() -> Result<PayoutRecord> {
     auto c = pool_->take();
     PgTransaction t(*c);
@@ -418,13 +435,31 @@ Result<PayoutRecord> PostgresStorage::insertPayout(const PayoutRecord& payout,
     c->query("SELECT 1 FROM accounts WHERE player_id = $1 FOR UPDATE", {payout.playerId});
     if (keyKept(*c, payout.playerId, keyed)) return keyReused();
     auto open = c->query(
-        "SELECT purchase_id FROM purchases p WHERE player_id = $1 AND NOT EXISTS "
-        "(SELECT 1 FROM payouts o WHERE o.purchase_id = p.purchase_id) ORDER BY seq LIMIT 1",
+        "SELECT purchase_id, player_id, item_id, price, currency, time FROM purchases p "
+        "WHERE player_id = $1 AND NOT EXISTS "
+        "(SELECT 1 FROM payouts o WHERE o.purchase_id = p.purchase_id) ORDER BY seq",
         {payout.playerId});
-    if (open.rows() == 0)
+    std::optional<PurchaseRecord> fits;
+    std::optional<Error> firstRefusal;
+    for (int i = 0; !fits && i < open.rows(); ++i) {
+      const PurchaseRecord bought{open.text(i, 0), open.text(i, 1),
+                                  open.text(i, 2), static_cast<std::int32_t>(open.integer(i, 3)),
+                                  open.text(i, 4), open.integer(i, 5)};
+      auto refused = check != nullptr ? (*check)(bought) : std::nullopt;
+      if (!refused)
+        fits = bought;
+      else if (!firstRefusal)
+        firstRefusal = refused;
+    }
+    if (!fits) {
+      if (firstRefusal) return *firstRefusal;
       return fail(ErrorCode::NoPurchaseToPayOut, "no purchase of that player is left to pay out");
+    }
     PayoutRecord stored = payout;
-    stored.purchaseId = open.text(0, 0);
+    stored.purchaseId = fits->purchaseId;
+    stored.itemId = fits->itemId;
+    stored.price = fits->price;
+    stored.currency = fits->currency;
     auto r = c->query(
         "INSERT INTO payouts(player_id, purchase_id, provider, fields, status, time) "
         "VALUES ($1, $2, $3, $4, $5, $6::bigint) RETURNING id",
@@ -438,19 +473,26 @@ Result<PayoutRecord> PostgresStorage::insertPayout(const PayoutRecord& payout,
   });
 }
 
-Result<std::vector<PayoutRecord>> PostgresStorage::payouts(
-    const std::optional<std::string>& status) {
+Result<std::vector<PayoutRecord>> PostgresStorage::payouts(const PayoutFilter& filter) {
   return guarded("payouts", [&]() -> Result<std::vector<PayoutRecord>> {
     auto c = pool_->take();
-    auto r = c->query(
-        "SELECT id, player_id, purchase_id, provider, fields, status, time FROM payouts "
-        "WHERE $1::text IS NULL OR status = $1 ORDER BY id",
-        {status ? PgParam(*status) : PgParam::null()});
+    auto r = c->query(HILO_PAYOUT_SELECT
+                      "WHERE ($1::text IS NULL OR o.status = $1) AND ($2 = '' OR o.player_id = $2) "
+                      "AND o.id > $3::bigint ORDER BY o.id LIMIT $4::bigint",
+                      {filter.status ? PgParam(*filter.status) : PgParam::null(), filter.playerId,
+                       filter.page.after, filter.page.limit});
     std::vector<PayoutRecord> out;
-    for (int i = 0; i < r.rows(); ++i)
-      out.push_back(PayoutRecord{r.integer(i, 0), r.text(i, 1), r.text(i, 2), r.text(i, 3),
-                                 r.text(i, 4), r.text(i, 5), r.integer(i, 6)});
+    for (int i = 0; i < r.rows(); ++i) out.push_back(readPayout(r, i));
     return out;
+  });
+}
+
+Result<std::optional<PayoutRecord>> PostgresStorage::findPayout(std::int64_t id) {
+  return guarded("find_payout", [&]() -> Result<std::optional<PayoutRecord>> {
+    auto c = pool_->take();
+    auto r = c->query(HILO_PAYOUT_SELECT "WHERE o.id = $1::bigint", {id});
+    if (r.rows() == 0) return std::optional<PayoutRecord>{};
+    return std::optional<PayoutRecord>{readPayout(r, 0)};
   });
 }
 
@@ -483,17 +525,32 @@ Result<std::vector<FraudSignal>> PostgresStorage::signals(const std::string& pla
   });
 }
 
-Result<Done> PostgresStorage::markPayout(std::int64_t id, const std::string& status) {
-  return guarded("mark_payout", [&]() -> Result<Done> {
+Result<PayoutMoved> PostgresStorage::markPayout(std::int64_t id, const PayoutMove& move) {
+  return guarded("mark_payout", [&]() -> Result<PayoutMoved> {
     auto c = pool_->take();
-    auto r = c->query(
-        "UPDATE payouts SET status = $2 WHERE id = $1::bigint "
-        "AND status NOT IN ('paid', 'rejected') RETURNING id",
-        {id, status});
-    if (r.rows() == 1) return Done{};
-    if (c->query("SELECT 1 FROM payouts WHERE id = $1::bigint", {id}).rows() == 1)
-      return payoutIsFinal();
-    return fail(ErrorCode::NotFound, "no payout with that id");
+    PgTransaction t(*c);
+    // The payout row locked: a racing move waits here and then sees this one's status.
+    auto found = c->query(HILO_PAYOUT_SELECT "WHERE o.id = $1::bigint FOR UPDATE OF o", {id});
+    if (found.rows() == 0) return fail(ErrorCode::NotFound, "no payout with that id");
+    const PayoutRecord payout = readPayout(found, 0);
+    if (auto refused = payoutMoveRefused(payout.status, move.to)) return *refused;
+    PayoutMoved moved{move.to, "", 0, 0};
+    if (move.to == payout_status::kRejected) {
+      auto r = c->query(
+          "WITH u AS (UPDATE balances SET balance = balance + $3::integer "
+          "WHERE player_id = $1 AND code = $2 "
+          "AND balance::bigint + $3::bigint <= 2147483647 RETURNING balance) "
+          "INSERT INTO ledger(player_id, code, delta, balance, reason, ref, time) "
+          "SELECT $1, $2, $3::bigint, balance, $4, $5, $6::bigint FROM u RETURNING balance",
+          {payout.playerId, payout.currency, payout.price, reason::kPayoutRefund, payout.purchaseId,
+           move.time});
+      if (r.rows() != 1)
+        return fail(ErrorCode::BalanceOutOfRange, "the refund would leave the 32-bit range");
+      moved = {move.to, payout.currency, payout.price, static_cast<std::int32_t>(r.integer(0, 0))};
+    }
+    c->query("UPDATE payouts SET status = $2 WHERE id = $1::bigint", {id, move.to});
+    t.commit();
+    return moved;
   });
 }
 

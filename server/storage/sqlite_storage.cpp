@@ -33,6 +33,8 @@ CREATE TABLE IF NOT EXISTS payouts (
   id INTEGER PRIMARY KEY AUTOINCREMENT, player_id TEXT NOT NULL,
   purchase_id TEXT NOT NULL UNIQUE, provider TEXT NOT NULL, fields TEXT NOT NULL,
   status TEXT NOT NULL, time INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS payouts_status ON payouts(status, id);
+CREATE INDEX IF NOT EXISTS payouts_player ON payouts(player_id, id);
 CREATE TABLE IF NOT EXISTS title_settings (
   title TEXT NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY (title, key));
 CREATE TABLE IF NOT EXISTS idempotency (
@@ -181,6 +183,19 @@ bool keyKept(SqliteConnection& c, const std::string& playerId, const KeyedWrite*
 
 Error keyReused() {
   return fail(ErrorCode::IdempotencyKeyReused, "that idempotency key was used already");
+}
+
+// Payouts with their purchases' item, price and currency.
+#define HILO_PAYOUT_SELECT                                                            \
+  "SELECT o.id, o.player_id, o.purchase_id, o.provider, o.fields, o.status, o.time, " \
+  "ifnull(p.item_id, ''), ifnull(p.price, 0), ifnull(p.currency, '') FROM payouts o " \
+  "LEFT JOIN purchases p ON p.purchase_id = o.purchase_id "
+
+PayoutRecord readPayout(const SqliteStatement& s) {
+  return PayoutRecord{s.integer(0), s.text(1), s.text(2),
+                      s.text(3),    s.text(4), s.text(5),
+                      s.integer(6), s.text(7), static_cast<std::int32_t>(s.integer(8)),
+                      s.text(9)};
 }
 
 }  // namespace
@@ -460,13 +475,14 @@ Result<std::int32_t> SqliteStorage::purchase(const PurchaseRecord& p, const Keye
   });
 }
 
-Result<std::vector<LedgerEntry>> SqliteStorage::ledger(const std::string& playerId) {
+Result<std::vector<LedgerEntry>> SqliteStorage::ledger(const std::string& playerId,
+                                                       const Page& page) {
   return guarded("ledger", [&]() -> Result<std::vector<LedgerEntry>> {
     auto c = readers_->take();
     auto s = c->prepare(
         "SELECT id, player_id, code, delta, balance, reason, ref, time FROM ledger "
-        "WHERE player_id = ?1 ORDER BY id");
-    s.bind(1, playerId);
+        "WHERE player_id = ?1 AND id > ?2 ORDER BY id LIMIT ?3");
+    s.bind(1, playerId).bind(2, page.after).bind(3, page.limit);
     std::vector<LedgerEntry> out;
     while (s.step())
       out.push_back(LedgerEntry{s.integer(0), s.text(1), s.text(2), s.integer(3),
@@ -477,19 +493,38 @@ Result<std::vector<LedgerEntry>> SqliteStorage::ledger(const std::string& player
 }
 
 Result<PayoutRecord> SqliteStorage::insertPayout(const PayoutRecord& payout,
-                                                 const KeyedWrite* keyed) {
+                                                 const KeyedWrite* keyed,
+                                                 const PayoutCheck* check) {
   return guarded("insert_payout", [&]() -> Result<PayoutRecord> {
     Write w(*this);
     if (keyKept(*w, payout.playerId, keyed)) return keyReused();
     PayoutRecord stored = payout;
     {
       auto s = (*w).prepare(
-          "SELECT purchase_id FROM purchases p WHERE player_id = ?1 AND NOT EXISTS "
-          "(SELECT 1 FROM payouts o WHERE o.purchase_id = p.purchase_id) ORDER BY seq LIMIT 1");
+          "SELECT purchase_id, player_id, item_id, price, currency, time FROM purchases p "
+          "WHERE player_id = ?1 AND NOT EXISTS "
+          "(SELECT 1 FROM payouts o WHERE o.purchase_id = p.purchase_id) ORDER BY seq");
       s.bind(1, payout.playerId);
-      if (!s.step())
+      std::optional<PurchaseRecord> fits;
+      std::optional<Error> firstRefusal;
+      while (!fits && s.step()) {
+        const PurchaseRecord bought{s.text(0), s.text(1),
+                                    s.text(2), static_cast<std::int32_t>(s.integer(3)),
+                                    s.text(4), s.integer(5)};
+        auto refused = check != nullptr ? (*check)(bought) : std::nullopt;
+        if (!refused)
+          fits = bought;
+        else if (!firstRefusal)
+          firstRefusal = refused;
+      }
+      if (!fits) {
+        if (firstRefusal) return *firstRefusal;
         return fail(ErrorCode::NoPurchaseToPayOut, "no purchase of that player is left to pay out");
-      stored.purchaseId = s.text(0);
+      }
+      stored.purchaseId = fits->purchaseId;
+      stored.itemId = fits->itemId;
+      stored.price = fits->price;
+      stored.currency = fits->currency;
     }
     {
       auto s = (*w).prepare(
@@ -511,18 +546,27 @@ Result<PayoutRecord> SqliteStorage::insertPayout(const PayoutRecord& payout,
   });
 }
 
-Result<std::vector<PayoutRecord>> SqliteStorage::payouts(const std::optional<std::string>& status) {
+Result<std::vector<PayoutRecord>> SqliteStorage::payouts(const PayoutFilter& filter) {
   return guarded("payouts", [&]() -> Result<std::vector<PayoutRecord>> {
     auto c = readers_->take();
-    auto s = c->prepare(
-        "SELECT id, player_id, purchase_id, provider, fields, status, time FROM payouts "
-        "WHERE ?1 IS NULL OR status = ?1 ORDER BY id");
-    if (status) s.bind(1, *status);
+    auto s = c->prepare(HILO_PAYOUT_SELECT
+                        "WHERE (?1 IS NULL OR o.status = ?1) AND (?2 = '' OR o.player_id = ?2) "
+                        "AND o.id > ?3 ORDER BY o.id LIMIT ?4");
+    if (filter.status) s.bind(1, *filter.status);
+    s.bind(2, filter.playerId).bind(3, filter.page.after).bind(4, filter.page.limit);
     std::vector<PayoutRecord> out;
-    while (s.step())
-      out.push_back(PayoutRecord{s.integer(0), s.text(1), s.text(2), s.text(3), s.text(4),
-                                 s.text(5), s.integer(6)});
+    while (s.step()) out.push_back(readPayout(s));
     return out;
+  });
+}
+
+Result<std::optional<PayoutRecord>> SqliteStorage::findPayout(std::int64_t id) {
+  return guarded("find_payout", [&]() -> Result<std::optional<PayoutRecord>> {
+    auto c = readers_->take();
+    auto s = c->prepare(HILO_PAYOUT_SELECT "WHERE o.id = ?1");
+    s.bind(1, id);
+    if (!s.step()) return std::optional<PayoutRecord>{};
+    return std::optional<PayoutRecord>{readPayout(s)};
   });
 }
 
@@ -557,23 +601,37 @@ Result<std::vector<FraudSignal>> SqliteStorage::signals(const std::string& playe
   });
 }
 
-Result<Done> SqliteStorage::markPayout(std::int64_t id, const std::string& status) {
-  return guarded("mark_payout", [&]() -> Result<Done> {
+Result<PayoutMoved> SqliteStorage::markPayout(std::int64_t id, const PayoutMove& move) {
+  return guarded("mark_payout", [&]() -> Result<PayoutMoved> {
     Write w(*this);
+    PayoutRecord payout;
     {
-      auto found = (*w).prepare("SELECT status FROM payouts WHERE id = ?1");
+      auto found = (*w).prepare(HILO_PAYOUT_SELECT "WHERE o.id = ?1");
       found.bind(1, id);
       if (!found.step()) return fail(ErrorCode::NotFound, "no payout with that id");
-      const std::string now = found.text(0);
-      if (now == "paid" || now == "rejected") return payoutIsFinal();
+      payout = readPayout(found);
     }
-    auto s = (*w).prepare("UPDATE payouts SET status = ?2 WHERE id = ?1 RETURNING id");
-    s.bind(1, id).bind(2, status);
-    if (!s.step()) return fail(ErrorCode::NotFound, "no payout with that id");
-    while (s.step()) {
+    if (auto refused = payoutMoveRefused(payout.status, move.to)) return *refused;
+    PayoutMoved moved{move.to, "", 0, 0};
+    if (move.to == payout_status::kRejected) {
+      auto s = (*w).prepare(
+          "UPDATE balances SET balance = balance + ?3 WHERE player_id = ?1 AND code = ?2 "
+          "AND balance + ?3 <= 2147483647 RETURNING balance");
+      s.bind(1, payout.playerId).bind(2, payout.currency).bind(3, std::int64_t{payout.price});
+      if (!s.step())
+        return fail(ErrorCode::BalanceOutOfRange, "the refund would leave the 32-bit range");
+      moved = {move.to, payout.currency, payout.price, static_cast<std::int32_t>(s.integer(0))};
+      while (s.step()) {
+      }
+      insertLedgerRow(*w, payout.playerId, payout.currency, payout.price, moved.balance,
+                      reason::kPayoutRefund, payout.purchaseId, move.time);
     }
+    (*w).prepare("UPDATE payouts SET status = ?2 WHERE id = ?1")
+        .bind(1, id)
+        .bind(2, move.to)
+        .step();
     w.commit();
-    return Done{};
+    return moved;
   });
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "server/core/result.h"
 #include "server/storage/call_buckets.h"
 #include "server/storage/credit_ceiling.h"
+#include "server/storage/payout_moves.h"
 
 namespace hilo::server {
 
@@ -40,6 +42,7 @@ inline constexpr const char* kAdd = "add";
 inline constexpr const char* kSubtract = "subtract";
 inline constexpr const char* kPurchase = "purchase";
 inline constexpr const char* kAdminGrant = "admin_grant";
+inline constexpr const char* kPayoutRefund = "payout_refund";  // ref: the purchase id
 }  // namespace reason
 
 struct LedgerEntry {
@@ -68,8 +71,12 @@ struct PayoutRecord {
   std::string purchaseId;
   std::string provider;  // "paypal" or "paytm"
   std::string fields;    // the form as a JSON object text
-  std::string status;    // "pending" until an operator marks it
+  std::string status;    // payout_status: "review" or "pending" until an operator moves it
   UnixSeconds time = 0;
+  // The purchase's, filled by the store when it reads the payout.
+  std::string itemId;
+  std::int32_t price = 0;
+  std::string currency;
 };
 
 using Balances = std::map<std::string, std::int32_t>;
@@ -160,17 +167,26 @@ class Storage {
   // the balance is below the price. Returns the balance after.
   virtual Result<std::int32_t> purchase(const PurchaseRecord& purchase,
                                         const KeyedWrite* keyed = nullptr) = 0;
-  // Oldest first.
-  virtual Result<std::vector<LedgerEntry>> ledger(const std::string& playerId) = 0;
+  // Oldest first; a page of rows with ids above page.after.
+  virtual Result<std::vector<LedgerEntry>> ledger(
+      const std::string& playerId,
+      const Page& page = Page{0, std::numeric_limits<std::int64_t>::max()}) = 0;
 
-  // Attaches the payout to the player's oldest purchase that has none yet;
-  // NoPurchaseToPayOut when every purchase has one. Fills id and purchaseId.
+  // Attaches the payout to the player's oldest purchase that has none yet and that `check`
+  // (when given) accepts; NoPurchaseToPayOut when every purchase has one, else the check's
+  // refusal of the oldest one when it accepts none. Fills id, purchaseId and the purchase's
+  // item, price and currency.
   virtual Result<PayoutRecord> insertPayout(const PayoutRecord& payout,
-                                            const KeyedWrite* keyed = nullptr) = 0;
-  // All payouts, or those of one status; oldest first.
-  virtual Result<std::vector<PayoutRecord>> payouts(const std::optional<std::string>& status) = 0;
-  // NotFound when no payout has that id; PayoutIsFinal when it is paid or rejected already.
-  virtual Result<Done> markPayout(std::int64_t id, const std::string& status) = 0;
+                                            const KeyedWrite* keyed = nullptr,
+                                            const PayoutCheck* check = nullptr) = 0;
+  // Oldest first, with their purchases' item, price and currency.
+  virtual Result<std::vector<PayoutRecord>> payouts(const PayoutFilter& filter) = 0;
+  virtual Result<std::optional<PayoutRecord>> findPayout(std::int64_t id) = 0;
+  // NotFound when no payout has that id; otherwise as payoutMoveRefused says. A move to
+  // "rejected" credits the purchase's price back with one "payout_refund" ledger row in the
+  // same transaction, so of two racing rejections one refunds and the other is PayoutIsFinal;
+  // BalanceOutOfRange (nothing changed) when the refund would leave the 32-bit range.
+  virtual Result<PayoutMoved> markPayout(std::int64_t id, const PayoutMove& move) = 0;
 
   // The answer kept under a player's key, if any.
   virtual Result<std::optional<KeptAnswer>> keptAnswer(const std::string& playerId,

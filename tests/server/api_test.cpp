@@ -51,8 +51,11 @@ class DownStorage final : public Storage {
   Result<std::int32_t> purchase(const PurchaseRecord&, const KeyedWrite*) override {
     return down();
   }
-  Result<std::vector<LedgerEntry>> ledger(const std::string&) override { return down(); }
-  Result<PayoutRecord> insertPayout(const PayoutRecord&, const KeyedWrite*) override {
+  Result<std::vector<LedgerEntry>> ledger(const std::string&, const Page&) override {
+    return down();
+  }
+  Result<PayoutRecord> insertPayout(const PayoutRecord&, const KeyedWrite*,
+                                    const PayoutCheck*) override {
     return down();
   }
   Result<std::optional<KeptAnswer>> keptAnswer(const std::string&, const std::string&) override {
@@ -62,10 +65,9 @@ class DownStorage final : public Storage {
                           UnixSeconds) override {
     return down();
   }
-  Result<std::vector<PayoutRecord>> payouts(const std::optional<std::string>&) override {
-    return down();
-  }
-  Result<Done> markPayout(std::int64_t, const std::string&) override { return down(); }
+  Result<std::vector<PayoutRecord>> payouts(const PayoutFilter&) override { return down(); }
+  Result<std::optional<PayoutRecord>> findPayout(std::int64_t) override { return down(); }
+  Result<PayoutMoved> markPayout(std::int64_t, const PayoutMove&) override { return down(); }
   Result<FraudSignal> insertSignal(const FraudSignal&) override { return down(); }
   Result<std::vector<FraudSignal>> signals(const std::string&, const Page&) override {
     return down();

@@ -168,6 +168,29 @@ TEST_F(BackendTest, TitleFiles) {
   EXPECT_EQ(parsed(R"({"id":"T","currencies":{"GO":1},"catalog":[)"
                    R"({"item_id":"i","price":-3,"currency":"GO"}]})"),
             "InvalidRequest");
+  EXPECT_EQ(parsed(R"({"id":"T","currencies":{"GO":1},"catalog":[{"item_id":"i","price":3,)"
+                   R"("currency":"GO","payout":{"tier":5,"amounts":{"paypal":"1"}}}]})"),
+            "InvalidRequest");
+}
+
+TEST(Titles, PayoutItemsSayWhatTheyPayOut) {
+  const Title hilo = defaultTitle();
+  const CatalogItem* five = hilo.item("5 USD For Tier 3 Countries");
+  ASSERT_NE(five, nullptr);
+  EXPECT_EQ(five->tier, 3);
+  EXPECT_EQ(five->payoutAmounts,
+            (std::map<std::string, std::string>{{"paypal", "5"}, {"paytm", "250"}}));
+  auto titles = parseTitles(
+      R"({"id":"T","currencies":{"GO":1},"catalog":[)"
+      R"({"item_id":"gift","price":3,"currency":"GO","payout":{"tier":2,"amounts":{"paypal":"2"}}},)"
+      R"({"item_id":"10 USD For Tier 5 Countries","price":3,"currency":"GO"},)"
+      R"({"item_id":"12 USD For Tier 1 Countries","price":3,"currency":"GO"}]})");
+  ASSERT_TRUE(titles.ok());
+  const Title& t = titles->at("T");
+  EXPECT_EQ(t.item("gift")->tier, 2);
+  EXPECT_EQ(t.item("gift")->payoutAmounts.at("paypal"), "2");
+  EXPECT_EQ(t.item("10 USD For Tier 5 Countries")->tier, 0);  // no such tier: not a payout
+  EXPECT_EQ(t.item("12 USD For Tier 1 Countries")->payoutAmounts.at("paytm"), "600");
 }
 
 TEST_F(BackendTest, PayoutsOnlyFromTheSessionOfTheNamedPlayer) {
@@ -175,24 +198,35 @@ TEST_F(BackendTest, PayoutsOnlyFromTheSessionOfTheNamedPlayer) {
   const auto me = backend_.loginWithDevice({"HILO", "dev", false}).value().playerId;
   const auto other = device("other");
   const std::string f = "PlayfabIdValue";
+  const std::map<std::string, std::string> form = {{f, me}, {"DollarAmountValue", "1"}};
   EXPECT_EQ(outcome(backend_.submitPayout(t, "paypal", {})), "InvalidRequest");
   EXPECT_EQ(outcome(backend_.submitPayout(t, "paypal", {{f, ""}})), "InvalidRequest");
-  EXPECT_EQ(outcome(backend_.submitPayout(t, "paypal", {{f, me}})), "NoPurchaseToPayOut");
-  ASSERT_TRUE(backend_.addCurrency(t, "CO", 2000).ok());
-  ASSERT_TRUE(backend_.purchaseItem(t, "1 USD For Tier 1 Countries", 2000, "CO").ok());
+  EXPECT_EQ(outcome(backend_.submitPayout(t, "paypal", {{f, me}})), "InvalidRequest");  // no amount
+  EXPECT_EQ(outcome(backend_.submitPayout(t, "paypal", form)), "NoPurchaseToPayOut");
+  ASSERT_TRUE(backend_.addCurrency(t, "CO", 4500).ok());
+  // An undecided tier (CT 0) buys the tier-4 items, as the game does.
+  ASSERT_TRUE(backend_.purchaseItem(t, "1 USD For Tier 4 Countries", 4500, "CO").ok());
   // Nobody but the player takes the player's purchase.
-  EXPECT_EQ(outcome(backend_.submitPayout("", "paypal", {{f, me}})), "NotAuthenticated");
-  EXPECT_EQ(outcome(backend_.submitPayout(other, "paypal", {{f, me}})), "Forbidden");
+  EXPECT_EQ(outcome(backend_.submitPayout("", "paypal", form)), "NotAuthenticated");
+  EXPECT_EQ(outcome(backend_.submitPayout(other, "paypal", form)), "Forbidden");
   EXPECT_EQ(outcome(backend_.submitPayout(t, "paypal", {{"player_id", me}})), "InvalidRequest");
-  auto paid = backend_.submitPayout(t, "paypal", {{f, me}, {"email", "x@y.z"}});
+  auto withEmail = form;
+  withEmail["email"] = "x@y.z";
+  auto paid = backend_.submitPayout(t, "paypal", withEmail);
   ASSERT_TRUE(paid.ok());
-  EXPECT_EQ(outcome(backend_.submitPayout(t, "paytm", {{f, me}})), "NoPurchaseToPayOut");
+  EXPECT_EQ(outcome(backend_.submitPayout(t, "paytm", {{f, me}, {"RupeesAmountValue", "50"}})),
+            "NoPurchaseToPayOut");
   EXPECT_EQ(outcome(backend_.markPayout(paid->id, "sent")), "InvalidRequest");
   EXPECT_EQ(outcome(backend_.markPayout(paid->id, "paid")), "ok");
-  EXPECT_EQ(backend_.payouts(std::string("paid")).value().size(), 1u);
+  const auto listed = backend_.payouts(PayoutFilter{std::string("paid")}).value();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].payout.itemId, "1 USD For Tier 4 Countries");
+  EXPECT_EQ(listed[0].payout.price, 4500);
+  EXPECT_EQ(listed[0].tier, 4);
   // Paid and rejected are final.
   for (const char* next : {"rejected", "pending", "paid"})
     EXPECT_EQ(outcome(backend_.markPayout(paid->id, next)), "PayoutIsFinal") << next;
+  EXPECT_EQ(backend_.inventory(t).value().at("CO"), 0);  // a paid payout refunds nothing
 }
 
 TEST_F(BackendTest, AdminGrantAndLedger) {

@@ -85,16 +85,17 @@ TEST_P(CheatingClient, CreditsPastTheRulesAreRefusedRecordedAndChangeNothing) {
   EXPECT_EQ(kept.back()["call"], "currency/add CT 2");
   // The cheater's payout waits for the operator's review.
   ASSERT_EQ(outcome(client_->post("/admin/v1/grant",
-                                  {{"player_id", me_.id}, {"code", "CO"}, {"balance", 2000}},
+                                  {{"player_id", me_.id}, {"code", "CO"}, {"balance", 2500}},
                                   kTestAdminToken)),
             "200");
   ASSERT_EQ(outcome(client_->post(
                 "/v1/purchase",
-                {{"item_id", "1 USD For Tier 1 Countries"}, {"price", 2000}, {"currency", "CO"}},
+                {{"item_id", "1 USD For Tier 2 Countries"}, {"price", 2500}, {"currency", "CO"}},
                 me_.token)),
             "200");
-  ASSERT_EQ(outcome(client_->request("POST", "/PaypalPayout.php", "PlayfabIdValue=" + me_.id,
-                                     me_.token, "application/x-www-form-urlencoded")),
+  ASSERT_EQ(outcome(client_->request("POST", "/PaypalPayout.php",
+                                     "PlayfabIdValue=" + me_.id + "&DollarAmountValue=1", me_.token,
+                                     "application/x-www-form-urlencoded")),
             "200");
   const auto review =
       client_->post("/admin/v1/payouts", {{"status", "review"}}, kTestAdminToken).json["payouts"];

@@ -26,7 +26,7 @@ json snapshot(Storage& s, const std::vector<std::string>& players) {
     out["balances"][p] = balancesJson(s.balances(p).value());
     out["ledger"][p] = listJson(s.ledger(p).value(), ledgerJson);
   }
-  out["payouts"] = listJson(s.payouts(std::nullopt).value(), payoutJson);
+  out["payouts"] = listJson(s.payouts(PayoutFilter{}).value(), payoutJson);
   for (const auto& [k, v] : s.titleSettings("HILO").value()) out["settings"][k] = v;
   auto session = s.findSession("hash-1").value();
   out["session"] = session ? session->playerId + "/" + std::to_string(session->expires) : "";
@@ -63,9 +63,9 @@ TEST(Migration, SqliteToPostgresKeepsEverything) {
     ASSERT_TRUE(
         s.purchase({"PURCHASE00000002", players[0], "1 USD For Tier 1 Countries", 2000, "CO", 304})
             .ok());
-    ASSERT_TRUE(
-        s.insertPayout({0, players[0], "", "paypal", json{{"name", tricky}}.dump(), "pending", 305})
-            .ok());
+    ASSERT_TRUE(s.insertPayout({0, players[0], "", "paypal", json{{"name", tricky}}.dump(),
+                                "pending", 305, "", 0, ""})
+                    .ok());
     ASSERT_TRUE(s.setTitleSetting("HILO", "notice", tricky).ok());
     ASSERT_TRUE(s.setBanned(players[1], true, 306).ok());
     before = snapshot(s, players);
@@ -81,10 +81,10 @@ TEST(Migration, SqliteToPostgresKeepsEverything) {
   const std::int64_t lastId = pg.ledger(players[0]).value().back().id;
   ASSERT_TRUE(pg.applyDelta(players[0], "CO", 1, reason::kAdd, 400).ok());
   EXPECT_GT(pg.ledger(players[0]).value().back().id, lastId);
-  auto payout = pg.insertPayout({0, players[0], "", "paytm", "{}", "pending", 401});
+  auto payout = pg.insertPayout({0, players[0], "", "paytm", "{}", "pending", 401, "", 0, ""});
   ASSERT_TRUE(payout.ok());
   EXPECT_EQ(payout->purchaseId, "PURCHASE00000002");
-  EXPECT_FALSE(pg.insertPayout({0, players[0], "", "paytm", "{}", "pending", 402}).ok());
+  EXPECT_FALSE(pg.insertPayout({0, players[0], "", "paytm", "{}", "pending", 402, "", 0, ""}).ok());
   EXPECT_EQ(pg.insertSession({"hash-2", players[1], "HILO", 403, 0}).error().code,
             ErrorCode::PlayerBanned);
   // A second run refuses a database that already has accounts.

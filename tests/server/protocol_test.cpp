@@ -2,8 +2,10 @@
 // once over SQLite and once over PostgreSQL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
+#include <thread>
 
 #include "tests/server/support/protocol_client.h"
 #include "tests/server/support/shared_servers.h"
@@ -186,49 +188,158 @@ TEST_P(ProtocolTest, Purchase) {
   EXPECT_EQ(post("/v1/purchase", buy, p.token), "409 InsufficientFunds");
 }
 
-TEST_P(ProtocolTest, PayoutFormsComeOnlyFromTheNamedPlayersSession) {
+TEST_P(ProtocolTest, PayoutFormsComeOnlyFromTheNamedPlayersSessionForTheRightPurchase) {
   const Player p = player();
   const Player other = player();
   auto form = [&](const std::string& path, const std::string& body, const std::string& token) {
     return outcome(
         client_->request("POST", path, body, token, "application/x-www-form-urlencoded"));
   };
+  auto buy = [&](const std::string& item, int price) {
+    return post("/v1/purchase", {{"item_id", item}, {"price", price}, {"currency", "CO"}}, p.token);
+  };
   const std::string me = "PlayfabIdValue=" + p.id;
-  EXPECT_EQ(form("/PaypalPayout.php", "email=a%40b.co", p.token), "400 InvalidRequest");
-  EXPECT_EQ(form("/PaypalPayout.php", me, p.token), "409 NoPurchaseToPayOut");
-  EXPECT_EQ(form("/PaypalPayout.php", me + "&x=%ZZ", p.token), "400 InvalidRequest");
+  const std::string paypal1 = me + "&DollarAmountValue=1";
+  ASSERT_EQ(post("/v1/currency/add", {{"code", "CT"}, {"amount", 2}}, p.token), "200");
   ASSERT_EQ(
-      outcome(admin("/admin/v1/grant", {{"player_id", p.id}, {"code", "CO"}, {"balance", 4000}})),
+      outcome(admin("/admin/v1/grant", {{"player_id", p.id}, {"code", "CO"}, {"balance", 40000}})),
       "200");
-  ASSERT_EQ(post("/v1/purchase",
-                 {{"item_id", "1 USD For Tier 1 Countries"}, {"price", 2000}, {"currency", "CO"}},
-                 p.token),
-            "200");
-  // Knowing a player id is not enough to take the player's purchase.
-  EXPECT_EQ(form("/PaypalPayout.php", me, ""), "401 NotAuthenticated");
-  EXPECT_EQ(form("/PaypalPayout.php", me, other.token), "403 Forbidden");
-  EXPECT_EQ(form("/PaypalPayout.php", "player_id=" + p.id, p.token), "400 InvalidRequest");
-  EXPECT_EQ(form("/PaypalPayout.php", me + "&email=a%40b.co&name=A+B", p.token), "200");
-  EXPECT_EQ(form("/PaytmPayout.php", me, p.token), "409 NoPurchaseToPayOut");
-  ASSERT_EQ(post("/v1/purchase",
-                 {{"item_id", "1 USD For Tier 1 Countries"}, {"price", 2000}, {"currency", "CO"}},
-                 p.token),
-            "200");
-  EXPECT_EQ(form("/PaytmPayout.php", me + "&upi=x", p.token), "200");
-  auto listed = admin("/admin/v1/payouts", {{"status", "pending"}});
-  bool seen = false;
-  for (const auto& row : listed.json["payouts"])
-    if (row["player_id"] == p.id && row["provider"] == "paypal") {
-      seen = true;
-      EXPECT_EQ(row["fields"]["email"], "a@b.co");
-      EXPECT_EQ(row["fields"]["name"], "A B");
-      EXPECT_EQ(outcome(admin("/admin/v1/payouts/mark",
-                              {{"payout_id", row["payout_id"]}, {"status", "paid"}})),
-                "200");
+  struct Case {
+    const char* what;
+    std::string buyFirst;  // an item bought before the form, at its catalog price
+    int price;
+    std::string path, body, token, expect;
+  };
+  const std::string tier2 = "1 USD For Tier 2 Countries";
+  const Case cases[] = {
+      {"no player field", "", 0, "/PaypalPayout.php", "email=a%40b.co", p.token,
+       "400 InvalidRequest"},
+      {"no amount field", "", 0, "/PaypalPayout.php", me, p.token, "400 InvalidRequest"},
+      {"no purchase", "", 0, "/PaypalPayout.php", paypal1, p.token, "409 NoPurchaseToPayOut"},
+      {"a broken form", "", 0, "/PaypalPayout.php", paypal1 + "&x=%ZZ", p.token,
+       "400 InvalidRequest"},
+      // Knowing a player id is not enough to take the player's purchase.
+      {"no session", tier2, 2500, "/PaypalPayout.php", paypal1, "", "401 NotAuthenticated"},
+      {"another player's session", "", 0, "/PaypalPayout.php", paypal1, other.token,
+       "403 Forbidden"},
+      {"the game's field renamed", "", 0, "/PaypalPayout.php",
+       "player_id=" + p.id + "&DollarAmountValue=1", p.token, "400 InvalidRequest"},
+      {"a purchase of another size", "", 0, "/PaypalPayout.php", me + "&DollarAmountValue=5",
+       p.token, "409 PayoutDoesNotMatchPurchase"},
+      {"dollars on the rupee form", "", 0, "/PaytmPayout.php", me + "&RupeesAmountValue=1", p.token,
+       "409 PayoutDoesNotMatchPurchase"},
+      {"the right form", "", 0, "/PaypalPayout.php", paypal1 + "&email=a%40b.co&name=A+B", p.token,
+       "200"},
+      {"twice for one purchase", "", 0, "/PaypalPayout.php", paypal1, p.token,
+       "409 NoPurchaseToPayOut"},
+      {"a purchase of another tier", "3 USD For Tier 1 Countries", 5500, "/PaytmPayout.php",
+       me + "&RupeesAmountValue=150", p.token, "409 PayoutDoesNotMatchPurchase"},
+      // The wrong purchase waits for the operator; a right one behind it is paid out.
+      {"the right purchase after a wrong one", "3 USD For Tier 2 Countries", 7000,
+       "/PaytmPayout.php", me + "&RupeesAmountValue=150&upi=x", p.token, "200"},
+  };
+  for (const auto& c : cases) {
+    if (!c.buyFirst.empty()) {
+      ASSERT_EQ(buy(c.buyFirst, c.price), "200") << c.what;
     }
-  EXPECT_TRUE(seen);
+    EXPECT_EQ(form(c.path, c.body, c.token), c.expect) << c.what;
+  }
+  // Every mismatch is kept for the operator, and the player's payouts now wait for review.
+  const auto kept = admin("/admin/v1/signals", {{"player_id", p.id}}).json["signals"];
+  ASSERT_EQ(kept.size(), 3u) << kept.dump();
+  EXPECT_EQ(kept[0]["call"], "payout paypal 5");
+  EXPECT_EQ(kept[1]["call"], "payout paytm 1");
+  EXPECT_EQ(kept[2]["call"], "payout paytm 150");
+  const auto listed = admin("/admin/v1/payouts", {{"player_id", p.id}}).json["payouts"];
+  ASSERT_EQ(listed.size(), 2u) << listed.dump();
+  EXPECT_EQ(listed[0]["status"], "review");
+  EXPECT_EQ(listed[0]["item_id"], tier2);
+  EXPECT_EQ(listed[0]["price"], 2500);
+  EXPECT_EQ(listed[0]["currency"], "CO");
+  EXPECT_EQ(listed[0]["tier"], 2);
+  EXPECT_EQ(listed[0]["fields"]["email"], "a@b.co");
+  EXPECT_EQ(listed[0]["fields"]["name"], "A B");
+  EXPECT_EQ(listed[1]["status"], "review");
+  EXPECT_EQ(listed[1]["item_id"], "3 USD For Tier 2 Countries");
+  EXPECT_EQ(listed[1]["provider"], "paytm");
+  const json first = {{"payout_id", listed[0]["payout_id"]}, {"status", "paid"}};
+  EXPECT_EQ(outcome(admin("/admin/v1/payouts/mark", first)), "409 PayoutNotApproved");
+  EXPECT_EQ(outcome(admin("/admin/v1/payouts/mark",
+                          {{"id", listed[0]["payout_id"]}, {"status", "pending"}})),
+            "200");
+  EXPECT_EQ(outcome(admin("/admin/v1/payouts/mark", first)), "200");
   EXPECT_EQ(outcome(admin("/admin/v1/payouts/mark", {{"payout_id", 99999999}, {"status", "paid"}})),
             "404 NotFound");
+}
+
+TEST_P(ProtocolTest, PayoutsMoveForwardAndARejectionRefundsOnce) {
+  const Player p = player();
+  ASSERT_EQ(
+      outcome(admin("/admin/v1/grant", {{"player_id", p.id}, {"code", "CO"}, {"balance", 9000}})),
+      "200");
+  std::vector<std::int64_t> ids;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(post("/v1/purchase",
+                   {{"item_id", "1 USD For Tier 4 Countries"}, {"price", 4500}, {"currency", "CO"}},
+                   p.token),
+              "200");
+    auto sent = client_->request("POST", "/PaypalPayout.php",
+                                 "PlayfabIdValue=" + p.id + "&DollarAmountValue=1", p.token,
+                                 "application/x-www-form-urlencoded");
+    ASSERT_EQ(outcome(sent), "200");
+    ids.push_back(sent.json["payout_id"].get<std::int64_t>());
+  }
+  auto coins = [&] {
+    return admin("/admin/v1/balances", {{"player_id", p.id}}).json["currencies"]["CO"];
+  };
+  ASSERT_EQ(coins(), 0);
+  const auto approved = admin("/admin/v1/payouts/approve", {{"id", ids[0]}});
+  EXPECT_EQ(approved.json, (json{{"ok", true}, {"payout_id", ids[0]}, {"status", "pending"}}));
+  // Rejections racing each other over several connections refund once.
+  std::vector<std::string> answers(6);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < answers.size(); ++i)
+    threads.emplace_back([&, i] {
+      HttpClient own(server_->port(), false);
+      answers[i] = outcome(own.post("/admin/v1/payouts/reject", {{"id", ids[0]}}, kTestAdminToken));
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(std::count(answers.begin(), answers.end(), "200"), 1);
+  EXPECT_EQ(std::count(answers.begin(), answers.end(), "409 PayoutIsFinal"), 5);
+  EXPECT_EQ(coins(), 4500);
+  const auto again = admin("/admin/v1/payouts/reject", {{"id", ids[0]}});
+  EXPECT_EQ(outcome(again), "409 PayoutIsFinal");
+  // A paid payout is final: its coins never come back.
+  EXPECT_EQ(outcome(admin("/admin/v1/payouts/mark", {{"id", ids[1]}, {"status", "paid"}})), "200");
+  EXPECT_EQ(outcome(admin("/admin/v1/payouts/reject", {{"id", ids[1]}})), "409 PayoutIsFinal");
+  EXPECT_EQ(outcome(admin("/admin/v1/payouts/approve", {{"id", ids[1]}})), "409 PayoutIsFinal");
+  EXPECT_EQ(outcome(admin("/admin/v1/payouts/reject", {{"id", 99999999}})), "404 NotFound");
+  EXPECT_EQ(outcome(admin("/admin/v1/payouts/reject", json::object())), "400 InvalidRequest");
+  EXPECT_EQ(coins(), 4500);
+  const auto ledger = admin("/admin/v1/ledger", {{"player_id", p.id}}).json["ledger"];
+  int refunds = 0;
+  for (const auto& row : ledger)
+    if (row["reason"] == "payout_refund") {
+      ++refunds;
+      EXPECT_EQ(row["delta"], 4500);
+      EXPECT_EQ(
+          row["ref"],
+          admin("/admin/v1/payouts", {{"player_id", p.id}}).json["payouts"][0]["purchase_id"]);
+    }
+  EXPECT_EQ(refunds, 1);
+  // Ledger and payout listings come in pages.
+  const auto page = admin("/admin/v1/ledger", {{"player_id", p.id}, {"limit", 2}}).json["ledger"];
+  ASSERT_EQ(page.size(), 2u);
+  const auto next = admin("/admin/v1/ledger", {{"player_id", p.id}, {"after", page[1]["id"]}});
+  EXPECT_EQ(next.json["ledger"].size(), ledger.size() - 2);
+  EXPECT_EQ(outcome(admin("/admin/v1/ledger", {{"player_id", p.id}, {"limit", 1001}})),
+            "400 InvalidRequest");
+  const auto paid = admin("/admin/v1/payouts", {{"status", "paid"}, {"player_id", p.id}});
+  ASSERT_EQ(paid.json["payouts"].size(), 1u);
+  EXPECT_EQ(paid.json["payouts"][0]["payout_id"], ids[1]);
+  EXPECT_EQ(
+      admin("/admin/v1/payouts", {{"player_id", p.id}, {"after", ids[0]}}).json["payouts"].size(),
+      1u);
 }
 
 TEST_P(ProtocolTest, AnIdempotencyKeyRepeatsTheFirstAnswerAndChangesNothing) {
@@ -246,6 +357,7 @@ TEST_P(ProtocolTest, AnIdempotencyKeyRepeatsTheFirstAnswerAndChangesNothing) {
   EXPECT_EQ(outcome(keyed(p, "/v1/currency/subtract", add, "add-1")), "409 IdempotencyKeyReused");
 
   const json buy = {{"item_id", "1 USD For Tier 1 Countries"}, {"price", 2000}, {"currency", "CO"}};
+  ASSERT_EQ(post("/v1/currency/add", {{"code", "CT"}, {"amount", 1}}, p.token), "200");
   auto bought = keyed(p, "/v1/purchase", buy, "buy-1");
   ASSERT_EQ(outcome(bought), "200");
   EXPECT_EQ(keyed(p, "/v1/purchase", buy, "buy-1").body, bought.body);
@@ -259,8 +371,9 @@ TEST_P(ProtocolTest, AnIdempotencyKeyRepeatsTheFirstAnswerAndChangesNothing) {
   EXPECT_EQ(outcome(keyed(p, "/v1/currency/add", add, std::string(64, '~'))), "200");
 
   auto form = [&](const std::string& key) {
-    return client_->request("POST", "/PaypalPayout.php", "PlayfabIdValue=" + p.id + "&name=A+B",
-                            p.token, "application/x-www-form-urlencoded", key);
+    return client_->request("POST", "/PaypalPayout.php",
+                            "PlayfabIdValue=" + p.id + "&DollarAmountValue=1&name=A+B", p.token,
+                            "application/x-www-form-urlencoded", key);
   };
   auto paid = form("pay-1");
   ASSERT_EQ(outcome(paid), "200");
@@ -269,7 +382,7 @@ TEST_P(ProtocolTest, AnIdempotencyKeyRepeatsTheFirstAnswerAndChangesNothing) {
   auto ledger = admin("/admin/v1/ledger", {{"player_id", p.id}});
   std::map<std::string, int> rows;
   for (const auto& row : ledger.json["ledger"]) ++rows[row["reason"].get<std::string>()];
-  EXPECT_EQ(rows["add"], 3);  // add-1, the plain add and the 64-byte key
+  EXPECT_EQ(rows["add"], 4);  // add-1, the tier, the plain add and the 64-byte key
   EXPECT_EQ(rows["purchase"], 1);
   EXPECT_EQ(admin("/admin/v1/balances", {{"player_id", p.id}}).json["currencies"]["CO"], 5000);
   int payouts = 0;
@@ -366,20 +479,56 @@ TEST_P(ProtocolTest, AdminCommandLineWorksOnTheSameStorage) {
   ASSERT_TRUE(rows.is_array()) << text;
   EXPECT_EQ(rows.back()["reason"], "admin_grant");
   EXPECT_EQ(rows.back()["balance"], 55);
+
+  // Payouts: approve, reject with its refund, and a second rejection refused.
+  auto run = [&](const std::string& args, int& status) {
+    std::FILE* pipe = popen(
+        (std::string(HILO_SERVER_BINARY) + " admin --db '" + server_->db() + "' " + args + " 2>&1")
+            .c_str(),
+        "r");
+    std::string printed;
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) printed.append(buffer, n);
+    status = pclose(pipe);
+    return printed;
+  };
+  ASSERT_EQ(post("/v1/currency/add", {{"code", "CT"}, {"amount", 3}}, p.token), "200");
+  int status = 0;
+  run("set-balance " + p.id + " CO 4000", status);
+  ASSERT_EQ(post("/v1/purchase",
+                 {{"item_id", "1 USD For Tier 3 Countries"}, {"price", 4000}, {"currency", "CO"}},
+                 p.token),
+            "200");
+  auto sent = client_->request("POST", "/PaytmPayout.php",
+                               "PlayfabIdValue=" + p.id + "&RupeesAmountValue=50", p.token,
+                               "application/x-www-form-urlencoded");
+  ASSERT_EQ(outcome(sent), "200");
+  const std::string id = std::to_string(sent.json["payout_id"].get<std::int64_t>());
+  auto listed = json::parse(run("payouts --player " + p.id, status), nullptr, false);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(listed.size(), 1u) << listed.dump();
+  EXPECT_EQ(listed[0]["tier"], 3);
+  EXPECT_EQ(json::parse(run("approve-payout " + id, status), nullptr, false)["status"], "pending");
+  const auto rejected = json::parse(run("reject-payout " + id, status), nullptr, false);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(rejected["refund"], (json{{"code", "CO"}, {"amount", 4000}, {"balance", 4000}}));
+  EXPECT_EQ(run("reject-payout " + id, status).rfind("PayoutIsFinal: ", 0), 0u);
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(json::parse(run("ledger " + p.id + " --limit 2", status), nullptr, false).size(), 2u);
 }
 
 TEST_P(ProtocolTest, TheOperatorExportsPayoutsAsCsv) {
   const Player p = player();
+  ASSERT_EQ(post("/v1/currency/add", {{"code", "CT"}, {"amount", 1}}, p.token), "200");
   ASSERT_EQ(post("/v1/currency/add", {{"code", "CO"}, {"amount", 2000}}, p.token), "200");
   ASSERT_EQ(post("/v1/purchase",
                  {{"item_id", "1 USD For Tier 1 Countries"}, {"price", 2000}, {"currency", "CO"}},
                  p.token),
             "200");
-  ASSERT_EQ(
-      outcome(client_->request("POST", "/PaytmPayout.php",
-                               "PlayfabIdValue=" + p.id + "&FullNameFieldValue=Ann%2C+B&x=%3D1",
-                               p.token, "application/x-www-form-urlencoded")),
-      "200");
+  ASSERT_EQ(outcome(client_->request("POST", "/PaytmPayout.php",
+                                     "PlayfabIdValue=" + p.id +
+                                         "&RupeesAmountValue=50&FullNameFieldValue=Ann%2C+B&x=%3D1",
+                                     p.token, "application/x-www-form-urlencoded")),
+            "200");
   std::FILE* out = popen((std::string(HILO_SERVER_BINARY) + " admin --db '" + server_->db() +
                           "' export-payouts --status pending")
                              .c_str(),

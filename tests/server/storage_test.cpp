@@ -267,7 +267,7 @@ TEST_P(StorageTest, RacingPurchasesNeverOverdraw) {
 }
 
 PayoutRecord payout(const std::string& player) {
-  return PayoutRecord{0, player, "", "paypal", R"({"a":"b"})", "pending", 9};
+  return PayoutRecord{0, player, "", "paypal", R"({"a":"b"})", "pending", 9, "", 0, ""};
 }
 
 TEST_P(StorageTest, EachPurchaseCarriesAtMostOnePayout) {
@@ -284,13 +284,77 @@ TEST_P(StorageTest, EachPurchaseCarriesAtMostOnePayout) {
   EXPECT_EQ(codeOf(s().insertPayout(payout(p))), ErrorCode::NoPurchaseToPayOut);
   const auto other = player("00000000000000A2");
   EXPECT_EQ(codeOf(s().insertPayout(payout(other))), ErrorCode::NoPurchaseToPayOut);
-  ASSERT_TRUE(s().markPayout(first->id, "paid").ok());
-  EXPECT_EQ(codeOf(s().markPayout(999999, "paid")), ErrorCode::NotFound);
-  EXPECT_EQ(s().payouts(std::nullopt).value().size(), 2u);
-  auto pending = s().payouts(std::string("pending")).value();
+  ASSERT_TRUE(s().markPayout(first->id, PayoutMove{"paid", 10}).ok());
+  EXPECT_EQ(codeOf(s().markPayout(999999, PayoutMove{"paid", 10})), ErrorCode::NotFound);
+  EXPECT_EQ(s().payouts(PayoutFilter{}).value().size(), 2u);
+  auto pending = s().payouts(PayoutFilter{std::string("pending")}).value();
   ASSERT_EQ(pending.size(), 1u);
   EXPECT_EQ(pending[0].purchaseId, "P2");
   EXPECT_EQ(pending[0].fields, R"({"a":"b"})");
+}
+
+TEST_P(StorageTest, PayoutsMoveForwardAndARejectionRefundsOnce) {
+  const auto p = player();
+  ASSERT_TRUE(s().setBalance(p, "CO", 100, reason::kAdminGrant, 1).ok());
+  ASSERT_TRUE(s().purchase(buy(p, "P1", 10)).ok());
+  ASSERT_TRUE(s().purchase(buy(p, "P2", 20)).ok());
+  // A check refusing the purchase refuses the payout and stores nothing.
+  const PayoutCheck refuse = [](const PurchaseRecord& bought) -> std::optional<Error> {
+    return Error{ErrorCode::PayoutDoesNotMatchPurchase, bought.purchaseId};
+  };
+  EXPECT_EQ(codeOf(s().insertPayout(payout(p), nullptr, &refuse)),
+            ErrorCode::PayoutDoesNotMatchPurchase);
+  EXPECT_TRUE(s().payouts(PayoutFilter{}).value().empty());
+  auto inReview = payout(p);
+  inReview.status = "review";
+  auto first = s().insertPayout(inReview);
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(first->itemId, "item");
+  EXPECT_EQ(first->price, 10);
+  auto second = s().insertPayout(payout(p));
+  ASSERT_TRUE(second.ok());
+
+  EXPECT_EQ(codeOf(s().markPayout(first->id, {"paid", 5})), ErrorCode::PayoutNotApproved);
+  EXPECT_EQ(s().markPayout(first->id, {"pending", 5}).value().status, "pending");
+  EXPECT_EQ(s().markPayout(first->id, {"pending", 5}).value().status, "pending");
+  // Racing rejections: one refunds, the others find it final.
+  std::atomic<int> rejected{0};
+  std::atomic<int> final{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&] {
+      auto r = s().markPayout(first->id, {"rejected", 6});
+      if (r.ok() && r->refunded == 10 && r->balance == 80) ++rejected;
+      if (!r.ok() && r.error().code == ErrorCode::PayoutIsFinal) ++final;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(rejected.load(), 1);
+  EXPECT_EQ(final.load(), 7);
+  EXPECT_EQ(s().balances(p).value().at("CO"), 80);
+  ASSERT_EQ(ledgerRows(p, reason::kPayoutRefund), 1u);
+  const auto refund = s().ledger(p).value().back();
+  EXPECT_EQ(refund.delta, 10);
+  EXPECT_EQ(refund.ref, "P1");
+  EXPECT_EQ(refund.time, 6);
+  // A paid payout is never rejected, so nothing comes back for it.
+  ASSERT_TRUE(s().markPayout(second->id, {"paid", 7}).ok());
+  EXPECT_EQ(codeOf(s().markPayout(second->id, {"rejected", 8})), ErrorCode::PayoutIsFinal);
+  EXPECT_EQ(codeOf(s().markPayout(first->id, {"paid", 8})), ErrorCode::PayoutIsFinal);
+  EXPECT_EQ(s().balances(p).value().at("CO"), 80);
+  EXPECT_EQ(ledgerRows(p, reason::kPayoutRefund), 1u);
+
+  // Listings filter by status and player and come in pages.
+  EXPECT_EQ(s().payouts(PayoutFilter{std::string("rejected")}).value().at(0).id, first->id);
+  EXPECT_TRUE(s().payouts(PayoutFilter{std::nullopt, "00000000000000A2"}).value().empty());
+  auto page = s().payouts(PayoutFilter{std::nullopt, p, Page{0, 1}}).value();
+  ASSERT_EQ(page.size(), 1u);
+  auto next = s().payouts(PayoutFilter{std::nullopt, p, Page{page[0].id, 5}}).value();
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_EQ(next[0].id, second->id);
+  EXPECT_EQ(s().findPayout(second->id).value()->status, "paid");
+  EXPECT_FALSE(s().findPayout(999999).value().has_value());
+  const auto rows = s().ledger(p).value();
+  EXPECT_EQ(s().ledger(p, Page{rows[1].id, 2}).value().front().id, rows[2].id);
 }
 
 KeyedWrite keyed(const std::string& key, const std::string& op = "add") {
@@ -323,7 +387,7 @@ TEST_P(StorageTest, AKeyedWriteHappensOnceAndKeepsItsAnswer) {
   EXPECT_EQ(s().balances(p).value().at("CO"), 5);
   EXPECT_EQ(ledgerRows(p, reason::kAdd), 1u);
   EXPECT_EQ(ledgerRows(p, reason::kPurchase), 1u);
-  EXPECT_EQ(s().payouts(std::nullopt).value().size(), 1u);
+  EXPECT_EQ(s().payouts(PayoutFilter{}).value().size(), 1u);
   const auto kept = [&](const std::string& key) { return s().keptAnswer(p, key).value(); };
   ASSERT_TRUE(kept("k-add") && kept("k-buy") && kept("k-pay"));
   EXPECT_EQ(kept("k-add")->answer, "105/0/");

@@ -62,6 +62,8 @@ const char* const kRoutes[][2] = {
     {"POST", "/admin/v1/ledger"},
     {"POST", "/admin/v1/payouts"},
     {"POST", "/admin/v1/payouts/mark"},
+    {"POST", "/admin/v1/payouts/approve"},
+    {"POST", "/admin/v1/payouts/reject"},
     {"POST", "/admin/v1/title-settings"},
     {"POST", "/nowhere"},
 };

@@ -14,9 +14,9 @@ struct Item {
   const char* id;
   std::int32_t price;
 };
-constexpr std::array<Item, 3> kItems = {{{"1 USD For Tier 1 Countries", 2000},
-                                         {"1 USD For Tier 2 Countries", 2500},
-                                         {"3 USD For Tier 1 Countries", 5500}}};
+// Soak players never decide their tier (CT 0), so the tier-4 item is the one a payout form of
+// one dollar (or fifty rupees) takes.
+constexpr std::array<Item, 1> kItems = {{{"1 USD For Tier 4 Countries", 4500}}};
 constexpr std::array<const char*, 3> kCodes = {"CO", "ST", "CP"};
 // CO credits are large enough that purchases are often affordable.
 constexpr std::int64_t kCoinCredit = 600;
@@ -29,8 +29,9 @@ std::string purchaseBody(const std::string& item, std::int32_t price) {
   return json{{"item_id", item}, {"price", price}, {"currency", "CO"}}.dump();
 }
 
-std::string payoutForm(const std::string& playerId) {
-  return "PlayfabIdValue=" + playerId + "&email=soak%40example.com&amount=1&tier=1";
+std::string payoutForm(const std::string& playerId, const std::string& provider) {
+  return "PlayfabIdValue=" + playerId + "&email=soak%40example.com" +
+         (provider == "paypal" ? "&DollarAmountValue=1" : "&RupeesAmountValue=50");
 }
 
 const char* payoutTarget(const std::string& provider) {
@@ -285,7 +286,7 @@ void Client::payout(PlayerBook& b) {
     ++b.unresolvedPayouts;
   }
   const std::string key = newKey();
-  const std::string form = payoutForm(id);
+  const std::string form = payoutForm(id, provider);
   Sent sent =
       send("payout", payoutTarget(provider), form, token, key, "application/x-www-form-urlencoded");
   const Reply& r = sent.reply;
@@ -427,7 +428,7 @@ void Client::resend(Pending& p) {
   } else {
     kind = "payout";
     target = payoutTarget(p.provider);
-    body = payoutForm(b.id);
+    body = payoutForm(b.id, p.provider);
     contentType = "application/x-www-form-urlencoded";
   }
   Sent sent = send(kind, target, body, token, p.key, contentType);

@@ -115,14 +115,16 @@ TEST_F(CurlHttpServer, APayoutPostIsTakenOncePerPurchase) {
   // Later calls carry the session once the login's answer is in.
   ASSERT_TRUE(queue_.runUntil([&] { return steps == 1; }));
   // The coins come from the operator: no game credit carries 2000.
-  server_->admin("set-balance " + player + " CO 2000");
+  server_->admin("set-balance " + player + " CO 4500");
   ++steps;
+  // The tier is undecided (CT 0), so the payout is the tier-4 item.
   backend.purchaseItem(
-      life.token(), "1 USD For Tier 1 Countries", 2000, "CO",
+      life.token(), "1 USD For Tier 4 Countries", 4500, "CO",
       [&](const platform::PurchaseResult&) { ++steps; }, fail);
   ASSERT_TRUE(queue_.runUntil([&] { return steps == 3; }));
 
-  const platform::FormFields form = {{"PlayfabIdValue", player}, {"email", "ann@example.org"}};
+  const platform::FormFields form = {
+      {"PlayfabIdValue", player}, {"DollarAmountValue", "1"}, {"email", "ann@example.org"}};
   const platform::HttpHeaders session = {{"Authorization", "Bearer " + backend.session()}};
   EXPECT_FALSE(post(server_->baseUrl() + "/PaypalPayout.php", form).ok);  // no session
   EXPECT_TRUE(post(server_->baseUrl() + "/PaypalPayout.php", form, session).ok);
