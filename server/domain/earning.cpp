@@ -10,7 +10,7 @@ constexpr double kDaySeconds = 86400;
 
 // Hourly fills of the fastest honest play; docs/earning.md shows the sums.
 constexpr double kCoinsPerHour = 11100;
-constexpr double kHeartsPerHour = 1340;
+constexpr double kHeartsPerHour = 10800;
 constexpr double kClickyPointsPerHour = 340;
 constexpr double kRatingPointsPerHour = 3700;
 constexpr double kClaimsPerHour = 5.1;
@@ -39,7 +39,8 @@ EarningRules defaultEarningRules() {
   r["RP"] = {{1, 100}, 0, kRatingPointsPerHour, 101, false};
   r["SO"] = {{1}, 0, kOffersPerHour, 1, false};
   r["AO"] = {{1}, 0, kOffersPerHour, 1, false};
-  r["NU"] = {{1}, 0, kClaimsPerHour, 4, false};
+  // The four claims a new player has, and a daily again at the server's next midnight.
+  r["NU"] = {{1}, 0, kClaimsPerHour, 5, false};
   r["CT"] = {{1, 2, 3, 4}, 0, 0, 0, true};
   return r;
 }

@@ -65,8 +65,9 @@ TEST_P(CheatingClient, CreditsPastTheRulesAreRefusedRecordedAndChangeNothing) {
   EXPECT_LT(accepted, 200);
   EXPECT_EQ(inventory()["CO"], 255 + accepted);
 
-  // Timed claims count on the server too: the four a new player has, then none.
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(add("NU", 1), "200") << i;
+  // Timed claims count on the server too: the four a new player has and a daily at the next
+  // midnight, then none.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(add("NU", 1), "200") << i;
   EXPECT_EQ(add("NU", 1), "403 CreditRefused");
   // The tier is decided once.
   EXPECT_EQ(add("CT", 2), "200");
