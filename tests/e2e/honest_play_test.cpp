@@ -240,8 +240,8 @@ class Install {
   std::string drawn() const {
     std::string out;
     for (const auto& d : view->drawnItems())
-      out += (d.object ? d.object->name() : std::string("(ad)")) + (d.takesPointer ? "*" : "") +
-             " ";
+      out +=
+          (d.object ? d.object->name() : std::string("(ad)")) + (d.takesPointer ? "*" : "") + " ";
     return out;
   }
   std::string text(const std::string& name) const {
@@ -319,11 +319,14 @@ const std::vector<Choice>& choices() {
        [](const Install& i) { return i.number("clickyPointCountText") > 0; }},
       {"Close_Clicky_Game_Page_Button",
        [](const Install& i) { return i.number("clickyPointCountText") == 0; }},
-      {"DailyCheckInButton", [](const Install& i) { return offered(i, "Daily_Check_In_Big_Text"); }},
+      {"DailyCheckInButton",
+       [](const Install& i) { return offered(i, "Daily_Check_In_Big_Text"); }},
       {"HourlyCheckInButton",
        [](const Install& i) { return offered(i, "Hourly_Check_In_Big_Text"); }},
-      {"VideoOffers1Button", [](const Install& i) { return offered(i, "Video_Offers_1_Big_Text"); }},
-      {"VideoOffers2Button", [](const Install& i) { return offered(i, "Video_Offers_2_Big_Text"); }},
+      {"VideoOffers1Button",
+       [](const Install& i) { return offered(i, "Video_Offers_1_Big_Text"); }},
+      {"VideoOffers2Button",
+       [](const Install& i) { return offered(i, "Video_Offers_2_Big_Text"); }},
       {"HideFailedToCompleteBonusStepsPage_Button"},
       {"Incentivize_Rate_This_App_Page_Rate"},
       {"Rate_This_App_Page_Rate"},
@@ -428,19 +431,18 @@ TEST(HonestPlay, HoursOfTheFastestHonestPlayAreNeverRefused) {
       if (press == "Watch_Bonus_Rewarded_Video_Ad_Button") bonusVideo = true;
       lastPress = now;
     }
-    ASSERT_LT(now - lastPress, 60) << "nothing to press for a minute of game time in "
-                                   << install.scene() << "; drawn: " << install.drawn()
-                                   << "\npressed: " << pressed() << "\nrefused: "
-                                   << refusals(port) << "\n"
-                                   << install.log.tail();
+    ASSERT_LT(now - lastPress, 60)
+        << "nothing to press for a minute of game time in " << install.scene()
+        << "; drawn: " << install.drawn() << "\npressed: " << pressed()
+        << "\nrefused: " << refusals(port) << "\n"
+        << install.log.tail();
   }
   // The last answers land.
   for (int i = 0; i < 300; ++i) install.frame(false);
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   std::cout << "honest play: " << kSessionSeconds / 3600 << " game hours, "
-            << serverClock.awaySeconds() << " s away, in " << wall << " s: " << pressed()
-            << "\n";
+            << serverClock.awaySeconds() << " s away, in " << wall << " s: " << pressed() << "\n";
 
   EXPECT_TRUE(install.log.refused.empty()) << install.log.refused.front();
   const std::string player = install.store().getText(keys::kPlayerId, "");
@@ -457,14 +459,14 @@ TEST(HonestPlay, HoursOfTheFastestHonestPlayAreNeverRefused) {
     for (const auto& [amount, n] : amounts)
       ledger += code + " +" + std::to_string(amount) + " x" + std::to_string(n) + ", ";
   std::cout << "credits: " << ledger << "\n";
-  EXPECT_GE(co["CO"][1], 500) << ledger;   // won rounds (and one-tap clicky games)
-  EXPECT_EQ(co["CO"][30], 2) << ledger;    // daily: the first day's and the next day's
-  EXPECT_GE(co["CO"][5], 8) << ledger;     // both video offers, every half hour
-  EXPECT_GE(co["NU"][1], 18) << ledger;    // every timed claim: daily, hourly, video offers
-  EXPECT_GE(co["CO"][100], 10) << ledger;  // bonuses
-  EXPECT_GE(co["CP"][1], 20) << ledger;    // every fourth win in a row
+  EXPECT_GE(co["CO"][1], 500) << ledger;     // won rounds (and one-tap clicky games)
+  EXPECT_EQ(co["CO"][30], 2) << ledger;      // daily: the first day's and the next day's
+  EXPECT_GE(co["CO"][5], 8) << ledger;       // both video offers, every half hour
+  EXPECT_GE(co["NU"][1], 18) << ledger;      // every timed claim: daily, hourly, video offers
+  EXPECT_GE(co["CO"][100], 10) << ledger;    // bonuses
+  EXPECT_GE(co["CP"][1], 20) << ledger;      // every fourth win in a row
   EXPECT_GE(co["ST"].size(), 3u) << ledger;  // hearts videos of several sizes
-  EXPECT_EQ(co["RP"][100], 1) << ledger;   // the accepted rating
+  EXPECT_EQ(co["RP"][100], 1) << ledger;     // the accepted rating
 
   // Nothing lost or doubled: what the game shows is the server's balance.
   const auto balances = admin.post("/admin/v1/balances", {{"player_id", player}}, kAdminToken);
