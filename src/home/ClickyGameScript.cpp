@@ -162,8 +162,11 @@ engine::Task ClickyGameScript::ClickyButtonFuction() {
   if (clickyButtonClicksCount == 1) startTask("LoseTime", LoseTime());
   if (timeLeft >= 0) {
     setInteractable(Clicky_Button, false);
+    // Only the latest tap ends the lock: an older tap's wait (one still locked when its game
+    // ended, say) would otherwise unlock the next game's button mid-lock, a tap more each time.
+    const int tap = ++tapSerial_;
     co_await engine::seconds(0.2);
-    setInteractable(Clicky_Button, true);
+    if (tap == tapSerial_) setInteractable(Clicky_Button, true);
   }
   if (timeLeft <= 0) setInteractable(Clicky_Button, false);
 }

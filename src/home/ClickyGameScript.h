@@ -92,6 +92,8 @@ class ClickyGameScript : public engine::Behaviour,
 
   // The coin balance of the last game's credit has arrived; a claim before it leaves the coin
   // text alone and the answer writes it when it comes.
+  // Counts taps, so that only the latest tap's wait ends the button's lock.
+  int tapSerial_ = 0;
   bool payoutAnswered_ = false;
   bool claimedBeforeAnswer_ = false;
 };
