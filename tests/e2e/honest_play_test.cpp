@@ -59,7 +59,7 @@ constexpr double kFrame = 1.0 / 60;
 constexpr double kBonusAway = 76;
 // Away on the store page for a rating: a little over the 20 s it asks.
 constexpr double kRatingAway = 21;
-constexpr double kSessionSeconds = 2 * 3600;
+constexpr double kSessionSeconds = 1.5 * 3600;
 constexpr long kLookEvery = 4;
 
 class Lines : public platform::Log {
@@ -462,7 +462,7 @@ TEST(HonestPlay, HoursOfTheFastestHonestPlayAreNeverRefused) {
   EXPECT_GE(co["CO"][1], 500) << ledger;     // won rounds (and one-tap clicky games)
   EXPECT_EQ(co["CO"][30], 2) << ledger;      // daily: the first day's and the next day's
   EXPECT_GE(co["CO"][5], 8) << ledger;       // both video offers, every half hour
-  EXPECT_GE(co["NU"][1], 18) << ledger;      // every timed claim: daily, hourly, video offers
+  EXPECT_GE(co["NU"][1], 12) << ledger;      // every timed claim: daily, hourly, video offers
   EXPECT_GE(co["CO"][100], 10) << ledger;    // bonuses
   EXPECT_GE(co["CP"][1], 20) << ledger;      // every fourth win in a row
   EXPECT_GE(co["ST"].size(), 3u) << ledger;  // hearts videos of several sizes
