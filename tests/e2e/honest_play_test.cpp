@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -347,14 +348,21 @@ std::string refusals(unsigned short port) {
   return admin.post("/admin/v1/signals", nlohmann::json::object(), kAdminToken).body;
 }
 
-// The player's credits on the server, as amount -> count, by code.
+// The player's credits on the server, as amount -> count, by code, read a page at a time.
 std::map<std::string, std::map<int, int>> credits(unsigned short port, const std::string& player) {
   Http admin(port);
-  const auto r = admin.post("/admin/v1/ledger", {{"player_id", player}}, kAdminToken);
   std::map<std::string, std::map<int, int>> out;
-  for (const auto& row : r.json.at("ledger"))
-    if (row.at("reason") == "add") ++out[row.at("code")][row.at("delta").get<int>()];
-  return out;
+  for (std::int64_t after = 0;;) {
+    const auto r =
+        admin.post("/admin/v1/ledger", {{"player_id", player}, {"after", after}, {"limit", 1000}},
+                   kAdminToken);
+    const auto& rows = r.json.at("ledger");
+    if (rows.empty()) return out;
+    for (const auto& row : rows) {
+      if (row.at("reason") == "add") ++out[row.at("code")][row.at("delta").get<int>()];
+      after = row.at("id").get<std::int64_t>();
+    }
+  }
 }
 
 TEST(HonestPlay, HoursOfTheFastestHonestPlayAreNeverRefused) {
