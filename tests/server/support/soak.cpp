@@ -1,5 +1,6 @@
 #include "tests/server/support/soak.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -42,27 +43,39 @@ void chaos(ServerProcess& server, Runs& runs, Tally& tally, const SoakOptions& o
            Steady::time_point until) {
   std::mt19937_64 rng(o.seed);
   std::uniform_real_distribution<double> upFor(o.minUp, o.maxUp);
+  std::uniform_real_distribution<double> quickFor(0.02, 0.3);
   std::uniform_int_distribution<int> downFor(0, 200);
   const auto say = [&](const std::string& line) {
     if (o.progress) o.progress(line);
   };
   for (;;) {
+    // Some runs are stopped soon after they listen, while the first calls come in.
+    const double up = std::uniform_real_distribution<double>(0, 1)(rng) < o.quickShare
+                          ? quickFor(rng)
+                          : upFor(rng);
     const auto next = Steady::now() + std::chrono::duration_cast<Steady::duration>(
-                                          std::chrono::duration<double>(upFor(rng)));
+                                          std::chrono::duration<double>(up));
     if (next >= until) return;
     std::this_thread::sleep_until(next);
-    const bool term = std::uniform_real_distribution<double>(0, 1)(rng) < o.terminateShare;
+    const double roll = std::uniform_real_distribution<double>(0, 1)(rng);
+    const bool term = roll < o.terminateShare;
+    // Now and then a SIGTERM's drain is cut short by a SIGKILL.
+    const bool cut = !term && roll < o.terminateShare + o.cutShare;
     runs.down(term ? Ending::Terminated : Ending::Killed);
     if (term) {
       const int status = server.stop();
       if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         tally.fault("SIGTERM: the server ended with status " + std::to_string(status));
     } else {
+      if (cut) {
+        ::kill(server.pid(), SIGTERM);
+        std::this_thread::sleep_for(std::chrono::milliseconds(downFor(rng) / 10));
+      }
       server.kill();
     }
     {
       std::lock_guard lock(tally.mutex);
-      ++(term ? tally.report.terminations : tally.report.kills);
+      ++(term ? tally.report.terminations : cut ? tally.report.cutShort : tally.report.kills);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(downFor(rng)));
     try {
@@ -77,8 +90,10 @@ void chaos(ServerProcess& server, Runs& runs, Tally& tally, const SoakOptions& o
       ++tally.report.restarts;
     }
     runs.up(server.port());
-    say(std::string(term ? "terminated" : "killed") + ", restarted on port " +
-        std::to_string(server.port()));
+    say(std::string(term  ? "terminated"
+                    : cut ? "terminated and killed"
+                          : "killed") +
+        ", restarted on port " + std::to_string(server.port()));
   }
 }
 
@@ -99,8 +114,9 @@ std::string SoakReport::summary() const {
       << " repeated on purpose\n";
   out << "soak: calls by kind:";
   for (const auto& [kind, n] : calls) out << " " << kind << " " << n;
-  out << "\nsoak: " << kills << " SIGKILLs, " << terminations << " SIGTERMs, " << restarts
-      << " restarts (" << static_cast<double>(kills + terminations) * 60 / s << " stops/min)\n";
+  out << "\nsoak: " << kills << " SIGKILLs, " << terminations << " SIGTERMs, " << cutShort
+      << " SIGTERMs cut short by a SIGKILL, " << restarts << " restarts ("
+      << static_cast<double>(kills + terminations + cutShort) * 60 / s << " stops/min)\n";
   out << "soak: " << players << " players, " << ledgerRows << " ledger rows, " << purchases
       << " purchases, " << payouts << " payouts; " << faults.size() << " faults\n";
   for (std::size_t i = 0; i < faults.size() && i < 30; ++i) out << "  fault: " << faults[i] << "\n";

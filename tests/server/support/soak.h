@@ -24,6 +24,8 @@ struct SoakOptions {
   double minUp = 1.0;
   double maxUp = 3.0;
   double terminateShare = 0.25;  // of the stops, SIGTERM rather than SIGKILL
+  double cutShare = 0.1;         // of the stops, a SIGTERM followed by a SIGKILL within 20 ms
+  double quickShare = 0.2;       // of the runs, stopped within 0.3 s of listening
   // One line per stop and restart, for a long run's progress.
   std::function<void(const std::string&)> progress;
 };
@@ -37,6 +39,7 @@ struct SoakReport {
   std::int64_t repeated = 0;  // answered keyed calls sent again on purpose
   int kills = 0;
   int terminations = 0;
+  int cutShort = 0;  // SIGTERMs followed by a SIGKILL
   int restarts = 0;
   std::int64_t players = 0;
   std::int64_t ledgerRows = 0;

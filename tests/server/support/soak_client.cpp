@@ -14,12 +14,17 @@ struct Item {
   const char* id;
   std::int32_t price;
 };
+// Shared players buy any of these; they send no payout forms.
+constexpr std::array<Item, 3> kItems = {{{"1 USD For Tier 1 Countries", 2000},
+                                         {"1 USD For Tier 2 Countries", 2500},
+                                         {"3 USD For Tier 1 Countries", 5500}}};
 // Soak players never decide their tier (CT 0), so the tier-4 item is the one a payout form of
-// one dollar (or fifty rupees) takes.
-constexpr std::array<Item, 1> kItems = {{{"1 USD For Tier 4 Countries", 4500}}};
+// one dollar (or fifty rupees) takes: owned players buy only it, so every form they send matches
+// their oldest unpaid purchase.
+constexpr Item kPayoutItem = {"1 USD For Tier 4 Countries", 4500};
 constexpr std::array<const char*, 3> kCodes = {"CO", "ST", "CP"};
 // CO credits are large enough that purchases are often affordable.
-constexpr std::int64_t kCoinCredit = 600;
+constexpr std::int64_t kCoinCredit = 2000;
 
 std::string changeBody(const std::string& code, std::int64_t amount) {
   return json{{"code", code}, {"amount", amount}}.dump();
@@ -239,7 +244,9 @@ void Client::change(PlayerBook& b, bool add, const std::string& code, bool keyed
 }
 
 void Client::purchase(PlayerBook& b, bool keyed) {
-  const Item item = kItems[std::uniform_int_distribution<std::size_t>(0, kItems.size() - 1)(rng_)];
+  const Item item =
+      b.owned ? kPayoutItem
+              : kItems[std::uniform_int_distribution<std::size_t>(0, kItems.size() - 1)(rng_)];
   std::string token;
   std::size_t index = 0;
   bool surelyAffordable = false;
