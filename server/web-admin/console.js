@@ -196,7 +196,7 @@
     if (may("pending")) actions.append(button("Mark paid", () => act("paid", id)));
     tr.append(cell(id, "number"), cell(p.time), cell(playerLink(p.player_id || "")),
               cell(p.provider), cell(p.item !== undefined ? p.item : p.item_id),
-              cell(p.price, "number"), cell(p.tier), cell(status), cell(fields), cell(actions));
+              cell(p.price === undefined ? "" : p.price + (p.currency ? " " + p.currency : ""), "number"), cell(p.tier), cell(status), cell(fields), cell(actions));
     const summary = el("tr", undefined, "summary-row");
     summary.dataset.summaryOf = String(id);
     const td = cell("", "summary");
