@@ -4,39 +4,16 @@
 // policy still accepted.
 const test = require("node:test");
 const assert = require("node:assert");
-const { spawn, execFileSync } = require("node:child_process");
+const { execFileSync } = require("node:child_process");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const { chromium } = require("playwright-core");
+const { chromiumPath, launchBrowser, startServer } = require("./support.cjs");
 
 const serverBin = process.env.HILO_SERVER_BIN;
 const webRoot = process.env.HILO_WEB_ROOT;
 const shots = process.env.HILO_WEB_SHOTS || "";  // a folder for screenshots, when set
-
-function chromiumPath() {
-  for (const dir of (process.env.PATH || "").split(":")) {
-    for (const name of ["chromium", "chromium-browser"]) {
-      const p = path.join(dir, name);
-      if (fs.existsSync(p)) return p;
-    }
-  }
-  return null;
-}
-
-async function startServer(dir) {
-  const config = path.join(dir, "config.json");
-  fs.writeFileSync(config, JSON.stringify({ password_cost: "minimum", log_level: "warn",
-                                            web_root: webRoot }));
-  const portFile = path.join(dir, "port");
-  const db = path.join(dir, "db.sqlite");
-  const child = spawn(serverBin, ["--config", config, "--db", db, "--listen", "127.0.0.1:0",
-                                  "--port-file", portFile],
-                      { stdio: ["ignore", "ignore", fs.openSync(path.join(dir, "server.log"), "w")] });
-  for (let i = 0; i < 200 && !fs.existsSync(portFile); ++i) await new Promise((r) => setTimeout(r, 50));
-  assert.ok(fs.existsSync(portFile), "hilo-server did not start");
-  return { child, db, port: fs.readFileSync(portFile, "utf8").trim() };
-}
 
 function admin(db, ...args) {
   return JSON.parse(execFileSync(serverBin, ["--db", db, "admin", ...args], { encoding: "utf8" }));
@@ -82,11 +59,8 @@ const skip = !serverBin || !webRoot ? "HILO_SERVER_BIN and HILO_WEB_ROOT name th
 
 test("a round played with real clicks in the browser is judged, ledgered once and kept", { skip, timeout: 240000 }, async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "hilo-web-"));
-  const server = await startServer(dir);
-  const args = ["--disable-background-networking", "--disable-component-update", "--disable-sync",
-                "--no-first-run", "--mute-audio"];
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  const browser = await chromium.launch({ executablePath: chromiumPath(), args });
+  const server = await startServer(serverBin, dir, { web_root: webRoot });
+  const browser = await launchBrowser(chromium);
   try {
     const page = await browser.newPage({ viewport: { width: 540, height: 960 } });
     const errors = [];

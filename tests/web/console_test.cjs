@@ -1,0 +1,168 @@
+// The operator console in headless Chromium against a real hilo-server: a player whose credit
+// the earning rules refused asks for a payout; the operator signs in with the admin token, finds
+// the payout held for review, rejects it and sees the refund in the player's ledger. The
+// player's display name, which holds markup, shows as text and runs nothing.
+const test = require("node:test");
+const assert = require("node:assert");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const { chromium } = require("playwright-core");
+const { chromiumPath, launchBrowser, startServer } = require("./support.cjs");
+
+const serverBin = process.env.HILO_SERVER_BIN;
+const shots = process.env.HILO_CONSOLE_SHOTS || "";  // a folder for screenshots, when set
+const adminToken = "console-test-admin-token-0123456789abcdef";
+const nasty = "<script>pwned=1</script><img src=x onerror=pwned=2>";
+
+async function post(base, route, body, token, type = "application/json") {
+  const headers = { "Content-Type": type };
+  if (token) headers.Authorization = "Bearer " + token;
+  const r = await fetch(base + route, { method: "POST", headers,
+                                        body: typeof body === "string" ? body : JSON.stringify(body) });
+  return { status: r.status, json: await r.json().catch(() => null) };
+}
+
+// A cheater: a credit of two billion coins refused by the earning rules (a fraud signal), coins
+// granted by the operator, the 1 USD item bought and its PayPal payout asked for.
+async function flaggedPlayerWithPayout(base) {
+  const reg = await post(base, "/v1/register", { title: "HILO", display_name: nasty,
+                                                 email: "cheat@example.com", password: "secret12",
+                                                 require_both_username_and_email: false });
+  assert.strictEqual(reg.status, 200, JSON.stringify(reg.json));
+  const { player_id: player, session } = reg.json;
+  const refused = await post(base, "/v1/currency/add", { code: "CO", amount: 2000000000 }, session);
+  assert.strictEqual(refused.json.error, "CreditRefused");
+  assert.strictEqual((await post(base, "/v1/currency/add", { code: "CT", amount: 1 }, session)).status, 200);
+  assert.strictEqual((await post(base, "/admin/v1/grant", { player_id: player, code: "CO", balance: 2000 },
+                                 adminToken)).status, 200);
+  const bought = await post(base, "/v1/purchase", { item_id: "1 USD For Tier 1 Countries", price: 2000,
+                                                    currency: "CO" }, session);
+  assert.strictEqual(bought.status, 200, JSON.stringify(bought.json));
+  const form = new URLSearchParams({ PlayfabIdValue: player, FullNameFieldValue: "<b>Ann</b> Lee",
+                                     PaypalEmailFieldValue: "ann@example.com", DollarAmountValue: "1" });
+  const payout = await post(base, "/PaypalPayout.php", form.toString(), session,
+                            "application/x-www-form-urlencoded");
+  assert.strictEqual(payout.status, 200, JSON.stringify(payout.json));
+  return { player, session, payout: payout.json.payout_id };
+}
+
+const skip = !serverBin ? "HILO_SERVER_BIN names the server" : !chromiumPath() ? "no chromium on PATH" : false;
+
+test("an operator signs in, rejects a flagged payout and sees the refund; player text stays text",
+     { skip, timeout: 120000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "hilo-console-"));
+  const started = await startServer(serverBin, dir, { earning_rules: true },
+                                    { HILO_ADMIN_TOKEN: adminToken });
+  const server = { ...started, base: `http://127.0.0.1:${started.port}` };
+  const browser = await launchBrowser(chromium);
+  try {
+    const { player, session, payout } = await flaggedPlayerWithPayout(server.base);
+    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    const errors = [];
+    page.on("pageerror", (e) => errors.push(e.message));
+    // Refused calls are part of the story; scripts' faults and policy violations are not.
+    page.on("console", (m) => {
+      if (m.type() === "error" && !m.text().startsWith("Failed to load resource")) errors.push(m.text());
+    });
+    page.on("dialog", (d) => d.accept());
+
+    // A wrong token is named as such; the right one opens the review queue.
+    await page.goto(server.base + "/admin/");
+    await page.locator("#token").fill("not-the-token");
+    await page.locator("#sign-in-button").click();
+    await page.locator("#sign-in-message", { hasText: "The admin token is wrong." }).waitFor();
+    await page.locator("#token").fill(adminToken);
+    await page.locator("#sign-in-button").click();
+    const row = page.locator(`#payout-table tr[data-payout="${payout}"]`);
+    await row.waitFor();
+    assert.strictEqual(await page.locator("#payout-status").inputValue(), "review");
+    assert.match(await row.innerText(), new RegExp(player));
+    assert.match(await row.innerText(), /1 USD For Tier 1 Countries/);
+    assert.match(await row.innerText(), /<b>Ann<\/b> Lee/, "the form's text is shown as typed");
+    const summary = page.locator(`tr[data-summary-of="${payout}"] td`);
+    await summary.locator("text=/Review summary/").waitFor();
+    const cookies = await page.context().cookies();
+    assert.strictEqual(cookies.length, 1);
+    assert.ok(cookies[0].httpOnly && cookies[0].sameSite === "Strict", JSON.stringify(cookies));
+    assert.notStrictEqual(cookies[0].value, adminToken);
+    if (shots) await page.screenshot({ path: path.join(shots, "console-payouts.png"), fullPage: true });
+
+    // A change the page's script did not sign with its CSRF token is refused.
+    const forged = await page.evaluate(async (id) => {
+      const r = await fetch("/admin/v1/payouts/reject", { method: "POST", body: JSON.stringify({ id }),
+                                                          headers: { "Content-Type": "application/json" } });
+      return r.status;
+    }, payout);
+    assert.strictEqual(forged, 403);
+
+    await row.getByRole("button", { name: "Reject" }).click();
+    await page.locator("#status", { hasText: `Payout #${payout} rejected` }).waitFor();
+    await row.waitFor({ state: "detached" });
+
+    // It is listed as rejected; its player's page has the refund in the ledger, the coins back
+    // and the refused credit among the fraud signals.
+    await page.locator("#payout-status").selectOption("rejected");
+    await row.waitFor();
+    assert.match(await row.innerText(), /rejected/);
+    await row.locator(`a[href="#players/${player}"]`).click();
+    await page.locator("#ledger tbody tr").first().waitFor();
+    await page.locator(`#balances tr[data-code="CO"]`).waitFor();
+    assert.match(await page.locator(`#balances tr[data-code="CO"]`).innerText(), /2000/);
+    const ledger = await page.locator("#ledger tbody tr").allInnerTexts();
+    const purchase = ledger.findIndex((t) => /purchase/.test(t) && /-2000/.test(t));
+    assert.ok(purchase >= 0, ledger.join("\n"));
+    const refunds = ledger.slice(purchase + 1).filter((t) => /\+2000/.test(t));
+    assert.strictEqual(refunds.length, 1, "one refund after the purchase:\n" + ledger.join("\n"));
+    assert.match(await page.locator("#signals").innerText(), /currency\/add CO 2000000000/);
+
+    const name = page.locator("#player-facts dd").first();
+    assert.strictEqual(await name.innerText(), nasty);
+    assert.strictEqual(await page.locator("#player-facts img, #player-facts script").count(), 0);
+    assert.strictEqual(await page.evaluate(() => typeof window.pwned), "undefined");
+    if (shots) await page.screenshot({ path: path.join(shots, "console-player.png"), fullPage: true });
+
+    // The ban ends the player's session at once; lifting it lets the player log in again.
+    await page.locator("#player-ban").click();
+    await page.locator("#status", { hasText: `Player ${player} is banned` }).waitFor();
+    let inventory = 0;
+    for (let i = 0; i < 30 && inventory !== 401; ++i) {
+      inventory = (await post(server.base, "/v1/inventory", {}, session)).status;
+      if (inventory !== 401) await page.waitForTimeout(100);
+    }
+    assert.strictEqual(inventory, 401, "the banned player's session still works");
+    const login = { title: "HILO", email: "cheat@example.com", password: "secret12" };
+    assert.strictEqual((await post(server.base, "/v1/login/email", login)).json.error, "PlayerBanned");
+    await page.locator("#player-unban").click();
+    await page.locator("#status", { hasText: `Player ${player} may log in again` }).waitFor();
+    assert.strictEqual((await post(server.base, "/v1/login/email", login)).status, 200);
+
+    await page.locator("#players-list").click();
+    const listed = page.locator("#player-list tbody tr", { hasText: player });
+    await listed.waitFor();
+    assert.match(await listed.innerText(), new RegExp(nasty.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")));
+    assert.strictEqual(await page.evaluate(() => typeof window.pwned), "undefined");
+
+    // Maintenance on and off through the remote settings.
+    await page.locator("#nav-settings").click();
+    await page.locator("#maintenance-state", { hasText: "off" }).waitFor();
+    await page.locator("#maintenance-on").click();
+    await page.locator("#maintenance-state", { hasText: "on" }).waitFor();
+    const settings = await post(server.base, "/admin/v1/title-settings/list", { title: "HILO" }, adminToken);
+    assert.strictEqual(settings.json.settings.ServerMaintenance, "true");
+    await page.locator("#maintenance-off").click();
+    await page.locator("#maintenance-state", { hasText: "off" }).waitFor();
+
+    // Signed out, a reload asks for the token again.
+    await page.locator("#sign-out").click();
+    await page.locator("#sign-in").waitFor();
+    await page.reload();
+    await page.locator("#token").waitFor();
+    assert.strictEqual(await page.locator("#nav").isVisible(), false);
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await browser.close();
+    server.child.kill("SIGTERM");
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
