@@ -159,6 +159,7 @@
 
   // --- payouts ---
 
+  const priceOf = (p) => (p.price === undefined ? "" : p.price + (p.currency ? " " + p.currency : ""));
   const payoutId = (p) => Number(p.id !== undefined ? p.id : p.payout_id);
 
   async function loadPayouts(after) {
@@ -196,7 +197,7 @@
     if (may("pending")) actions.append(button("Mark paid", () => act("paid", id)));
     tr.append(cell(id, "number"), cell(p.time), cell(playerLink(p.player_id || "")),
               cell(p.provider), cell(p.item !== undefined ? p.item : p.item_id),
-              cell(p.price === undefined ? "" : p.price + (p.currency ? " " + p.currency : ""), "number"), cell(p.tier), cell(status), cell(fields), cell(actions));
+              cell(priceOf(p), "number"), cell(p.tier), cell(status), cell(fields), cell(actions));
     const summary = el("tr", undefined, "summary-row");
     summary.dataset.summaryOf = String(id);
     const td = cell("", "summary");
@@ -305,7 +306,7 @@
       report("The player's account", e);
       if (!(e instanceof Missing)) return;
     }
-    await Promise.all([loadBalances(), loadLedger(0), loadSignals(0)]);
+    await Promise.all([loadBalances(), loadPlayerPayouts(), loadLedger(0), loadSignals(0)]);
   }
 
   async function loadBalances() {
@@ -321,6 +322,27 @@
       }
     } catch (e) {
       report("The balances", e);
+    }
+  }
+
+  async function loadPlayerPayouts() {
+    const tbody = $("player-payouts").tBodies[0];
+    clear(tbody);
+    let rows;
+    try {
+      const json = await call("/admin/v1/payouts", { player_id: currentPlayer, limit: PAGE });
+      // A server that does not filter by player answers everyone's.
+      rows = (json.payouts || []).filter((p) => p.player_id === currentPlayer);
+    } catch (e) {
+      return report("The player's payouts", e);
+    }
+    if (rows.length === 0) emptyRow(tbody, 6, "No payouts.");
+    for (const p of rows) {
+      const tr = el("tr");
+      tr.append(cell(payoutId(p), "number"), cell(p.time), cell(p.provider),
+                cell(p.item !== undefined ? p.item : p.item_id), cell(priceOf(p), "number"),
+                cell(p.status));
+      tbody.append(tr);
     }
   }
 

@@ -115,6 +115,7 @@ test("an operator signs in, rejects a flagged payout and sees the refund; player
     const refunds = ledger.slice(purchase + 1).filter((t) => /\+2000/.test(t));
     assert.strictEqual(refunds.length, 1, "one refund after the purchase:\n" + ledger.join("\n"));
     assert.match(await page.locator("#signals").innerText(), /currency\/add CO 2000000000/);
+    assert.match(await page.locator("#player-payouts tbody").innerText(), /rejected/);
 
     const name = page.locator("#player-facts dd").first();
     assert.strictEqual(await name.innerText(), nasty);
