@@ -25,7 +25,7 @@ bool RateLimiter::allow(const std::string& key) {
   if (perSecond_ <= 0) return true;
   if (shared_ != nullptr) {
     // Hashed: the store keeps no caller's address or e-mail address, and keys stay short.
-    const auto interval = static_cast<std::int64_t>(std::max(1.0, std::round(1000 / perSecond_)));
+    const auto interval = static_cast<std::int64_t>(std::max(1.0, std::round(1e6 / perSecond_)));
     auto taken = shared_->takeCall(hashToken(scope_ + "\n" + key), interval, burst_);
     if (taken) return *taken;
   }

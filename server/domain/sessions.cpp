@@ -57,11 +57,21 @@ std::int64_t Sessions::cacheEpoch() {
 Result<SessionRecord> Sessions::resolve(std::string_view token) {
   if (token.empty()) return fail(ErrorCode::NotAuthenticated, "no session token");
   const std::string hash = hashToken(token);
-  const std::int64_t epoch = cacheEpoch();
+  std::int64_t epoch = -1;
   std::optional<SessionRecord> session;
-  if (epoch >= 0) {
+  {
+    // The common case, a fresh epoch and a cached session, under one lock.
     std::lock_guard lock(cacheMutex_);
-    if (auto it = cache_.find(hash); it != cache_.end() && epoch_ == epoch) session = it->second;
+    if (epoch_ >= 0 && std::chrono::steady_clock::now() - epochRead_ < kEpochMaxAge) {
+      epoch = epoch_;
+      if (auto it = cache_.find(hash); it != cache_.end()) session = it->second;
+    }
+  }
+  if (epoch < 0) {
+    epoch = cacheEpoch();
+    std::lock_guard lock(cacheMutex_);
+    if (auto it = cache_.find(hash); it != cache_.end() && epoch >= 0 && epoch_ == epoch)
+      session = it->second;
   }
   if (!session) {
     auto found = storage_.findSession(hash);

@@ -54,7 +54,7 @@ CREATE TABLE IF NOT EXISTS bans (player_id TEXT PRIMARY KEY, time BIGINT NOT NUL
 CREATE TABLE IF NOT EXISTS revocations (
   id INTEGER PRIMARY KEY CHECK (id = 1), epoch BIGINT NOT NULL);
 INSERT INTO revocations(id, epoch) VALUES (1, 0) ON CONFLICT DO NOTHING;
-CREATE UNLOGGED TABLE IF NOT EXISTS call_buckets (key TEXT PRIMARY KEY, tat_ms BIGINT NOT NULL);
+CREATE UNLOGGED TABLE IF NOT EXISTS call_limits (key TEXT PRIMARY KEY, tat_us BIGINT NOT NULL);
 )sql";
 
 #define HILO_ACCOUNT_COLUMNS                                                        \
@@ -641,22 +641,22 @@ Result<std::int64_t> PostgresStorage::deleteExpiredSessions(UnixSeconds now, std
   });
 }
 
-// One statement per call, timed by the server's clock. The bucket is its theoretical arrival
+// One statement per call, timed by the database's clock. The bucket is its theoretical arrival
 // time: a call moves it one interval on, and is refused when that puts it more than the burst
-// ahead of now. `excluded.tat_ms` is now plus one interval.
-Result<bool> PostgresStorage::takeCall(const std::string& key, std::int64_t intervalMs,
+// ahead of now. `excluded.tat_us` is now plus one interval.
+Result<bool> PostgresStorage::takeCall(const std::string& key, std::int64_t intervalUs,
                                        double burst) {
   return guarded("take_call", [&]() -> Result<bool> {
-    const auto slack = static_cast<std::int64_t>((burst - 1) * static_cast<double>(intervalMs));
+    const auto slack = static_cast<std::int64_t>((burst - 1) * static_cast<double>(intervalUs));
     auto c = pool_->take();
     auto r = c->query(
-        "INSERT INTO call_buckets(key, tat_ms) VALUES "
-        "($1, (extract(epoch FROM clock_timestamp()) * 1000)::bigint + $2::bigint) "
+        "INSERT INTO call_limits(key, tat_us) VALUES "
+        "($1, (extract(epoch FROM clock_timestamp()) * 1000000)::bigint + $2::bigint) "
         "ON CONFLICT (key) DO UPDATE SET "
-        "tat_ms = greatest(call_buckets.tat_ms + $2::bigint, excluded.tat_ms) "
-        "WHERE greatest(call_buckets.tat_ms + $2::bigint, excluded.tat_ms) - excluded.tat_ms "
+        "tat_us = greatest(call_limits.tat_us + $2::bigint, excluded.tat_us) "
+        "WHERE greatest(call_limits.tat_us + $2::bigint, excluded.tat_us) - excluded.tat_us "
         "<= $3::bigint RETURNING 1",
-        {key, intervalMs, slack});
+        {key, intervalUs, slack});
     return r.rows() == 1;
   });
 }
@@ -665,8 +665,8 @@ Result<std::int64_t> PostgresStorage::deleteFullBuckets(std::int64_t limit) {
   return guarded("delete_full_buckets", [&]() -> Result<std::int64_t> {
     auto c = pool_->take();
     auto r = c->query(
-        "DELETE FROM call_buckets WHERE key IN (SELECT key FROM call_buckets "
-        "WHERE tat_ms < (extract(epoch FROM clock_timestamp()) * 1000)::bigint "
+        "DELETE FROM call_limits WHERE key IN (SELECT key FROM call_limits "
+        "WHERE tat_us < (extract(epoch FROM clock_timestamp()) * 1000000)::bigint "
         "LIMIT $1::bigint) RETURNING 1",
         {limit});
     return std::int64_t{r.rows()};

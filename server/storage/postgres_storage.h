@@ -33,7 +33,7 @@ class PostgresStorage final : public Storage, public CallBuckets {
   Result<std::int64_t> revocationEpoch() override;
   Result<std::int64_t> deleteExpiredSessions(UnixSeconds now, std::int64_t limit) override;
   CallBuckets* callBuckets() override { return this; }
-  Result<bool> takeCall(const std::string& key, std::int64_t intervalMs, double burst) override;
+  Result<bool> takeCall(const std::string& key, std::int64_t intervalUs, double burst) override;
   Result<std::int64_t> deleteFullBuckets(std::int64_t limit) override;
   Result<Balances> balances(const std::string& playerId) override;
   Result<std::int32_t> applyDelta(const std::string& playerId, const std::string& code,

@@ -167,14 +167,14 @@ TEST_P(StorageTest, SharedCallBucketsTakeABurstThenRefillAtTheirRate) {
   CallBuckets* buckets = s().callBuckets();
   if (buckets == nullptr) GTEST_SKIP() << GetParam() << " counts calls in the server's memory";
   std::vector<bool> taken;
-  for (int i = 0; i < 3; ++i) taken.push_back(buckets->takeCall("k", 1000, 2).value());
-  EXPECT_TRUE(buckets->takeCall("other", 1000, 2).value());
+  for (int i = 0; i < 3; ++i) taken.push_back(buckets->takeCall("k", 1000000, 2).value());
+  EXPECT_TRUE(buckets->takeCall("other", 1000000, 2).value());
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-  for (int i = 0; i < 2; ++i) taken.push_back(buckets->takeCall("k", 1000, 2).value());
+  for (int i = 0; i < 2; ++i) taken.push_back(buckets->takeCall("k", 1000000, 2).value());
   EXPECT_EQ(taken, (std::vector<bool>{true, true, false, true, false}));
   // Only "other" has filled up again.
   EXPECT_EQ(buckets->deleteFullBuckets(100).value(), 1);
-  EXPECT_FALSE(buckets->takeCall("k", 1000, 2).value());
+  EXPECT_FALSE(buckets->takeCall("k", 1000000, 2).value());
 }
 
 TEST_P(StorageTest, DeltasStayInTheInt32RangeWithOneLedgerRowEach) {
