@@ -1,5 +1,6 @@
 #include "server/api/admin_routes.h"
 
+#include "server/api/form.h"
 #include "server/api/json_shapes.h"
 
 namespace hilo::server {
@@ -99,6 +100,29 @@ HttpResponse signals(Backend& b, const JsonFields& f) {
   });
 }
 
+// GET ?after=PLAYER_ID&limit=N: a page of players oldest first, so a listing of every player
+// never has to be held at once.
+HttpResponse players(Backend& b, const HttpRequest& r) {
+  const auto q = r.target.find('?');
+  auto query = parseForm(q == std::string::npos ? std::string_view()
+                                                : std::string_view(r.target).substr(q + 1));
+  if (!query) return errorResponse(query.error());
+  std::int64_t limit = 100;
+  if (auto it = query->find("limit"); it != query->end()) {
+    const std::string& text = it->second;
+    const bool digits = !text.empty() && text.size() <= 4 &&
+                        text.find_first_not_of("0123456789") == std::string::npos;
+    limit = digits ? std::stoll(text) : 0;
+    if (limit < 1 || limit > 1000)
+      return errorResponse(fail(ErrorCode::InvalidRequest, "limit must be 1 to 1000"));
+  }
+  const auto after = query->find("after");
+  return answer(b.playersPage(after == query->end() ? "" : after->second, limit),
+                [](const std::vector<AccountRecord>& rows) {
+                  return json{{"players", listJson(rows, playerJson)}};
+                });
+}
+
 HttpResponse markPayout(Backend& b, const JsonFields& f) {
   auto id = payoutIdOf(f);
   if (!id) return errorResponse(id.error());
@@ -159,10 +183,8 @@ void addAdminRoutes(RouteTable& table, Backend& backend) {
       return withFields(r, [&](const JsonFields& f) { return run(*b, f); });
     };
   };
-  table[{"GET", "/admin/v1/players"}] = [b](const HttpRequest&, std::string_view) {
-    return answer(b->listPlayers(), [](const std::vector<AccountRecord>& rows) {
-      return json{{"players", listJson(rows, playerJson)}};
-    });
+  table[{"GET", "/admin/v1/players"}] = [b](const HttpRequest& r, std::string_view) {
+    return players(*b, r);
   };
   post("/admin/v1/balances", balances);
   post("/admin/v1/grant", grant);

@@ -22,6 +22,30 @@ int print(const Result<T>& result, ToJson&& toJson) {
   return 0;
 }
 
+// Every player as one JSON array, written a page at a time so memory stays one page.
+int printPlayers(Backend& backend) {
+  std::string after;
+  bool first = true;
+  for (;;) {
+    auto page = backend.playersPage(after, 1000);
+    if (!page) {
+      if (!first) std::cout << "\n]\n";
+      return print(page, [](const auto&) { return json(); });
+    }
+    for (const auto& row : *page) {
+      std::string text = playerJson(row).dump(2);
+      for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+        text.insert(at + 1, "  ");
+      std::cout << (first ? "[\n  " : ",\n  ") << text;
+      first = false;
+    }
+    if (page->size() < 1000) break;
+    after = page->back().playerId;
+  }
+  std::cout << (first ? "[]\n" : "\n]\n");
+  return 0;
+}
+
 }  // namespace
 
 void addAdminCommands(CLI::App& admin, AdminArgs& args) {
@@ -82,9 +106,7 @@ void addAdminCommands(CLI::App& admin, AdminArgs& args) {
 }
 
 int runAdmin(const AdminArgs& a, Backend& backend) {
-  if (a.command == "players")
-    return print(backend.listPlayers(),
-                 [](const std::vector<AccountRecord>& rows) { return listJson(rows, playerJson); });
+  if (a.command == "players") return printPlayers(backend);
   if (a.command == "balances") return print(backend.playerBalances(a.playerId), balancesJson);
   if (a.command == "set-balance")
     return print(backend.grant(a.playerId, a.code, a.balance), [](const CurrencyAnswer& c) {

@@ -126,6 +126,11 @@ Result<std::vector<AccountRecord>> Backend::listPlayers() {
   return storage_.listAccounts();
 }
 
+Result<std::vector<AccountRecord>> Backend::playersPage(const std::string& afterPlayer,
+                                                        std::int64_t limit) {
+  return storage_.accountsPage(afterPlayer, limit);
+}
+
 Result<Balances> Backend::playerBalances(const std::string& playerId) {
   auto title = titleOfPlayer(playerId);
   if (!title) return title.error();

@@ -76,6 +76,9 @@ class Backend {
 
   // Operator actions; they name players directly and need no session.
   Result<std::vector<AccountRecord>> listPlayers();
+  // A page of players oldest first, after the player `afterPlayer` ("" from the first).
+  Result<std::vector<AccountRecord>> playersPage(const std::string& afterPlayer,
+                                                 std::int64_t limit);
   Result<Balances> playerBalances(const std::string& playerId);
   // AccountNotFound for an unknown player.
   Result<AccountRecord> player(const std::string& playerId);

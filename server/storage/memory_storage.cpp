@@ -101,6 +101,20 @@ Result<std::vector<AccountRecord>> MemoryStorage::listAccounts() {
   return accounts_;
 }
 
+Result<std::vector<AccountRecord>> MemoryStorage::accountsPage(const std::string& afterPlayer,
+                                                               std::int64_t limit) {
+  std::lock_guard lock(mutex_);
+  auto from = accounts_.begin();
+  if (!afterPlayer.empty()) {
+    from = std::find_if(accounts_.begin(), accounts_.end(),
+                        [&](const AccountRecord& a) { return a.playerId == afterPlayer; });
+    if (from == accounts_.end()) return fail(ErrorCode::InvalidRequest, "after names no player");
+    ++from;
+  }
+  const auto left = static_cast<std::int64_t>(accounts_.end() - from);
+  return std::vector<AccountRecord>(from, from + std::min(left, limit));
+}
+
 Result<Done> MemoryStorage::insertSession(const SessionRecord& session) {
   std::lock_guard lock(mutex_);
   if (banned_.contains(session.playerId))

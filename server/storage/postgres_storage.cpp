@@ -12,6 +12,7 @@ CREATE TABLE IF NOT EXISTS accounts (
   password_hash TEXT NOT NULL, display_name TEXT NOT NULL, created BIGINT NOT NULL);
 CREATE UNIQUE INDEX IF NOT EXISTS accounts_device ON accounts(title, device_id);
 CREATE UNIQUE INDEX IF NOT EXISTS accounts_email ON accounts(title, email);
+CREATE INDEX IF NOT EXISTS accounts_seq ON accounts(seq);
 CREATE TABLE IF NOT EXISTS sessions (
   token_hash TEXT PRIMARY KEY, player_id TEXT NOT NULL, title TEXT NOT NULL,
   created BIGINT NOT NULL, expires BIGINT NOT NULL);
@@ -256,6 +257,25 @@ Result<std::vector<AccountRecord>> PostgresStorage::listAccounts() {
   return guarded("list_accounts", [&]() -> Result<std::vector<AccountRecord>> {
     auto c = pool_->take();
     auto r = c->query("SELECT " HILO_ACCOUNT_COLUMNS " FROM accounts ORDER BY seq", {});
+    std::vector<AccountRecord> out;
+    for (int i = 0; i < r.rows(); ++i) out.push_back(readAccount(r, i));
+    return out;
+  });
+}
+
+Result<std::vector<AccountRecord>> PostgresStorage::accountsPage(const std::string& afterPlayer,
+                                                                 std::int64_t limit) {
+  return guarded("accounts_page", [&]() -> Result<std::vector<AccountRecord>> {
+    auto c = pool_->take();
+    std::int64_t after = 0;
+    if (!afterPlayer.empty()) {
+      auto found = c->query("SELECT seq FROM accounts WHERE player_id = $1", {afterPlayer});
+      if (found.rows() == 0) return fail(ErrorCode::InvalidRequest, "after names no player");
+      after = found.integer(0, 0);
+    }
+    auto r = c->query("SELECT " HILO_ACCOUNT_COLUMNS
+                      " FROM accounts WHERE seq > $1::bigint ORDER BY seq LIMIT $2::bigint",
+                      {after, limit});
     std::vector<AccountRecord> out;
     for (int i = 0; i < r.rows(); ++i) out.push_back(readAccount(r, i));
     return out;

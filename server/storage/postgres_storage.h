@@ -27,6 +27,8 @@ class PostgresStorage final : public Storage, public CallBuckets {
   Result<std::optional<AccountRecord>> findAccountByEmail(const std::string& title,
                                                           const std::string& email) override;
   Result<std::vector<AccountRecord>> listAccounts() override;
+  Result<std::vector<AccountRecord>> accountsPage(const std::string& afterPlayer,
+                                                  std::int64_t limit) override;
   Result<Done> insertSession(const SessionRecord& session) override;
   Result<std::optional<SessionRecord>> findSession(const std::string& tokenHash) override;
   Result<Done> setBanned(const std::string& playerId, bool banned, UnixSeconds time) override;

@@ -312,6 +312,27 @@ Result<std::vector<AccountRecord>> SqliteStorage::listAccounts() {
   });
 }
 
+Result<std::vector<AccountRecord>> SqliteStorage::accountsPage(const std::string& afterPlayer,
+                                                               std::int64_t limit) {
+  return guarded("accounts_page", [&]() -> Result<std::vector<AccountRecord>> {
+    auto c = readers_->take();
+    std::int64_t after = 0;
+    if (!afterPlayer.empty()) {
+      auto s = c->prepare("SELECT rowid FROM accounts WHERE player_id = ?1");
+      s.bind(1, afterPlayer);
+      if (!s.step()) return fail(ErrorCode::InvalidRequest, "after names no player");
+      after = s.integer(0);
+    }
+    const std::string sql = std::string("SELECT ") + kAccountColumns +
+                            " FROM accounts WHERE rowid > ?1 ORDER BY rowid LIMIT ?2";
+    auto s = c->prepare(sql.c_str());
+    s.bind(1, after).bind(2, limit);
+    std::vector<AccountRecord> out;
+    while (s.step()) out.push_back(readAccount(s));
+    return out;
+  });
+}
+
 Result<Done> SqliteStorage::insertSession(const SessionRecord& session) {
   return guarded("insert_session", [&]() -> Result<Done> {
     Write w(*this);

@@ -34,6 +34,8 @@ class SqliteStorage final : public Storage {
   Result<std::optional<AccountRecord>> findAccountByEmail(const std::string& title,
                                                           const std::string& email) override;
   Result<std::vector<AccountRecord>> listAccounts() override;
+  Result<std::vector<AccountRecord>> accountsPage(const std::string& afterPlayer,
+                                                  std::int64_t limit) override;
   Result<Done> insertSession(const SessionRecord& session) override;
   Result<std::optional<SessionRecord>> findSession(const std::string& tokenHash) override;
   Result<Done> setBanned(const std::string& playerId, bool banned, UnixSeconds time) override;

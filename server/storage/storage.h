@@ -130,6 +130,10 @@ class Storage {
   virtual Result<std::optional<AccountRecord>> findAccountByEmail(const std::string& title,
                                                                   const std::string& email) = 0;
   virtual Result<std::vector<AccountRecord>> listAccounts() = 0;
+  // Up to `limit` accounts in the order they were made, from the one after `afterPlayer` (""
+  // from the first); InvalidRequest when `afterPlayer` names no account.
+  virtual Result<std::vector<AccountRecord>> accountsPage(const std::string& afterPlayer,
+                                                          std::int64_t limit) = 0;
 
   // PlayerBanned when the session's player is banned.
   virtual Result<Done> insertSession(const SessionRecord& session) = 0;

@@ -269,7 +269,7 @@
   async function listPlayers() {
     let json;
     try {
-      json = await call("/admin/v1/players");
+      json = await call("/admin/v1/players?limit=500");
     } catch (e) {
       return report("The player list", e);
     }

@@ -29,6 +29,9 @@ class DownStorage final : public Storage {
     return down();
   }
   Result<std::vector<AccountRecord>> listAccounts() override { return down(); }
+  Result<std::vector<AccountRecord>> accountsPage(const std::string&, std::int64_t) override {
+    return down();
+  }
   Result<Done> insertSession(const SessionRecord&) override { return down(); }
   Result<std::optional<SessionRecord>> findSession(const std::string&) override { return down(); }
   Result<Done> setBanned(const std::string&, bool, UnixSeconds) override { return down(); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,7 +15,9 @@
 
 #include "server/domain/secrets.h"
 #include "tests/server/support/edge_socket.h"
+#include "tests/server/support/protocol_client.h"
 #include "tests/server/support/server_process.h"
+#include "tests/server/support/shared_servers.h"
 
 namespace hilo::server::test {
 namespace {
@@ -104,7 +107,8 @@ std::vector<std::unique_ptr<EdgeSocket>> slowProbeReaders(unsigned short port, i
 TEST(ProbePageTest, SlowReadersShareOnePage) {
   raiseOwnDescriptorLimit();
   TempDir dir;
-  ServerProcess server(dir.file("db.sqlite"), testConfig());
+  ServerProcess server(dir.file("db.sqlite"), testConfig(),
+                       {{"ASAN_OPTIONS", "quarantine_size_mb=0"}});
   EXPECT_GE(exchange(server.port(), "GET", "/probe").body.size(), 100000u);
   const double before = residentMiB(server.pid());
   auto readers = slowProbeReaders(server.port(), 400);
@@ -242,6 +246,91 @@ TEST(RequestIdTest, ASafeIdIsKeptAnyOtherReplacedAndEachIsEchoedAndLogged) {
       ++logged;
     }
   EXPECT_EQ(logged, static_cast<int>(cases.size()));
+}
+
+class PlayerListingTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(PlayerListingTest, PagesWalkEveryPlayerOnceInTheOrderTheyCame) {
+  TempDir dir;
+  const std::string db = freshDatabase(GetParam(), dir);
+  if (db.empty()) GTEST_SKIP() << "PostgreSQL is not available";
+  ServerProcess server(db, testConfig());
+  HttpClient http(server.port());
+  std::vector<std::string> made;
+  for (int i = 0; i < 7; ++i) made.push_back(loginDevice(http, "listed-" + std::to_string(i)).id);
+  std::vector<std::string> walked;
+  std::vector<std::size_t> sizes;
+  std::string after;
+  for (int page = 0; page < 10; ++page) {
+    auto r = http.get("/admin/v1/players?limit=3" + (after.empty() ? "" : "&after=" + after),
+                      kTestAdminToken);
+    ASSERT_EQ(outcome(r), "200") << r.body;
+    sizes.push_back(r.json["players"].size());
+    if (r.json["players"].empty()) break;
+    for (const auto& p : r.json["players"]) walked.push_back(p["player_id"]);
+    after = walked.back();
+  }
+  EXPECT_EQ(walked, made);
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{3, 3, 1, 0}));
+  EXPECT_EQ(http.get("/admin/v1/players", kTestAdminToken).json["players"].size(), 7u)
+      << "a first page of 100 by default";
+  for (const std::string bad : {"limit=0", "limit=1001", "limit=ten", "limit=-1",
+                                "limit=", "after=NOSUCHPLAYER", "after=%ZZ"})
+    EXPECT_EQ(outcome(http.get("/admin/v1/players?" + bad, kTestAdminToken)), "400 InvalidRequest")
+        << bad;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PlayerListingTest, ::testing::ValuesIn(kServerKinds));
+
+// `count` device accounts written straight into the server's SQLite file, in one transaction.
+void seedAccounts(const std::string& file, int count) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_stmt* insert = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "INSERT INTO accounts(player_id, title, device_id, password_hash, "
+                               "display_name, created) VALUES (printf('P%015d', ?1), 'HILO', "
+                               "printf('seeded-%d', ?1), '', 'Seeded player', 1767225600)",
+                               -1, &insert, nullptr),
+            SQLITE_OK);
+  for (int i = 0; i < count; ++i) {
+    sqlite3_bind_int(insert, 1, i);
+    ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
+
+TEST(PlayerListingMemoryTest, ListingAHundredThousandPlayersAgainAndAgainKeepsMemoryFlat) {
+  TempDir dir;
+  // Freed memory goes back at once, so the resident size is what the server holds.
+  ServerProcess server(dir.file("db.sqlite"), testConfig(),
+                       {{"ASAN_OPTIONS", "quarantine_size_mb=0"}});
+  server.stop();
+  seedAccounts(server.db(), 100'000);
+  server.start();
+  HttpClient http(server.port());
+  // One walk through every player, a page of 1000 at a time; returns how many came.
+  const auto walk = [&] {
+    std::size_t seen = 0;
+    std::string after;
+    for (int page = 0; page < 200; ++page) {
+      auto r = http.get("/admin/v1/players?limit=1000" + (after.empty() ? "" : "&after=" + after),
+                        kTestAdminToken);
+      if (r.status != 200 || r.json["players"].empty()) break;
+      seen += r.json["players"].size();
+      after = r.json["players"].back()["player_id"];
+    }
+    return seen;
+  };
+  EXPECT_EQ(walk(), 100'000u);
+  const double afterOne = residentMiB(server.pid());
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(walk(), 100'000u);
+  // One unpaged answer was 13 MB, built twice, and memory rose with every call.
+  EXPECT_LT(residentMiB(server.pid()) - afterOne, 10.0);
 }
 
 }  // namespace

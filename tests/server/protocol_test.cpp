@@ -436,10 +436,16 @@ TEST_P(ProtocolTest, AdminEndpoints) {
   EXPECT_EQ(outcome(client_->get("/admin/v1/players", "wrong-token-wrong-token")),
             "401 NotAuthenticated");
   EXPECT_EQ(outcome(client_->get("/admin/v1/players", p.token)), "401 NotAuthenticated");
-  auto players = client_->get("/admin/v1/players", kTestAdminToken);
-  ASSERT_EQ(outcome(players), "200");
+  // Page by page: the shared server holds every test's players.
   bool listed = false;
-  for (const auto& row : players.json["players"]) listed = listed || row["player_id"] == p.id;
+  std::string after;
+  for (int page = 0; page < 100 && !listed; ++page) {
+    auto players = client_->get("/admin/v1/players?limit=1000&after=" + after, kTestAdminToken);
+    ASSERT_EQ(outcome(players), "200");
+    if (players.json["players"].empty()) break;
+    for (const auto& row : players.json["players"]) listed = listed || row["player_id"] == p.id;
+    after = players.json["players"].back()["player_id"];
+  }
   EXPECT_TRUE(listed);
   auto granted = admin("/admin/v1/grant", {{"player_id", p.id}, {"code", "CO"}, {"balance", 777}});
   EXPECT_EQ(granted.json, (json{{"code", "CO"}, {"balance", 777}}));
