@@ -4,6 +4,9 @@
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -113,19 +116,36 @@ App::~App() {
   SDL_Quit();
 }
 
+bool App::software() const {
+  using R = WindowOptions::Renderer;
+  if (options_.renderer != R::Automatic) return options_.renderer == R::Software;
+#ifdef __EMSCRIPTEN__
+  return false;  // the browser's WebGL
+#else
+  // A GPU that OpenGL can use has a render node.
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
+    if (e.path().filename().string().rfind("renderD", 0) == 0) return false;
+  return true;
+#endif
+}
+
 bool App::open(std::string& error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot start SDL video: ") + SDL_GetError();
     return false;
   }
-  // Without a GPU, OpenGL is emulated by a software rasteriser with a JIT compiler and its
-  // threads (some 90 MB resident); SDL's own software renderer on a plain window surface needs
-  // none of it but takes about four times as long for a changed frame (bench/app/README.md).
-  if (options_.softwareRenderer) {
+  // Without a GPU, OpenGL is emulated by a software rasteriser with a JIT compiler (some 90 MB
+  // resident); SDL's own software renderer on a plain window surface needs none of it and takes
+  // about twice as long for a changed frame (bench/app/README.md).
+  if (software()) {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
+  // The emulation starts a rasteriser thread a core, each with its own buffers; a 540x960
+  // picture of flat panels and text needs two. A count the user set stands.
+  setenv("LP_NUM_THREADS", "2", 0);
   window_ = SDL_CreateWindow("HiLo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
                              options_.height, SDL_WINDOW_RESIZABLE);
   if (!window_) {
@@ -506,6 +526,15 @@ void App::pressKey(int sym, int scancode, unsigned short mod) {
 
 void App::drawFrame() {
   ImGui_ImplSDLRenderer_NewFrame();
+  // The first frame made the glyph atlas's texture, and the renderer lives as long as the
+  // window: the atlas's pixels and the fonts' files (a copy a size) are not needed again.
+  if (auto* atlas = ImGui::GetIO().Fonts; atlas->TexPixelsRGBA32 || atlas->TexPixelsAlpha8) {
+    atlas->ClearInputData();
+    atlas->ClearTexData();
+#ifdef __GLIBC__
+    malloc_trim(0);  // the freed pages go back to the system, not only to malloc's free list
+#endif
+  }
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
   int w = 0, h = 0;
@@ -563,6 +592,11 @@ void App::printStats() const {
   line("tumbling", tumblingMs_);
   std::printf("drawn %lld of %zu frames\n", presented_, workMs_.size());
   std::printf("memory rss-kb %ld peak-kb %ld\n", statusKb("VmRSS"), statusKb("VmHWM"));
+  const auto* atlas = ImGui::GetIO().Fonts;
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer_, &info);
+  std::printf("glyph atlas %dx%d, renderer %s\n", atlas->TexWidth, atlas->TexHeight,
+              info.name ? info.name : "?");
   std::fflush(stdout);
 }
 

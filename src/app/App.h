@@ -27,9 +27,12 @@ namespace hilo::app {
 struct WindowOptions {
   int width = 540, height = 960;
   bool sound = true;
-  bool stats = false;             // print frame times and memory at exit
-  bool fixedStep = false;         // every frame advances game time by one target frame
-  bool softwareRenderer = false;  // SDL's own renderer instead of OpenGL (less memory, no GPU)
+  bool stats = false;      // print frame times and memory at exit
+  bool fixedStep = false;  // every frame advances game time by one target frame
+  // OpenGL, or SDL's own renderer (a third of the memory, more time for a changed frame);
+  // automatic: OpenGL where a GPU serves it, SDL's renderer where OpenGL would be emulated.
+  enum class Renderer { Automatic, OpenGL, Software };
+  Renderer renderer = Renderer::Automatic;
   std::vector<Step> script;
 };
 
@@ -69,6 +72,8 @@ class App {
   // A key goes down now, with modifiers, and up at the next frame's script run.
   void pressKey(int sym, int scancode, unsigned short mod);
   bool idle(double at) const;
+  // Whether the window draws with SDL's software renderer.
+  bool software() const;
   bool saveScreenshot(const std::string& path);
   void printStats() const;
   bool dieMoving() const;

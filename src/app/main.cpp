@@ -83,14 +83,20 @@ int main(int argc, char** argv) {
   std::string opener = "xdg-open";
   cli.add_option("--opener", opener, "Program that opens web, store and mail targets");
   cli.add_flag("--mute", mute, "No sound");
-  cli.add_flag("--software-renderer", window.softwareRenderer,
-               "Draw with SDL's software renderer, not OpenGL (less memory where there is no GPU)");
+  bool software = false, openGl = false;
+  auto* softwareFlag = cli.add_flag(
+      "--software-renderer", software,
+      "Draw with SDL's software renderer (the default where there is no GPU render node)");
+  cli.add_flag("--opengl", openGl, "Draw with OpenGL, even where it is emulated without a GPU")
+      ->excludes(softwareFlag);
   cli.add_flag("--verbose", verbose, "Every log line on standard error, not only warnings");
   cli.add_flag("--stats", window.stats, "Print frame times and memory at exit");
   cli.add_flag("--fixed-step", window.fixedStep,
                "Advance game time by one target frame each frame (repeatable seeded runs)");
   CLI11_PARSE(cli, argc, argv);
   window.sound = !mute;
+  using Renderer = hilo::app::WindowOptions::Renderer;
+  window.renderer = software ? Renderer::Software : openGl ? Renderer::OpenGL : Renderer::Automatic;
   if (printTexts) {
     hilo::engine::Engine scenes;
     hilo::scenes::registerScenes(scenes);
