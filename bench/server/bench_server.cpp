@@ -119,6 +119,74 @@ void httpAdd(benchmark::State& state, const std::string& kind, bool rules) {
   });
 }
 
+// The same adds on two servers at once, rules off and rules on, in alternating bursts, so that
+// a machine whose load drifts slows both alike; reports both rates and how much slower the
+// rules make it. On PostgreSQL both servers share the one database (players of their own).
+void httpAddRulesCost(benchmark::State& state, const std::string& kind) {
+  const int connections = static_cast<int>(state.range(0));
+  constexpr int kBursts = 10;
+  const int perBurst = std::max(25, 400 / connections);
+  TempDir dir;
+  const std::string title = dir.file("title.json");
+  std::ofstream(title) << R"({"id": "HILO", "currencies": {"CO": 0, "ST": 10, "CP": 0, "RP": 0,
+    "SO": 0, "AO": 0, "NU": 0, "CT": 0},
+    "earning": {"CO": {"up_to": 255, "per_hour": 1e12, "start": 1e12}}})";
+  const std::string db = freshDb(kind, dir);
+  struct Side {
+    std::unique_ptr<ServerProcess> server;
+    std::vector<std::unique_ptr<HttpClient>> clients;
+    std::vector<std::string> tokens;
+    double seconds = 0;
+    std::size_t adds = 0;
+  };
+  Side sides[2];
+  for (int rules = 0; rules < 2; ++rules) {
+    Side& side = sides[rules];
+    side.server = std::make_unique<ServerProcess>(
+        kind == "sqlite" ? dir.file(rules ? "on.db" : "off.db") : db,
+        std::string(R"({"log_level": "warn", "password_cost": "minimum",
+    "logins_per_minute": 0, "account_logins_per_minute": 0, "titles": [")") +
+            title + R"("], "earning_rules": )" + (rules ? "true" : "false") + "}");
+    HttpClient setup(side.server->port());
+    for (int i = 0; i < connections; ++i) {
+      auto r = setup.post(
+          "/v1/login/device",
+          {{"title", "HILO"}, {"device_id", rules ? "bench-on" : "bench-off"}, {"create", true}});
+      side.tokens.push_back(r.json["session"].get<std::string>());
+      side.clients.push_back(std::make_unique<HttpClient>(side.server->port(), false));
+    }
+  }
+  auto burst = [&](Side& side) {
+    std::vector<std::thread> pool;
+    const auto start = Steady::now();
+    for (int c = 0; c < connections; ++c)
+      pool.emplace_back([&, c] {
+        const auto i = static_cast<std::size_t>(c);
+        for (int k = 0; k < perBurst; ++k) {
+          auto r = side.clients[i]->post("/v1/currency/add", {{"code", "CO"}, {"amount", 1}},
+                                         side.tokens[i]);
+          if (r.status != 200) std::abort();
+        }
+      });
+    for (auto& t : pool) t.join();
+    side.seconds += std::chrono::duration<double>(Steady::now() - start).count();
+    side.adds += static_cast<std::size_t>(connections * perBurst);
+  };
+  for (auto _ : state) {
+    for (int b = 0; b < kBursts; ++b) {
+      // Off first in even bursts, on first in odd ones.
+      burst(sides[b % 2]);
+      burst(sides[1 - b % 2]);
+    }
+    state.SetIterationTime(sides[0].seconds + sides[1].seconds);
+  }
+  const double off = static_cast<double>(sides[0].adds) / sides[0].seconds;
+  const double on = static_cast<double>(sides[1].adds) / sides[1].seconds;
+  state.counters["off_ops_per_s"] = off;
+  state.counters["on_ops_per_s"] = on;
+  state.counters["slower_pct"] = (1 - on / off) * 100;
+}
+
 // The server's add transaction straight on the store, `threads` callers on one row.
 void storageAdd(benchmark::State& state, const std::string& kind) {
   const int threadsN = static_cast<int>(state.range(0));
@@ -152,6 +220,12 @@ int main(int argc, char** argv) {
   if (!pgUrl().empty()) kinds.push_back("postgres");
   for (const auto& kind : kinds) {
     benchmark::RegisterBenchmark(("storage_add/" + kind).c_str(), storageAdd, kind)
+        ->Arg(1)
+        ->Arg(16)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("http_add_rules_cost/" + kind).c_str(), httpAddRulesCost, kind)
         ->Arg(1)
         ->Arg(16)
         ->Iterations(1)
