@@ -28,10 +28,15 @@ json snapshot(Storage& s, const std::vector<std::string>& players) {
   }
   out["payouts"] = listJson(s.payouts(PayoutFilter{}).value(), payoutJson);
   for (const auto& [k, v] : s.titleSettings("HILO").value()) out["settings"][k] = v;
+  for (const auto& signal : s.signals("", Page{0, 100}).value())
+    out["signals"].push_back({signal.id, signal.playerId, signal.call, signal.reason, signal.time});
   auto session = s.findSession("hash-1").value();
   out["session"] = session ? session->playerId + "/" + std::to_string(session->expires) : "";
   return out;
 }
+
+// Four credits of a code at the start, then hardly any.
+const CreditCeiling kFourClaims{1e-9, 4, 4, 100, false};
 
 bool haveTools() {
   return std::system("command -v sqlite3 >/dev/null && command -v psql >/dev/null") == 0;
@@ -68,6 +73,8 @@ TEST(Migration, SqliteToPostgresKeepsEverything) {
                     .ok());
     ASSERT_TRUE(s.setTitleSetting("HILO", "notice", tricky).ok());
     ASSERT_TRUE(s.setBanned(players[1], true, 306).ok());
+    ASSERT_TRUE(s.insertSignal({0, players[0], "currency/add CO 9", tricky, 307}).ok());
+    ASSERT_TRUE(s.applyDelta(players[0], "CO", 4, reason::kAdd, 308, nullptr, &kFourClaims).ok());
     before = snapshot(s, players);
   }
   resetPostgres(url);
@@ -87,6 +94,11 @@ TEST(Migration, SqliteToPostgresKeepsEverything) {
   EXPECT_FALSE(pg.insertPayout({0, players[0], "", "paytm", "{}", "pending", 402, "", 0, ""}).ok());
   EXPECT_EQ(pg.insertSession({"hash-2", players[1], "HILO", 403, 0}).error().code,
             ErrorCode::PlayerBanned);
+  // The earning bucket left empty in SQLite is empty in PostgreSQL too.
+  EXPECT_EQ(
+      pg.applyDelta(players[0], "CO", 1, reason::kAdd, 404, nullptr, &kFourClaims).error().code,
+      ErrorCode::CreditRefused);
+  EXPECT_EQ(pg.insertSignal({0, players[0], "currency/add CO 9", "again", 405}).value().id, 2);
   // A second run refuses a database that already has accounts.
   EXPECT_NE(std::system(command.c_str()), 0);
 }
