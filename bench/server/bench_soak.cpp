@@ -31,6 +31,9 @@ int main(int argc, char** argv) {
   app.add_option("--shared", options.sharedPlayers, "players every client calls for")
       ->check(CLI::Range(0, 10000));
   app.add_option("--seed", options.seed, "seed of the calls and the stops");
+  int pgServers = 2;
+  app.add_option("--pg-servers", pgServers, "hilo-server processes on the one PostgreSQL")
+      ->check(CLI::Range(1, 8));
   app.add_option("--storage", storage, "sqlite, postgres or both")
       ->check(CLI::IsMember({"sqlite", "postgres", "both"}));
   try {
@@ -57,12 +60,13 @@ int main(int argc, char** argv) {
     if (storage != "both" && storage != kind) continue;
     TempDir dir;
     options.db = freshDatabase(kind, dir);
+    options.servers = kind == "postgres" ? pgServers : 1;
     if (options.db.empty()) {
       std::cout << "== soak on " << kind << ": skipped, PostgreSQL is not available\n";
       continue;
     }
-    std::cout << "== soak on " << kind << ", " << options.clients << " clients, " << options.seconds
-              << " s\n"
+    std::cout << "== soak on " << kind << ", " << options.servers << " server(s), "
+              << options.clients << " clients, " << options.seconds << " s\n"
               << std::flush;
     const soak::SoakReport report = soak::runSoak(options);
     std::cout << report.summary() << std::flush;

@@ -3,7 +3,11 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <deque>
+#include <fstream>
+#include <latch>
 #include <sstream>
 #include <thread>
 
@@ -46,7 +50,7 @@ void chaos(ServerProcess& server, Runs& runs, Tally& tally, const SoakOptions& o
   std::uniform_real_distribution<double> quickFor(0.02, 0.3);
   std::uniform_int_distribution<int> downFor(0, 200);
   const auto say = [&](const std::string& line) {
-    if (o.progress) o.progress(line);
+    if (o.progress) o.progress("server " + std::to_string(runs.server()) + ": " + line);
   };
   for (;;) {
     // Some runs are stopped soon after they listen, while the first calls come in.
@@ -97,6 +101,19 @@ void chaos(ServerProcess& server, Runs& runs, Tally& tally, const SoakOptions& o
   }
 }
 
+// The end of a server's log, for a report with faults.
+std::string lastLines(const std::string& path, std::size_t n) {
+  std::ifstream in(path);
+  std::deque<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+    if (lines.size() > n) lines.pop_front();
+  }
+  std::string out;
+  for (const auto& l : lines) out += "  " + l + "\n";
+  return out;
+}
+
 }  // namespace
 
 std::int64_t SoakReport::totalCalls() const {
@@ -120,19 +137,26 @@ std::string SoakReport::summary() const {
   out << "soak: " << players << " players, " << ledgerRows << " ledger rows, " << purchases
       << " purchases, " << payouts << " payouts; " << faults.size() << " faults\n";
   for (std::size_t i = 0; i < faults.size() && i < 30; ++i) out << "  fault: " << faults[i] << "\n";
+  out << logTail;
   return out.str();
 }
 
 SoakReport runSoak(const SoakOptions& o) {
-  ServerProcess server(o.db, o.config);
-  Runs runs(server.port());
+  const int n = std::max(1, o.servers);
+  std::vector<std::unique_ptr<ServerProcess>> servers;
+  std::vector<std::unique_ptr<Runs>> runs;
+  for (int s = 0; s < n; ++s) {
+    servers.push_back(std::make_unique<ServerProcess>(o.db, o.config));
+    runs.push_back(std::make_unique<Runs>(servers.back()->port(), s, n));
+  }
+  const unsigned short first = servers[0]->port();
   Tally tally;
   std::vector<std::unique_ptr<PlayerBook>> shared;
   std::vector<PlayerBook*> sharedView;
   const std::string prefix = "soak-" + std::to_string(o.seed);
   for (int i = 0; i < o.sharedPlayers; ++i) {
     shared.push_back(book(prefix + "-shared" + std::to_string(i), false));
-    setUp(*shared.back(), server.port());
+    setUp(*shared.back(), first);
     sharedView.push_back(shared.back().get());
   }
   std::vector<std::unique_ptr<Client>> clients;
@@ -140,9 +164,11 @@ SoakReport runSoak(const SoakOptions& o) {
     std::vector<std::unique_ptr<PlayerBook>> own;
     for (int i = 0; i < o.playersPerClient; ++i) {
       own.push_back(book(prefix + "-c" + std::to_string(c) + "-p" + std::to_string(i), true));
-      setUp(*own.back(), server.port());
+      setUp(*own.back(), first);
     }
-    clients.push_back(std::make_unique<Client>(c, runs, tally, sharedView, std::move(own), o));
+    // Each client calls one server; the shared players are called on all of them.
+    clients.push_back(std::make_unique<Client>(c, *runs[static_cast<std::size_t>(c % n)], tally,
+                                               sharedView, std::move(own), o));
   }
 
   const auto start = Steady::now();
@@ -150,20 +176,44 @@ SoakReport runSoak(const SoakOptions& o) {
                                  std::chrono::duration<double>(o.seconds));
   std::vector<std::thread> threads;
   for (auto& c : clients) threads.emplace_back([&c, until] { c->run(until); });
-  chaos(server, runs, tally, o, until);
+  // A server started by a thread is killed when that thread ends (PR_SET_PDEATHSIG), so each
+  // server's thread lives until its last stop, after the clients are done.
+  std::latch clientsDone(1);
+  std::vector<std::thread> stoppers;
+  for (std::size_t s = 0; s < servers.size(); ++s)
+    stoppers.emplace_back([&, s] {
+      SoakOptions own = o;
+      own.seed = o.seed + 1000 * s;
+      chaos(*servers[s], *runs[s], tally, own, until);
+      clientsDone.wait();
+      if (!servers[s]->running()) return;
+      runs[s]->down(Ending::Terminated);
+      const int status = servers[s]->stop();
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        tally.fault("the last SIGTERM: the server ended with status " + std::to_string(status));
+    });
   for (auto& t : threads) t.join();
   tally.report.seconds = std::chrono::duration<double>(Steady::now() - start).count();
+  clientsDone.count_down();
+  for (auto& t : stoppers) t.join();
 
-  if (server.running()) {
-    runs.down(Ending::Terminated);
-    const int status = server.stop();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      tally.fault("the last SIGTERM: the server ended with status " + std::to_string(status));
+  std::vector<Ending> endings;
+  for (std::size_t s = 0; s < servers.size(); ++s) {
+    const auto own = runs[s]->endings();
+    for (std::size_t r = 0; r < own.size(); ++r) {
+      const std::size_t g = r * servers.size() + s;
+      if (endings.size() <= g) endings.resize(g + 1, Ending::Running);
+      endings[g] = own[r];
+    }
   }
   std::vector<std::unique_ptr<PlayerBook>> books = std::move(shared);
   for (auto& c : clients)
     for (auto& b : c->takePlayers()) books.push_back(std::move(b));
-  LedgerCheck check = checkLedger(server.db(), books, runs.endings());
+  LedgerCheck check = checkLedger(servers[0]->db(), books, endings);
+  if (!tally.report.faults.empty() || !check.faults.empty())
+    for (std::size_t s = 0; s < servers.size(); ++s)
+      tally.report.logTail +=
+          "server " + std::to_string(s) + " log:\n" + lastLines(servers[s]->logFile(), 40);
   SoakReport report = std::move(tally.report);
   report.players = check.players;
   report.ledgerRows = check.ledgerRows;

@@ -15,6 +15,8 @@ namespace hilo::server::test::soak {
 struct SoakOptions {
   std::string db;      // a SQLite path or postgres:// URL, empty or fresh
   std::string config;  // the server's config file text
+  // Processes on the one database, each stopped and restarted on its own (PostgreSQL only).
+  int servers = 1;
   double seconds = 30;
   int clients = 8;
   int playersPerClient = 12;  // each owned by one client
@@ -46,6 +48,7 @@ struct SoakReport {
   std::int64_t purchases = 0;
   std::int64_t payouts = 0;
   std::vector<std::string> faults;  // every broken promise, one line each
+  std::string logTail;              // the end of each server's log when there are faults
   std::int64_t totalCalls() const;
   std::string summary() const;
 };

@@ -45,18 +45,19 @@ const char* payoutTarget(const std::string& provider) {
 
 }  // namespace
 
-Runs::Runs(unsigned short firstPort) : port_(firstPort) {}
+Runs::Runs(unsigned short firstPort, int server, int servers)
+    : server_(server), servers_(servers), port_(firstPort) {}
 
 std::optional<Runs::Up> Runs::awaitUp() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return up_ || broken_; });
   if (!up_) return std::nullopt;
-  return Up{static_cast<int>(endings_.size()) - 1, port_};
+  return Up{current(), port_};
 }
 
 bool Runs::isUp(int generation) {
   std::lock_guard lock(mutex_);
-  return up_ && generation == static_cast<int>(endings_.size()) - 1;
+  return up_ && generation == current();
 }
 
 void Runs::down(Ending how) {

@@ -17,25 +17,32 @@
 
 namespace hilo::server::test::soak {
 
-// The server's runs as the clients see them: whether one is up, on which port, and how each
+// One server's runs as the clients see them: whether one is up, on which port, and how each
 // ended. A run is marked down before its signal is sent, so a call that loses its answer
-// always finds its run marked.
+// always finds its run marked. With several servers, server s of n numbers its runs s, s + n,
+// s + 2n, ...: a generation names one run of one server.
 class Runs {
  public:
   struct Up {
     int generation;
     unsigned short port;
   };
-  explicit Runs(unsigned short firstPort);
+  explicit Runs(unsigned short firstPort, int server = 0, int servers = 1);
   // Waits for a run to be up; nullopt when none will come.
   std::optional<Up> awaitUp();
   bool isUp(int generation);
   void down(Ending how);
   void up(unsigned short port);
   void broken();  // the server did not come back
+  int server() const { return server_; }
+  // By this server's own count of runs: generation / servers.
   std::vector<Ending> endings();
 
  private:
+  int current() const { return (static_cast<int>(endings_.size()) - 1) * servers_ + server_; }
+
+  int server_;
+  int servers_;
   std::mutex mutex_;
   std::condition_variable changed_;
   bool up_ = true;
