@@ -248,6 +248,36 @@ TEST(RequestIdTest, ASafeIdIsKeptAnyOtherReplacedAndEachIsEchoedAndLogged) {
   EXPECT_EQ(logged, static_cast<int>(cases.size()));
 }
 
+TEST(ConnectionCapTest, AnAnswerInProgressIsNeverCutAndIdleConnectionsGoOldestFirst) {
+  TempDir dir;
+  ServerProcess server(dir.file("db.sqlite"), testConfig(R"("max_connections": 3)"));
+  // Three connections busy writing answers their readers do not take.
+  auto readers = slowProbeReaders(server.port(), 3, 80);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EdgeSocket late(server.port());
+  EXPECT_TRUE(late.closedByPeer(std::chrono::seconds(5))) << "every connection busy: refused";
+  // The first reader takes its answers now: all of them arrive.
+  EXPECT_TRUE(readers[0]->send("GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+  const std::string answers = readers[0]->receiveAll();
+  std::size_t pages = 0;
+  for (auto at = answers.find("</body></html>"); at != std::string::npos;
+       at = answers.find("</body></html>", at + 1))
+    ++pages;
+  EXPECT_EQ(pages, 80u);
+  EXPECT_NE(answers.find("{\"ok\":true}"), std::string::npos);
+  readers.clear();
+
+  std::vector<std::unique_ptr<EdgeSocket>> idle;
+  for (int i = 0; i < 3; ++i) idle.push_back(std::make_unique<EdgeSocket>(server.port()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto scrape = exchange(server.port(), "GET", "/metrics", "", kTestAdminToken);
+  EXPECT_EQ(scrape.status, 200);
+  EXPECT_TRUE(idle[0]->closedByPeer()) << "the oldest idle one made room";
+  EXPECT_FALSE(idle[2]->closedByPeer());
+  EXPECT_GE(sample(scrape.body, "hilo_refused_connections_total"), 1);
+  EXPECT_GE(sample(scrape.body, "hilo_idle_connections_closed_total"), 1);
+}
+
 class PlayerListingTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PlayerListingTest, PagesWalkEveryPlayerOnceInTheOrderTheyCame) {
