@@ -19,19 +19,20 @@ existing=$(psql "$url" -XAtqc "SELECT count(*) FROM accounts")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-tables=(accounts sessions balances ledger purchases payouts title_settings idempotency bans credit_marks
-  fraud_signals)
+tables=(accounts sessions balances ledger purchases payouts title_settings idempotency bans
+  credit_marks fraud_signals login_marks)
 for t in "${tables[@]}"; do
   # Accounts in creation order: PostgreSQL numbers them anew in that order.
   order=""
   [ "$t" = accounts ] && order="ORDER BY rowid"
-  # A store last opened by an older server may lack the newer tables.
+  # A store last opened by an older server lacks the newer tables.
   if [ "$(sqlite3 "$db" "SELECT count(*) FROM sqlite_master WHERE name = '$t'")" = 0 ]; then
     case "$t" in
       idempotency) echo "player_id,key,operation,answer,time" >"$work/$t.csv"; continue ;;
       bans) echo "player_id,time" >"$work/$t.csv"; continue ;;
       credit_marks) echo "player_id,code,mark_ms" >"$work/$t.csv"; continue ;;
       fraud_signals) echo "id,player_id,call,reason,time" >"$work/$t.csv"; continue ;;
+      login_marks) echo "player_id,address,first_seen,last_seen" >"$work/$t.csv"; continue ;;
     esac
   fi
   sqlite3 -bail -header -csv "$db" "SELECT * FROM $t $order" >"$work/$t.csv"
@@ -53,6 +54,7 @@ done
 \copy bans FROM 'bans.csv' WITH (FORMAT csv, HEADER)
 \copy credit_marks FROM 'credit_marks.csv' WITH (FORMAT csv, HEADER)
 \copy fraud_signals FROM 'fraud_signals.csv' WITH (FORMAT csv, HEADER, FORCE_NOT_NULL (call, reason))
+\copy login_marks FROM 'login_marks.csv' WITH (FORMAT csv, HEADER)
 SELECT setval(pg_get_serial_sequence('ledger', 'id'), (SELECT coalesce(max(id), 0) + 1 FROM ledger), false);
 SELECT setval(pg_get_serial_sequence('purchases', 'seq'), (SELECT coalesce(max(seq), 0) + 1 FROM purchases), false);
 SELECT setval(pg_get_serial_sequence('payouts', 'id'), (SELECT coalesce(max(id), 0) + 1 FROM payouts), false);

@@ -138,6 +138,12 @@ HttpResponse movePayout(Backend& b, const JsonFields& f, const char* status) {
                 [&](const PayoutMoved& m) { return payoutMovedJson(*id, m); });
 }
 
+HttpResponse payoutSummary(Backend& b, const JsonFields& f) {
+  auto id = payoutIdOf(f);
+  if (!id) return errorResponse(id.error());
+  return answer(b.payout(*id), payoutViewJson);
+}
+
 HttpResponse approvePayout(Backend& b, const JsonFields& f) {
   return movePayout(b, f, payout_status::kPending);
 }
@@ -193,6 +199,7 @@ void addAdminRoutes(RouteTable& table, Backend& backend) {
   post("/admin/v1/payouts/mark", markPayout);
   post("/admin/v1/payouts/approve", approvePayout);
   post("/admin/v1/payouts/reject", rejectPayout);
+  post("/admin/v1/payouts/summary", payoutSummary);
   post("/admin/v1/signals", signals);
   post("/admin/v1/title-settings", setSetting);
   post("/admin/v1/players/ban", ban);

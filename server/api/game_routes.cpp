@@ -16,31 +16,38 @@ json loginJson(const LoginAnswer& a) {
   return {{"player_id", a.playerId}, {"session", a.session}};
 }
 
-HttpResponse loginDevice(Backend& backend, const JsonFields& f) {
+// Keeps where a login came from, for the payout review's accounts sharing an address.
+Result<LoginAnswer> noted(Backend& backend, Result<LoginAnswer> login, const HttpRequest& r) {
+  if (login) backend.noteLogin(login->playerId, r.remoteAddress);
+  return login;
+}
+
+HttpResponse loginDevice(Backend& backend, const JsonFields& f, const HttpRequest& r) {
   auto title = f.text("title");
   if (!title) return errorResponse(title.error());
   auto device = f.text("device_id");
   if (!device) return errorResponse(device.error());
   auto create = f.flag("create");
   if (!create) return errorResponse(create.error());
-  return answer(backend.loginWithDevice({*title, *device, *create}), [](const LoginAnswer& a) {
-    json out = loginJson(a);
-    out["created"] = a.created;
-    return out;
-  });
+  return answer(noted(backend, backend.loginWithDevice({*title, *device, *create}), r),
+                [](const LoginAnswer& a) {
+                  json out = loginJson(a);
+                  out["created"] = a.created;
+                  return out;
+                });
 }
 
-HttpResponse loginEmail(Backend& backend, const JsonFields& f) {
+HttpResponse loginEmail(Backend& backend, const JsonFields& f, const HttpRequest& r) {
   auto title = f.text("title");
   if (!title) return errorResponse(title.error());
   auto email = f.text("email");
   if (!email) return errorResponse(email.error());
   auto password = f.text("password");
   if (!password) return errorResponse(password.error());
-  return answer(backend.loginWithEmail(*title, *email, *password), loginJson);
+  return answer(noted(backend, backend.loginWithEmail(*title, *email, *password), r), loginJson);
 }
 
-HttpResponse registerUser(Backend& backend, const JsonFields& f) {
+HttpResponse registerUser(Backend& backend, const JsonFields& f, const HttpRequest& req) {
   RegisterRequest r;
   for (auto [name, target] :
        {std::pair{"title", &r.title}, std::pair{"display_name", &r.displayName},
@@ -52,7 +59,7 @@ HttpResponse registerUser(Backend& backend, const JsonFields& f) {
   auto both = f.flagOr("require_both_username_and_email", false);
   if (!both) return errorResponse(both.error());
   r.requireBothUsernameAndEmail = *both;
-  return answer(backend.registerUser(r), loginJson);
+  return answer(noted(backend, backend.registerUser(r), req), loginJson);
 }
 
 HttpResponse playerInfo(Backend& backend, const JsonFields& f, std::string_view bearer) {
@@ -112,13 +119,13 @@ HttpResponse purchase(Backend& backend, const JsonFields& f, std::string_view be
 void addGameRoutes(RouteTable& table, Backend& backend) {
   Backend* b = &backend;
   table[{"POST", "/v1/login/device"}] = [b](const HttpRequest& r, std::string_view) {
-    return withFields(r, [&](const JsonFields& f) { return loginDevice(*b, f); });
+    return withFields(r, [&](const JsonFields& f) { return loginDevice(*b, f, r); });
   };
   table[{"POST", "/v1/login/email"}] = [b](const HttpRequest& r, std::string_view) {
-    return withFields(r, [&](const JsonFields& f) { return loginEmail(*b, f); });
+    return withFields(r, [&](const JsonFields& f) { return loginEmail(*b, f, r); });
   };
   table[{"POST", "/v1/register"}] = [b](const HttpRequest& r, std::string_view) {
-    return withFields(r, [&](const JsonFields& f) { return registerUser(*b, f); });
+    return withFields(r, [&](const JsonFields& f) { return registerUser(*b, f, r); });
   };
   table[{"POST", "/v1/player-info"}] = [b](const HttpRequest& r, std::string_view bearer) {
     return withFields(r, [&](const JsonFields& f) { return playerInfo(*b, f, bearer); });

@@ -38,9 +38,24 @@ json payoutJson(const PayoutRecord& p) {
           {"currency", p.currency}};
 }
 
+json reviewSummaryJson(const ReviewSummary& s) {
+  return {{"account_created", formatUtc(s.accountCreated)},
+          {"account_age_seconds", s.accountAgeSeconds},
+          {"coins_earned", s.coinsEarned},
+          {"play_seconds", s.playSeconds},
+          {"coins_per_play_hour", s.coinsPerPlayHour},
+          {"ceiling_per_hour", s.ceilingPerHour},
+          {"coins_ceiling", s.coinsCeiling},
+          {"faster_than_honest", s.fasterThanHonest},
+          {"refused_calls", s.refusedCalls},
+          {"players_sharing_device", s.sameDevice},
+          {"players_sharing_address", s.sameAddress}};
+}
+
 json payoutViewJson(const PayoutView& v) {
   json out = payoutJson(v.payout);
   out["tier"] = v.tier;
+  out["summary"] = reviewSummaryJson(v.summary);
   return out;
 }
 

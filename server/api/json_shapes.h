@@ -14,7 +14,8 @@ nlohmann::json balancesJson(const Balances& balances);
 nlohmann::json playerJson(const AccountRecord& a);
 nlohmann::json ledgerJson(const LedgerEntry& e);
 nlohmann::json payoutJson(const PayoutRecord& p);
-// payoutJson and the tier of the payout's item.
+nlohmann::json reviewSummaryJson(const ReviewSummary& s);
+// payoutJson, the tier of the payout's item and the review summary of its player.
 nlohmann::json payoutViewJson(const PayoutView& v);
 // {"ok", "payout_id", "status"} and, after a refund, "refund": {"code", "amount", "balance"}.
 nlohmann::json payoutMovedJson(std::int64_t id, const PayoutMoved& m);

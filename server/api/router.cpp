@@ -162,8 +162,13 @@ HttpResponse Router::route(const HttpRequest& request) {
 
   auto route = routes_.find({request.method, path});
   if (route == routes_.end()) return errorResponse(fail(ErrorCode::NotFound, "no such endpoint"));
+  // The login handlers keep the caller's address as the limiter counts it.
+  std::optional<HttpRequest> located;
   if (isLogin(path)) {
-    if (auto limited = limitLogin(request, path, clientAddress(request))) return *limited;
+    const std::string client = clientAddress(request);
+    if (auto limited = limitLogin(request, path, client)) return *limited;
+    located = request;
+    located->remoteAddress = addressKey(client);
   }
   if (!bearer.empty() && options_.callsPerMinute > 0) {
     // Keyed on a session that exists: made-up tokens cost no bucket, and fail below.
@@ -171,7 +176,7 @@ HttpResponse Router::route(const HttpRequest& request) {
     if (session && !sessionLimiter_.allow(session->tokenHash))
       return errorResponse(fail(ErrorCode::RateLimited, "too many calls of this session"));
   }
-  return route->second(request, bearer);
+  return route->second(located ? *located : request, bearer);
 }
 
 std::string Router::clientAddress(const HttpRequest& request) const {

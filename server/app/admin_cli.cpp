@@ -93,6 +93,9 @@ void addAdminCommands(CLI::App& admin, AdminArgs& args) {
       admin.add_subcommand("reject-payout", "reject a payout and refund its purchase's coins");
   reject->add_option("id", args.payoutId)->required();
   reject->callback([&] { args.command = "reject-payout"; });
+  auto* summary = admin.add_subcommand("payout-summary", "a payout with its review summary");
+  summary->add_option("id", args.payoutId)->required();
+  summary->callback([&] { args.command = "payout-summary"; });
   auto* setting = admin.add_subcommand("set-setting", "set a title setting (empty value removes)");
   setting->add_option("key", args.key)->required();
   setting->add_option("value", args.value)->required();
@@ -133,6 +136,7 @@ int runAdmin(const AdminArgs& a, Backend& backend) {
   const auto ok = [](const Done&) { return json{{"ok", true}}; };
   const auto moved = [&](const PayoutMoved& m) { return payoutMovedJson(a.payoutId, m); };
   if (a.command == "mark-payout") return print(backend.markPayout(a.payoutId, a.status), moved);
+  if (a.command == "payout-summary") return print(backend.payout(a.payoutId), payoutViewJson);
   if (a.command == "approve-payout")
     return print(backend.markPayout(a.payoutId, payout_status::kPending), moved);
   if (a.command == "reject-payout")

@@ -21,7 +21,8 @@ Backend::Backend(Storage& storage, const TitleRegistry& titles, const Clock& clo
       accounts_(storage, titles, clock, sessions_, options.passwordCost, options.passwordHashSlots),
       wallets_(storage, clock, options.earningRules),
       purchases_(storage, clock),
-      payouts_(storage, clock, std::move(options.payout)) {}
+      payouts_(storage, clock, std::move(options.payout)),
+      review_(storage, clock) {}
 
 Result<Backend::Caller> Backend::caller(std::string_view session) {
   auto resolved = sessions_.resolve(session);
@@ -52,6 +53,10 @@ Result<LoginAnswer> Backend::loginWithEmail(const std::string& title, const std:
 
 Result<LoginAnswer> Backend::registerUser(const RegisterRequest& request) {
   return accounts_.registerUser(request);
+}
+
+void Backend::noteLogin(const std::string& playerId, const std::string& address) {
+  if (!address.empty()) (void)storage_.noteLogin(playerId, address, clock_.now());
 }
 
 Result<PlayerInfo> Backend::playerInfo(std::string_view session, const PlayerInfoRequest& request) {
@@ -157,26 +162,35 @@ Result<std::vector<LedgerEntry>> Backend::ledger(const std::string& playerId, co
   return storage_.ledger(playerId, page);
 }
 
-int Backend::tierOf(const PayoutRecord& payout, std::map<std::string, const Title*>& titles) {
-  auto known = titles.find(payout.playerId);
-  if (known == titles.end()) {
-    auto title = titleOfPlayer(payout.playerId);
-    known = titles.emplace(payout.playerId, title ? *title : nullptr).first;
+Result<PayoutView> Backend::viewOf(PayoutRecord payout,
+                                   std::map<std::string, ReviewSummary>& summaries) {
+  auto account = storage_.findAccount(payout.playerId);
+  if (!account) return account.error();
+  const Title* title = account->has_value() ? titles_.find((*account)->title) : nullptr;
+  PayoutView view{std::move(payout), 0, {}};
+  if (title == nullptr) return view;
+  const CatalogItem* item = title->item(view.payout.itemId);
+  view.tier = item == nullptr ? 0 : item->tier;
+  auto known = summaries.find(view.payout.playerId);
+  if (known == summaries.end()) {
+    auto summary = review_.summarize(**account, *title);
+    if (!summary) return summary.error();
+    known = summaries.emplace(view.payout.playerId, std::move(summary).value()).first;
   }
-  if (known->second == nullptr) return 0;
-  const CatalogItem* item = known->second->item(payout.itemId);
-  return item == nullptr ? 0 : item->tier;
+  view.summary = known->second;
+  return view;
 }
 
 Result<std::vector<PayoutView>> Backend::payouts(const PayoutFilter& filter) {
   auto rows = payouts_.list(filter);
   if (!rows) return rows.error();
-  std::map<std::string, const Title*> titles;
+  std::map<std::string, ReviewSummary> summaries;
   std::vector<PayoutView> out;
   out.reserve(rows->size());
   for (auto& row : *rows) {
-    const int tier = tierOf(row, titles);
-    out.push_back(PayoutView{std::move(row), tier});
+    auto view = viewOf(std::move(row), summaries);
+    if (!view) return view.error();
+    out.push_back(std::move(view).value());
   }
   return out;
 }
@@ -185,9 +199,8 @@ Result<PayoutView> Backend::payout(std::int64_t id) {
   auto found = payouts_.find(id);
   if (!found) return found.error();
   if (!found->has_value()) return fail(ErrorCode::NotFound, "no payout with that id");
-  std::map<std::string, const Title*> titles;
-  const int tier = tierOf(**found, titles);
-  return PayoutView{std::move(**found), tier};
+  std::map<std::string, ReviewSummary> summaries;
+  return viewOf(std::move(**found), summaries);
 }
 
 Result<std::vector<FraudSignal>> Backend::signals(const std::string& playerId, const Page& page) {

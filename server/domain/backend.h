@@ -49,6 +49,8 @@ class Backend {
   Result<LoginAnswer> loginWithEmail(const std::string& title, const std::string& email,
                                      const std::string& password);
   Result<LoginAnswer> registerUser(const RegisterRequest& request);
+  // Keeps that the player logged in from `address`; a store fault only costs the mark.
+  void noteLogin(const std::string& playerId, const std::string& address);
 
   // Forbidden when request.playerId is not the session's player.
   Result<PlayerInfo> playerInfo(std::string_view session, const PlayerInfoRequest& request);
@@ -89,7 +91,7 @@ class Backend {
   Result<std::vector<LedgerEntry>> ledger(const std::string& playerId,
                                           const Page& page = Page{
                                               0, std::numeric_limits<std::int64_t>::max()});
-  // Oldest first, with each payout's item, price and tier.
+  // Oldest first, with each payout's item, price, tier and review summary.
   Result<std::vector<PayoutView>> payouts(const PayoutFilter& filter);
   // NotFound for no payout with that id.
   Result<PayoutView> payout(std::int64_t id);
@@ -130,8 +132,9 @@ class Backend {
   };
   Result<Caller> caller(std::string_view session);
   Result<const Title*> titleOfPlayer(const std::string& playerId);
-  // The tier of the payout's item in its player's title; 0 when unknown.
-  int tierOf(const PayoutRecord& payout, std::map<std::string, const Title*>& titles);
+  // The payout with its item's tier and its player's review summary; `summaries` keeps those
+  // of players seen already in one listing.
+  Result<PayoutView> viewOf(PayoutRecord payout, std::map<std::string, ReviewSummary>& summaries);
 
   Storage& storage_;
   const TitleRegistry& titles_;
@@ -141,6 +144,7 @@ class Backend {
   Wallets wallets_;
   Purchases purchases_;
   Payouts payouts_;
+  PayoutReview review_;
 };
 
 }  // namespace hilo::server

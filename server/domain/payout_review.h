@@ -1,15 +1,53 @@
-// What the operator sees of a payout: its item's tier beside the stored request.
+// What the operator sees of a payout: its item's tier and a review summary from the ledger.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "server/core/clock.h"
+#include "server/domain/title.h"
 #include "server/storage/storage.h"
 
 namespace hilo::server {
 
+// A player's record as a payout review weighs it, read from the ledger and the signals.
+struct ReviewSummary {
+  UnixSeconds accountCreated = 0;
+  std::int64_t accountAgeSeconds = 0;
+  std::int64_t coinsEarned = 0;  // CO the game credited ("add" rows)
+  // Time spent playing: the gaps between the player's credits and debits of at most
+  // kPlayGapSeconds, so a night away counts nothing.
+  std::int64_t playSeconds = 0;
+  std::int64_t coinsPerPlayHour = 0;     // over at least a minute of play
+  double ceilingPerHour = 0;             // the title's CO rule: the fastest honest play
+  std::int64_t coinsCeiling = 0;         // what that play earns from the account's creation
+  bool fasterThanHonest = false;         // above either ceiling (the rate over ten minutes' play)
+  std::int64_t refusedCalls = 0;         // fraud signals
+  std::vector<std::string> sameDevice;   // other players with the account's device id
+  std::vector<std::string> sameAddress;  // other players seen logging in from its addresses
+};
+
+inline constexpr std::int64_t kPlayGapSeconds = 300;
+
 // A payout as the admin views list it: the request, its purchase's item, price and currency
-// (in `payout`), and the tier that item is priced for (0 when the title no longer has it).
+// (in `payout`), the tier that item is priced for (0 when the title no longer has it) and the
+// review summary of its player.
 struct PayoutView {
   PayoutRecord payout;
   int tier = 0;
+  ReviewSummary summary;
+};
+
+// Computes review summaries from the store.
+class PayoutReview {
+ public:
+  PayoutReview(Storage& storage, const Clock& clock) : storage_(storage), clock_(clock) {}
+
+  Result<ReviewSummary> summarize(const AccountRecord& account, const Title& title);
+
+ private:
+  Storage& storage_;
+  const Clock& clock_;
 };
 
 }  // namespace hilo::server

@@ -378,4 +378,33 @@ Result<Done> MemoryStorage::setTitleSetting(const std::string& title, const std:
   return Done{};
 }
 
+Result<Done> MemoryStorage::noteLogin(const std::string& playerId, const std::string& address,
+                                      UnixSeconds) {
+  std::lock_guard lock(mutex_);
+  logins_.emplace(playerId, address);
+  return Done{};
+}
+
+Result<SharedPlayers> MemoryStorage::playersSharing(const std::string& playerId) {
+  std::lock_guard lock(mutex_);
+  SharedPlayers out;
+  auto me = byPlayer_.find(playerId);
+  if (me == byPlayer_.end()) return out;
+  const std::string device = accounts_[me->second].deviceId;
+  std::set<std::string> byDevice, byAddress;
+  for (const auto& a : accounts_)
+    if (!device.empty() && a.deviceId == device && a.playerId != playerId)
+      byDevice.insert(a.playerId);
+  for (const auto& [player, address] : logins_) {
+    if (player != playerId) continue;
+    for (const auto& [other, where] : logins_)
+      if (where == address && other != playerId) byAddress.insert(other);
+  }
+  out.device.assign(byDevice.begin(), byDevice.end());
+  out.address.assign(byAddress.begin(), byAddress.end());
+  if (out.device.size() > 100) out.device.resize(100);
+  if (out.address.size() > 100) out.address.resize(100);
+  return out;
+}
+
 }  // namespace hilo::server

@@ -53,6 +53,9 @@ class MemoryStorage final : public Storage {
   Result<std::vector<PayoutRecord>> payouts(const PayoutFilter& filter) override;
   Result<std::optional<PayoutRecord>> findPayout(std::int64_t id) override;
   Result<PayoutMoved> markPayout(std::int64_t id, const PayoutMove& move) override;
+  Result<Done> noteLogin(const std::string& playerId, const std::string& address,
+                         UnixSeconds time) override;
+  Result<SharedPlayers> playersSharing(const std::string& playerId) override;
   Result<FraudSignal> insertSignal(const FraudSignal& signal) override;
   Result<std::vector<FraudSignal>> signals(const std::string& playerId, const Page& page) override;
   Result<std::map<std::string, std::string>> titleSettings(const std::string& title) override;
@@ -87,6 +90,7 @@ class MemoryStorage final : public Storage {
   std::map<std::string, std::map<std::string, std::string>> settings_;
   std::map<std::pair<std::string, std::string>, std::int64_t> marks_;  // (player, code)
   std::vector<FraudSignal> signals_;
+  std::set<std::pair<std::string, std::string>> logins_;  // (player, address)
 };
 
 }  // namespace hilo::server

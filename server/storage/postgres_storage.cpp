@@ -44,6 +44,10 @@ CREATE TABLE IF NOT EXISTS fraud_signals (
   id BIGSERIAL PRIMARY KEY, player_id TEXT NOT NULL, call TEXT NOT NULL, reason TEXT NOT NULL,
   time BIGINT NOT NULL);
 CREATE INDEX IF NOT EXISTS fraud_signals_player ON fraud_signals(player_id, id);
+CREATE TABLE IF NOT EXISTS login_marks (
+  player_id TEXT NOT NULL, address TEXT NOT NULL, first_seen BIGINT NOT NULL,
+  last_seen BIGINT NOT NULL, PRIMARY KEY (player_id, address));
+CREATE INDEX IF NOT EXISTS login_marks_address ON login_marks(address, player_id);
 )sql";
 
 // Bans and the revocation epoch, with the indexes that end a player's sessions and sweep
@@ -690,6 +694,39 @@ Result<std::int64_t> PostgresStorage::deleteFullBuckets(std::int64_t limit) {
         "LIMIT $1::bigint) RETURNING 1",
         {limit});
     return std::int64_t{r.rows()};
+  });
+}
+
+Result<Done> PostgresStorage::noteLogin(const std::string& playerId, const std::string& address,
+                                        UnixSeconds time) {
+  return guarded("note_login", [&]() -> Result<Done> {
+    auto c = pool_->take();
+    c->query(
+        "INSERT INTO login_marks(player_id, address, first_seen, last_seen) "
+        "VALUES ($1, $2, $3::bigint, $3::bigint) "
+        "ON CONFLICT (player_id, address) DO UPDATE SET last_seen = excluded.last_seen",
+        {playerId, address, time});
+    return Done{};
+  });
+}
+
+Result<SharedPlayers> PostgresStorage::playersSharing(const std::string& playerId) {
+  return guarded("players_sharing", [&]() -> Result<SharedPlayers> {
+    auto c = pool_->take();
+    SharedPlayers out;
+    auto device = c->query(
+        "SELECT b.player_id FROM accounts a JOIN accounts b ON b.device_id = a.device_id "
+        "AND b.player_id <> a.player_id WHERE a.player_id = $1 AND a.device_id <> '' "
+        "ORDER BY b.player_id LIMIT 100",
+        {playerId});
+    for (int i = 0; i < device.rows(); ++i) out.device.push_back(device.text(i, 0));
+    auto address = c->query(
+        "SELECT DISTINCT b.player_id FROM login_marks a JOIN login_marks b "
+        "ON b.address = a.address AND b.player_id <> a.player_id WHERE a.player_id = $1 "
+        "ORDER BY b.player_id LIMIT 100",
+        {playerId});
+    for (int i = 0; i < address.rows(); ++i) out.address.push_back(address.text(i, 0));
+    return out;
   });
 }
 

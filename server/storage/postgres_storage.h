@@ -62,6 +62,9 @@ class PostgresStorage final : public Storage, public CallBuckets {
   Result<std::vector<PayoutRecord>> payouts(const PayoutFilter& filter) override;
   Result<std::optional<PayoutRecord>> findPayout(std::int64_t id) override;
   Result<PayoutMoved> markPayout(std::int64_t id, const PayoutMove& move) override;
+  Result<Done> noteLogin(const std::string& playerId, const std::string& address,
+                         UnixSeconds time) override;
+  Result<SharedPlayers> playersSharing(const std::string& playerId) override;
   Result<FraudSignal> insertSignal(const FraudSignal& signal) override;
   Result<std::vector<FraudSignal>> signals(const std::string& playerId, const Page& page) override;
   Result<std::map<std::string, std::string>> titleSettings(const std::string& title) override;

@@ -47,6 +47,10 @@ CREATE TABLE IF NOT EXISTS fraud_signals (
   id INTEGER PRIMARY KEY AUTOINCREMENT, player_id TEXT NOT NULL, call TEXT NOT NULL,
   reason TEXT NOT NULL, time INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS fraud_signals_player ON fraud_signals(player_id, id);
+CREATE TABLE IF NOT EXISTS login_marks (
+  player_id TEXT NOT NULL, address TEXT NOT NULL, first_seen INTEGER NOT NULL,
+  last_seen INTEGER NOT NULL, PRIMARY KEY (player_id, address)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS login_marks_address ON login_marks(address, player_id);
 )sql";
 
 // Bans and the revocation epoch, with the indexes that end a player's sessions and sweep
@@ -755,6 +759,45 @@ Result<std::int64_t> SqliteStorage::deleteExpiredSessions(UnixSeconds now, std::
     }
     w.commit();
     return deleted;
+  });
+}
+
+Result<Done> SqliteStorage::noteLogin(const std::string& playerId, const std::string& address,
+                                      UnixSeconds time) {
+  return guarded("note_login", [&]() -> Result<Done> {
+    Write w(*this);
+    (*w).prepare(
+            "INSERT INTO login_marks(player_id, address, first_seen, last_seen) "
+            "VALUES (?1, ?2, ?3, ?3) "
+            "ON CONFLICT(player_id, address) DO UPDATE SET last_seen = excluded.last_seen")
+        .bind(1, playerId)
+        .bind(2, address)
+        .bind(3, time)
+        .step();
+    w.commit();
+    return Done{};
+  });
+}
+
+Result<SharedPlayers> SqliteStorage::playersSharing(const std::string& playerId) {
+  return guarded("players_sharing", [&]() -> Result<SharedPlayers> {
+    auto c = readers_->take();
+    SharedPlayers out;
+    {
+      auto s = c->prepare(
+          "SELECT b.player_id FROM accounts a JOIN accounts b ON b.device_id = a.device_id "
+          "AND b.player_id <> a.player_id WHERE a.player_id = ?1 AND a.device_id <> '' "
+          "ORDER BY b.player_id LIMIT 100");
+      s.bind(1, playerId);
+      while (s.step()) out.device.push_back(s.text(0));
+    }
+    auto s = c->prepare(
+        "SELECT DISTINCT b.player_id FROM login_marks a JOIN login_marks b "
+        "ON b.address = a.address AND b.player_id <> a.player_id WHERE a.player_id = ?1 "
+        "ORDER BY b.player_id LIMIT 100");
+    s.bind(1, playerId);
+    while (s.step()) out.address.push_back(s.text(0));
+    return out;
   });
 }
 

@@ -102,6 +102,13 @@ struct KeptAnswer {
   std::string answer;
 };
 
+// Other players that share a player's device id or one of its login addresses (at most 100 of
+// each), for the payout review.
+struct SharedPlayers {
+  std::vector<std::string> device;
+  std::vector<std::string> address;
+};
+
 struct DeviceAccount {
   AccountRecord account;
   bool created = false;
@@ -198,6 +205,11 @@ class Storage {
   // Keeps the answer of a keyed call that changed nothing; a key kept already stays as it is.
   virtual Result<Done> keepAnswer(const std::string& playerId, const std::string& key,
                                   const KeptAnswer& answer, UnixSeconds time) = 0;
+
+  // Keeps that the player logged in from `address` (first and latest time).
+  virtual Result<Done> noteLogin(const std::string& playerId, const std::string& address,
+                                 UnixSeconds time) = 0;
+  virtual Result<SharedPlayers> playersSharing(const std::string& playerId) = 0;
 
   // Fills the signal's id.
   virtual Result<FraudSignal> insertSignal(const FraudSignal& signal) = 0;

@@ -71,6 +71,10 @@ class DownStorage final : public Storage {
   Result<std::vector<PayoutRecord>> payouts(const PayoutFilter&) override { return down(); }
   Result<std::optional<PayoutRecord>> findPayout(std::int64_t) override { return down(); }
   Result<PayoutMoved> markPayout(std::int64_t, const PayoutMove&) override { return down(); }
+  Result<Done> noteLogin(const std::string&, const std::string&, UnixSeconds) override {
+    return down();
+  }
+  Result<SharedPlayers> playersSharing(const std::string&) override { return down(); }
   Result<FraudSignal> insertSignal(const FraudSignal&) override { return down(); }
   Result<std::vector<FraudSignal>> signals(const std::string&, const Page&) override {
     return down();

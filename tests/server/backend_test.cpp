@@ -1,6 +1,8 @@
 // The domain rules the server and the game's simulated backend share, over memory.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "server/domain/backend.h"
 #include "server/domain/validation.h"
 #include "server/storage/memory_storage.h"
@@ -227,6 +229,41 @@ TEST_F(BackendTest, PayoutsOnlyFromTheSessionOfTheNamedPlayer) {
   for (const char* next : {"rejected", "pending", "paid"})
     EXPECT_EQ(outcome(backend_.markPayout(paid->id, next)), "PayoutIsFinal") << next;
   EXPECT_EQ(backend_.inventory(t).value().at("CO"), 0);  // a paid payout refunds nothing
+}
+
+TEST_F(BackendTest, APayoutsReviewSummaryComesFromTheLedger) {
+  const auto t = device();
+  const auto me = backend_.loginWithDevice({"HILO", "dev", false}).value().playerId;
+  backend_.noteLogin(me, "192.0.2.1");
+  const auto other = backend_.loginWithDevice({"HILO", "other", true}).value().playerId;
+  backend_.noteLogin(other, "192.0.2.1");
+  backend_.noteLogin(backend_.loginWithDevice({"HILO", "far", true}).value().playerId, "192.0.2.9");
+  // Credits 10 s apart, most of an hour away, then more: the time away counts no play.
+  const UnixSeconds start = clock_.now();
+  for (const auto& [at, code, amount] : std::vector<std::tuple<int, const char*, int>>{
+           {10, "CO", 1}, {20, "CO", 1}, {30, "ST", 5}, {3000, "CO", 3000}, {3030, "CO", 10000}}) {
+    clock_.set(start + at);
+    ASSERT_TRUE(backend_.addCurrency(t, code, amount).ok()) << at;
+  }
+  ASSERT_TRUE(backend_.purchaseItem(t, "1 USD For Tier 4 Countries", 4500, "CO").ok());
+  auto sent =
+      backend_.submitPayout(t, "paypal", {{"PlayfabIdValue", me}, {"DollarAmountValue", "1"}});
+  ASSERT_TRUE(sent.ok());
+  clock_.set(start + 3600);
+  const auto view = backend_.payout(sent->id).value();
+  const ReviewSummary& s = view.summary;
+  EXPECT_EQ(s.accountAgeSeconds, 3600);
+  EXPECT_EQ(s.coinsEarned, 13002);
+  EXPECT_EQ(s.playSeconds, 50);               // 10 + 10 + 30: the time away is no play
+  EXPECT_EQ(s.coinsPerPlayHour, 13002 * 60);  // over at least a minute
+  EXPECT_EQ(s.ceilingPerHour, 11100);
+  EXPECT_EQ(s.coinsCeiling, 400 + 11100);
+  EXPECT_TRUE(s.fasterThanHonest);  // more than the fastest play earns in the account's hour
+  EXPECT_EQ(s.refusedCalls, 0);
+  EXPECT_TRUE(s.sameDevice.empty());
+  EXPECT_EQ(s.sameAddress, std::vector<std::string>{other});
+  EXPECT_EQ(view.tier, 4);
+  EXPECT_EQ(outcome(backend_.payout(999)), "NotFound");
 }
 
 TEST_F(BackendTest, AdminGrantAndLedger) {

@@ -102,6 +102,24 @@ TEST_P(CheatingClient, CreditsPastTheRulesAreRefusedRecordedAndChangeNothing) {
       client_->post("/admin/v1/payouts", {{"status", "review"}}, kTestAdminToken).json["payouts"];
   ASSERT_EQ(review.size(), 1u);
   EXPECT_EQ(review[0]["player_id"], me_.id);
+  EXPECT_EQ(review[0]["tier"], 2);
+  EXPECT_EQ(review[0]["price"], 2500);
+  // Its summary tells the operator why: the refused calls, and who else plays from here.
+  const Player neighbour = loginDevice(*client_, "neighbour");
+  const auto summary =
+      client_->post("/admin/v1/payouts/summary", {{"id", review[0]["payout_id"]}}, kTestAdminToken)
+          .json;
+  EXPECT_EQ(summary["payout_id"], review[0]["payout_id"]);
+  EXPECT_EQ(summary["status"], "review");
+  const json& s = summary["summary"];
+  EXPECT_EQ(s["refused_calls"], refused);
+  EXPECT_EQ(s["coins_earned"], 255 + accepted);
+  EXPECT_EQ(s["ceiling_per_hour"], 11100);
+  EXPECT_FALSE(s["faster_than_honest"].get<bool>());
+  EXPECT_LT(s["account_age_seconds"].get<int>(), 600);
+  EXPECT_EQ(s["players_sharing_address"], json::array({neighbour.id}));
+  EXPECT_EQ(s["players_sharing_device"], json::array());
+  EXPECT_EQ(review[0]["summary"]["refused_calls"], refused);
   // Listings are paged.
   auto page =
       client_->post("/admin/v1/signals", {{"player_id", me_.id}, {"limit", 2}}, kTestAdminToken);

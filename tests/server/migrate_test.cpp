@@ -25,6 +25,7 @@ json snapshot(Storage& s, const std::vector<std::string>& players) {
   for (const auto& p : players) {
     out["balances"][p] = balancesJson(s.balances(p).value());
     out["ledger"][p] = listJson(s.ledger(p).value(), ledgerJson);
+    out["sharing"][p] = s.playersSharing(p).value().address;
   }
   out["payouts"] = listJson(s.payouts(PayoutFilter{}).value(), payoutJson);
   for (const auto& [k, v] : s.titleSettings("HILO").value()) out["settings"][k] = v;
@@ -72,6 +73,8 @@ TEST(Migration, SqliteToPostgresKeepsEverything) {
                                 "pending", 305, "", 0, ""})
                     .ok());
     ASSERT_TRUE(s.setTitleSetting("HILO", "notice", tricky).ok());
+    ASSERT_TRUE(s.noteLogin(players[0], "192.0.2.7", 307).ok());
+    ASSERT_TRUE(s.noteLogin(players[1], "192.0.2.7", 308).ok());
     ASSERT_TRUE(s.setBanned(players[1], true, 306).ok());
     ASSERT_TRUE(s.insertSignal({0, players[0], "currency/add CO 9", tricky, 307}).ok());
     ASSERT_TRUE(s.applyDelta(players[0], "CO", 4, reason::kAdd, 308, nullptr, &kFourClaims).ok());

@@ -513,6 +513,8 @@ TEST_P(ProtocolTest, AdminCommandLineWorksOnTheSameStorage) {
   ASSERT_EQ(status, 0);
   ASSERT_EQ(listed.size(), 1u) << listed.dump();
   EXPECT_EQ(listed[0]["tier"], 3);
+  const auto summary = json::parse(run("payout-summary " + id, status), nullptr, false);
+  EXPECT_EQ(summary["summary"]["coins_earned"], 0);  // the coins came from the operator
   EXPECT_EQ(json::parse(run("approve-payout " + id, status), nullptr, false)["status"], "pending");
   const auto rejected = json::parse(run("reject-payout " + id, status), nullptr, false);
   EXPECT_EQ(status, 0);

@@ -64,6 +64,7 @@ const char* const kRoutes[][2] = {
     {"POST", "/admin/v1/payouts/mark"},
     {"POST", "/admin/v1/payouts/approve"},
     {"POST", "/admin/v1/payouts/reject"},
+    {"POST", "/admin/v1/payouts/summary"},
     {"POST", "/admin/v1/title-settings"},
     {"POST", "/nowhere"},
 };
