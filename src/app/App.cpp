@@ -111,6 +111,7 @@ App::~App() {
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
   }
+  if (backdrop_) SDL_DestroyTexture(backdrop_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   SDL_Quit();
@@ -172,6 +173,14 @@ bool App::open(std::string& error) {
   ImGui_ImplSDLRenderer_Init(renderer_);
   imgui_ = true;
   view_ = std::make_unique<SceneView>(fonts);
+  constexpr int kBackdropRows = 256;  // a step of the gradient is under a tenth of a level
+  const auto column = SceneView::backdropColumn(kBackdropRows);
+  backdrop_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1,
+                                kBackdropRows);
+  if (backdrop_ && SDL_UpdateTexture(backdrop_, nullptr, column.data(), 4) == 0) {
+    SDL_SetTextureBlendMode(backdrop_, SDL_BLENDMODE_NONE);  // opaque: copied, not blended
+    view_->setBackdrop(backdrop_);
+  }
   // Typed text arrives as text events for the field being edited.
   SDL_StartTextInput();
 

@@ -21,6 +21,7 @@ class DesktopAds;
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_Texture;
 
 namespace hilo::app {
 
@@ -87,6 +88,7 @@ class App {
   Sound sound_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* backdrop_ = nullptr;
   bool imgui_ = false;
   services::DesktopAds* ads_ = nullptr;
   std::unique_ptr<SceneView> view_;

@@ -258,6 +258,20 @@ void SceneView::text(const std::vector<ImFont*>& family, float size, const Rect&
   }
 }
 
+std::vector<unsigned char> SceneView::backdropColumn(int rows) {
+  std::vector<unsigned char> pixels;
+  const ImVec4 top = ImGui::ColorConvertU32ToFloat4(kBackTop);
+  const ImVec4 bottom = ImGui::ColorConvertU32ToFloat4(kBackBottom);
+  for (int i = 0; i < rows; ++i) {
+    const float t = rows > 1 ? static_cast<float>(i) / static_cast<float>(rows - 1) : 0;
+    for (float c : {top.x + (bottom.x - top.x) * t, top.y + (bottom.y - top.y) * t,
+                    top.z + (bottom.z - top.z) * t})
+      pixels.push_back(static_cast<unsigned char>(c * 255 + 0.5f));
+    pixels.push_back(255);
+  }
+  return pixels;
+}
+
 void SceneView::draw(engine::Engine& engine, float windowW, float windowH, double now) {
   dl_ = ImGui::GetBackgroundDrawList();
   drawn_.clear();
@@ -274,8 +288,11 @@ void SceneView::draw(engine::Engine& engine, float windowW, float windowH, doubl
   }
   dl_->AddRectFilled({0, 0}, {windowW, windowH}, kLetterbox);
   const Rect canvas = map_.rect({0, 0, kCanvasWidth, kCanvasHeight});
-  dl_->AddRectFilledMultiColor(canvas.min(), canvas.max(), kBackTop, kBackTop, kBackBottom,
-                               kBackBottom);
+  if (backdrop_)
+    dl_->AddImage(backdrop_, canvas.min(), canvas.max());
+  else
+    dl_->AddRectFilledMultiColor(canvas.min(), canvas.max(), kBackTop, kBackTop, kBackBottom,
+                                 kBackBottom);
   auto* scene = engine.scene();
   // A field of a scene that went away is no longer edited.
   if (focused_ && scene != focusScene_) {

@@ -32,6 +32,12 @@ class SceneView {
  public:
   explicit SceneView(Fonts fonts) : fonts_(fonts) {}
 
+  // The canvas's backdrop, top to bottom: a column one pixel wide of `rows` RGBA pixels.
+  static std::vector<unsigned char> backdropColumn(int rows);
+  // A texture of that column: the backdrop is then one textured rectangle, which SDL's software
+  // renderer copies rather than shading a gradient pixel by pixel (a third of a changed frame).
+  void setBackdrop(ImTextureID texture) { backdrop_ = texture; }
+
   // Draws one frame; `now` is wall-clock seconds (toasts and the shake run on it).
   void draw(engine::Engine& engine, float windowW, float windowH, double now);
 
@@ -111,6 +117,7 @@ class SceneView {
   CanvasMap map_;
   ImDrawList* dl_ = nullptr;
   std::vector<Drawn> drawn_;
+  ImTextureID backdrop_ = nullptr;
   bool recordTexts_ = false;
   std::vector<std::string> textsDrawn_;
   struct Deferred {
