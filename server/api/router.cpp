@@ -27,8 +27,10 @@ bool isLogin(const std::string& path) {
 }
 
 // Paths answered outside the route tables, each its own metrics label.
-constexpr std::array<std::string_view, 6> kFixedRoutes = {
-    "/probe", "/healthz", "/geo", "/metrics", "/PaypalPayout.php", "/PaytmPayout.php"};
+constexpr std::array<std::string_view, 9> kFixedRoutes = {
+    "/probe",         "/healthz",          "/geo",
+    "/metrics",       "/PaypalPayout.php", "/PaytmPayout.php",
+    "/admin/sign-in", "/admin/sign-out",   "/admin/session"};
 
 bool isAddress(const std::string& text) {
   in6_addr v6{};
@@ -89,6 +91,7 @@ Router::Router(Backend& backend, RouterOptions options)
   for (const auto route : kFixedRoutes) metrics_.addRoute(std::string(route));
   metrics_.addRoute("/partners/*");
   metrics_.addRoute("/play/*");
+  metrics_.addRoute("/admin/*");
 }
 
 std::string_view Router::routeLabel(const std::string& method, const std::string& path) const {
@@ -98,6 +101,9 @@ std::string_view Router::routeLabel(const std::string& method, const std::string
     if (path == route) return route;
   if (path.rfind("/partners/", 0) == 0) return "/partners/*";
   if (path.rfind("/play/", 0) == 0) return "/play/*";
+  // The console's page; unknown /admin/v1 calls stay "other".
+  if (path == "/admin" || (path.rfind("/admin/", 0) == 0 && path.rfind("/admin/v1/", 0) != 0))
+    return "/admin/*";
   return "other";
 }
 

@@ -149,6 +149,11 @@ TEST_F(ConsoleTest, SignInKeepsARandomSessionIdInAStrictCookie) {
       EXPECT_NE(cookie.find(attribute), std::string::npos) << attribute << " in " << cookie;
     EXPECT_EQ(cookie.find("Secure"), std::string::npos) << cookie;
   }
+  // Sign-ins have their own lines in the metrics, refused ones apart.
+  const std::string metrics = HttpClient(server_->port()).get("/metrics", kTestAdminToken).body;
+  for (const char* line : {R"(hilo_requests_total{route="/admin/sign-in",status="303"})",
+                           R"(hilo_requests_total{route="/admin/sign-in",status="403"})"})
+    EXPECT_NE(metrics.find(line), std::string::npos) << line << " in\n" << metrics;
 }
 
 TEST_F(ConsoleTest, EveryChangeNeedsTheCsrfTokenAndThisOrigin) {
