@@ -208,6 +208,43 @@
 
   let summaryMissing = false;
 
+  const summaryLabels = {
+    account_created: "Account created", account_age_seconds: "Account age",
+    coins_earned: "Coins earned", play_seconds: "Play time",
+    coins_per_play_hour: "Coins per hour of play", ceiling_per_hour: "Honest ceiling per hour",
+    coins_ceiling: "Coins honest play allows since creation",
+    faster_than_honest: "Faster than honest play", refused_calls: "Refused calls",
+    players_sharing_device: "Players on the same device",
+    players_sharing_address: "Players from the same address",
+  };
+
+  function duration(seconds) {
+    const s = Math.max(0, Math.floor(Number(seconds)));
+    const d = Math.floor(s / 86400), h = Math.floor((s % 86400) / 3600), m = Math.floor((s % 3600) / 60);
+    return (d ? d + " d " : "") + (d || h ? h + " h " : "") + m + " min";
+  }
+
+  function summaryValue(name, value) {
+    const dd = el("dd");
+    if (Array.isArray(value)) {
+      if (value.length === 0) dd.textContent = "none";
+      value.forEach((v, i) => {
+        if (i) dd.append(", ");
+        dd.append(/^[0-9A-F]{16}$/.test(String(v)) ? playerLink(String(v)) : describe(v));
+      });
+    } else if (typeof value === "boolean") {
+      dd.textContent = value ? "yes" : "no";
+      if (value && name === "faster_than_honest") dd.className = "banned";
+    } else if (name.endsWith("_seconds")) {
+      dd.textContent = duration(value);
+    } else if (typeof value === "number" && !Number.isInteger(value)) {
+      dd.textContent = value.toFixed(1);
+    } else {
+      dd.textContent = describe(value);
+    }
+    return dd;
+  }
+
   async function loadSummary(p) {
     const id = payoutId(p);
     const td = document.querySelector('tr[data-summary-of="' + id + '"] td');
@@ -232,7 +269,7 @@
     const list = el("dl");
     for (const [name, value] of Object.entries(summary)) {
       if (name === "id" || name === "payout_id") continue;
-      list.append(el("dt", name.replace(/_/g, " ")), el("dd", describe(value)));
+      list.append(el("dt", summaryLabels[name] || name.replace(/_/g, " ")), summaryValue(name, value));
     }
     clear(td);
     td.append(el("strong", "Review summary"), list);
