@@ -303,25 +303,37 @@
   const ledgerPages = { after: 0 };
   const signalPages = { after: 0 };
 
-  async function listPlayers() {
+  let playersAfter = "";
+
+  // A page of players made after the player `after` ("": from the first).
+  async function listPlayers(after) {
+    const query = "?limit=" + PAGE + (after ? "&after=" + encodeURIComponent(after) : "");
     let json;
     try {
-      json = await call("/admin/v1/players?limit=500");
+      json = await call("/admin/v1/players" + query);
     } catch (e) {
       return report("The player list", e);
     }
     const table = $("player-list");
     const tbody = table.tBodies[0];
     clear(tbody);
-    const rows = (json.players || []).slice(0, 500);
-    if (rows.length === 0) emptyRow(tbody, 4, "No players.");
+    // A server that does not page answers every player.
+    let rows = json.players || [];
+    if (rows.length > PAGE) {
+      const start = after ? rows.findIndex((p) => p.player_id === after) + 1 : 0;
+      rows = rows.slice(start, start + PAGE);
+    }
+    if (rows.length === 0) emptyRow(tbody, 4, "No players" + (after ? " after " + after : "") + ".");
     for (const p of rows) {
       const tr = el("tr");
       tr.append(cell(playerLink(p.player_id)), cell(p.display_name), cell(p.email),
                 cell(p.created));
       tbody.append(tr);
     }
+    playersAfter = rows.length ? rows[rows.length - 1].player_id : after;
+    $("players-next").disabled = rows.length < PAGE;
     table.hidden = false;
+    $("player-pager").hidden = false;
     $("player").hidden = true;
   }
 
@@ -329,6 +341,7 @@
     currentPlayer = id;
     $("player-id").value = id;
     $("player-list").hidden = true;
+    $("player-pager").hidden = true;
     $("player").hidden = false;
     $("player-title-id").textContent = id;
     const facts = $("player-facts");
@@ -511,7 +524,9 @@
       const id = $("player-id").value.trim();
       if (id) location.hash = "#players/" + encodeURIComponent(id);
     });
-    $("players-list").addEventListener("click", listPlayers);
+    $("players-list").addEventListener("click", () => listPlayers(""));
+    $("players-first").addEventListener("click", () => listPlayers(""));
+    $("players-next").addEventListener("click", () => listPlayers(playersAfter));
     $("player-ban").addEventListener("click", () => ban(true));
     $("player-unban").addEventListener("click", () => ban(false));
     $("ledger-first").addEventListener("click", () => loadLedger(0));
