@@ -82,6 +82,8 @@ test("an operator signs in, rejects a flagged payout and sees the refund; player
     assert.match(await row.innerText(), /<b>Ann<\/b> Lee/, "the form's text is shown as typed");
     const summary = page.locator(`tr[data-summary-of="${payout}"] td`);
     await summary.locator("text=/Review summary/").waitFor();
+    await summary.locator("dt", { hasText: "Refused calls" }).waitFor();
+    assert.strictEqual(await summary.locator("dt:text-is('Refused calls') + dd").innerText(), "1");
     const cookies = await page.context().cookies();
     assert.strictEqual(cookies.length, 1);
     assert.ok(cookies[0].httpOnly && cookies[0].sameSite === "Strict", JSON.stringify(cookies));
