@@ -1,13 +1,17 @@
-// /v1/currency/add through a real hilo-server at 1, 16 and 64 keep-alive connections,
-// on SQLite and PostgreSQL, next to the storage's own limit: the same transaction
-// (balance update and ledger row) in a tight loop straight on the store.
-// Without HILO_TEST_PG_URL it re-runs itself under scripts/pg-test.sh to get a
-// PostgreSQL of its own (durable settings: fsync on).
+// Durable /v1/currency/add through a real hilo-server at 1, 16, 64 and 256 keep-alive
+// connections (a distinct player each) on SQLite with group commit and with one commit per
+// call, and on PostgreSQL; next to each, the storage's own limit in the same run: the bare
+// SQLite loop of the same transaction, and pgbench running the same statement. Then e-mail
+// logins at the default password cost against bare hashing, with the server's peak memory;
+// and what the earning rules cost an add.
+// Without HILO_TEST_PG_URL it re-runs itself under scripts/pg-test.sh to get a PostgreSQL of
+// its own (durable settings: fsync on).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -15,6 +19,8 @@
 #include <thread>
 
 #include "../BenchArgs.h"
+#include "bench/server/bare_loops.h"
+#include "server/domain/hash_slots.h"
 #include "server/storage/open_storage.h"
 #include "server/storage/postgres_connection.h"
 #include "tests/server/support/http_client.h"
@@ -22,9 +28,26 @@
 
 using namespace hilo::server;
 using namespace hilo::server::test;
+using hilo::bench::Figures;
 using Steady = std::chrono::steady_clock;
 
 namespace {
+
+constexpr double kSeconds = 3;
+const std::vector<int> kConnections = {1, 16, 64, 256};
+
+std::map<std::string, Figures>& results() {
+  static std::map<std::string, Figures> r;
+  return r;
+}
+
+void keep(benchmark::State& state, const std::string& name, const Figures& f) {
+  results()[name] = f;
+  state.SetIterationTime(kSeconds);
+  state.counters["ops_per_s"] = f.perSecond;
+  state.counters["p50_us"] = f.p50Us;
+  state.counters["p99_us"] = f.p99Us;
+}
 
 std::string pgUrl() {
   const char* url = std::getenv("HILO_TEST_PG_URL");
@@ -37,86 +60,55 @@ void resetPg(const std::string& url) {
   c.exec("CREATE SCHEMA public");
 }
 
-// A fresh store location per kind.
 std::string freshDb(const std::string& kind, TempDir& dir) {
-  if (kind == "sqlite") {
-    static int n = 0;
-    return dir.file("bench" + std::to_string(++n) + ".db");
+  if (kind == "postgres") {
+    resetPg(pgUrl());
+    return pgUrl();
   }
-  resetPg(pgUrl());
-  return pgUrl();
+  static int n = 0;
+  return dir.file("bench" + std::to_string(++n) + ".db");
 }
 
-void report(benchmark::State& state, std::vector<double>& latenciesUs, double seconds) {
-  std::sort(latenciesUs.begin(), latenciesUs.end());
-  const auto at = [&](double q) {
-    return latenciesUs[std::min(
-        latenciesUs.size() - 1,
-        static_cast<std::size_t>(q * static_cast<double>(latenciesUs.size())))];
-  };
-  state.SetIterationTime(seconds);
-  state.counters["ops_per_s"] = static_cast<double>(latenciesUs.size()) / seconds;
-  state.counters["p50_us"] = at(0.50);
-  state.counters["p99_us"] = at(0.99);
+const char* const kTitle = R"({"id": "HILO", "currencies": {"CO": 0, "ST": 10, "CP": 0,
+  "RP": 0, "SO": 0, "AO": 0, "NU": 0, "CT": 0}})";
+
+std::string serverConfig(const std::string& title, const std::string& extra) {
+  return R"({"log_level": "warn", "logins_per_minute": 0, "account_logins_per_minute": 0,
+    "earning_rules": false, "titles": [")" +
+         title + "\"]" + extra + "}";
 }
 
-// Runs op(thread) `perThread` times on each of `threads` threads at once and reports
-// the rate and the latency percentiles of the calls.
-template <typename Op>
-void measure(benchmark::State& state, int threads, int perThread, Op&& op) {
-  for (auto _ : state) {
-    std::vector<std::vector<double>> lat(static_cast<std::size_t>(threads));
-    std::vector<std::thread> pool;
-    const auto start = Steady::now();
-    for (int t = 0; t < threads; ++t)
-      pool.emplace_back([&, t] {
-        auto& mine = lat[static_cast<std::size_t>(t)];
-        mine.reserve(static_cast<std::size_t>(perThread));
-        for (int i = 0; i < perThread; ++i) {
-          const auto t0 = Steady::now();
-          op(t);
-          mine.push_back(std::chrono::duration<double, std::micro>(Steady::now() - t0).count());
-        }
-      });
-    for (auto& t : pool) t.join();
-    const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
-    std::vector<double> all;
-    for (auto& v : lat) all.insert(all.end(), v.begin(), v.end());
-    report(state, all, seconds);
-  }
-}
-
-// With `rules`, every credit goes through the earning rules' whole check (amount, account, the
-// ceiling's bucket read and written in the add's transaction) under a ceiling too high to refuse.
-void httpAdd(benchmark::State& state, const std::string& kind, bool rules) {
+// kind: "sqlite" (group commit), "sqlite_per_call" or "postgres".
+void httpAdd(benchmark::State& state, const std::string& kind) {
   const int connections = static_cast<int>(state.range(0));
-  const int perConnection = std::max(200, 4000 / connections);
   TempDir dir;
   const std::string title = dir.file("title.json");
-  std::ofstream(title) << R"({"id": "HILO", "currencies": {"CO": 0, "ST": 10, "CP": 0, "RP": 0,
-    "SO": 0, "AO": 0, "NU": 0, "CT": 0},
-    "earning": {"CO": {"up_to": 255, "per_hour": 1e12, "start": 1e12}}})";
-  ServerProcess server(freshDb(kind, dir),
-                       std::string(R"({"log_level": "warn", "password_cost": "minimum",
-    "logins_per_minute": 0, "account_logins_per_minute": 0, "titles": [")") +
-                           title + R"("], "earning_rules": )" + (rules ? "true" : "false") + "}");
+  std::ofstream(title) << kTitle;
+  std::string extra = R"(, "password_cost": "minimum")";
+  if (kind == "sqlite_per_call") extra += R"(, "sqlite_group_commit": false)";
+  ServerProcess server(freshDb(kind == "postgres" ? kind : "sqlite", dir),
+                       serverConfig(title, extra));
   std::vector<std::string> tokens;
   {
     HttpClient setup(server.port());
     for (int i = 0; i < connections; ++i) {
-      auto r = setup.post("/v1/login/device",
-                          {{"title", "HILO"}, {"device_id", "bench"}, {"create", true}});
+      auto r = setup.post(
+          "/v1/login/device",
+          {{"title", "HILO"}, {"device_id", "bench-" + std::to_string(i)}, {"create", true}});
       tokens.push_back(r.json["session"].get<std::string>());
     }
   }
   std::vector<std::unique_ptr<HttpClient>> clients;
   for (int c = 0; c < connections; ++c)
     clients.push_back(std::make_unique<HttpClient>(server.port(), false));
-  measure(state, connections, perConnection, [&](int c) {
-    const auto i = static_cast<std::size_t>(c);
-    auto r = clients[i]->post("/v1/currency/add", {{"code", "CO"}, {"amount", 1}}, tokens[i]);
-    if (r.status != 200) std::abort();
-  });
+  for (auto _ : state) {
+    auto f = hilo::bench::measure(connections, kSeconds, [&](int c) {
+      const auto i = static_cast<std::size_t>(c);
+      auto r = clients[i]->post("/v1/currency/add", {{"code", "CO"}, {"amount", 1}}, tokens[i]);
+      if (r.status != 200) std::abort();
+    });
+    keep(state, kind + "/" + std::to_string(connections), f);
+  }
 }
 
 // The same adds on two servers at once, rules off and rules on, in alternating bursts, so that
@@ -187,19 +179,134 @@ void httpAddRulesCost(benchmark::State& state, const std::string& kind) {
   state.counters["slower_pct"] = (1 - on / off) * 100;
 }
 
-// The server's add transaction straight on the store, `threads` callers on one row.
-void storageAdd(benchmark::State& state, const std::string& kind) {
-  const int threadsN = static_cast<int>(state.range(0));
-  const int perThread = std::max(500, 6000 / threadsN);
+void bareSqlite(benchmark::State& state) {
   TempDir dir;
-  StorageOptions options;
-  options.connections = static_cast<std::size_t>(threadsN) + 1;
-  auto storage = openStorage(freshDb(kind, dir), options);
-  AccountRecord a{"00000000000000BB", "HILO", "bench", "", "", "", 0};
-  if (!storage->deviceAccount(a, {{"CO", 0}}, true).ok()) std::abort();
-  measure(state, threadsN, perThread, [&](int) {
-    if (!storage->applyDelta(a.playerId, "CO", 1, reason::kAdd, 0).ok()) std::abort();
-  });
+  for (auto _ : state)
+    keep(state, "bare_sqlite", hilo::bench::bareSqliteAdd(dir.file("bare.db"), kSeconds));
+}
+
+void pgbench(benchmark::State& state) {
+  const int clients = static_cast<int>(state.range(0));
+  resetPg(pgUrl());
+  {
+    StorageOptions options;
+    options.connections = 1;
+    auto storage = openStorage(pgUrl(), options);
+    for (int i = 0; i < clients; ++i) {
+      AccountRecord a{std::to_string(i), "HILO", "pgbench-" + std::to_string(i), "", "", "", 0};
+      if (!storage->deviceAccount(a, {{"CO", 0}}, true).ok()) std::abort();
+    }
+  }
+  for (auto _ : state)
+    keep(state, "pgbench/" + std::to_string(clients),
+         hilo::bench::pgbenchAdd(pgUrl(), clients, kSeconds));
+}
+
+// E-mail logins at the default cost, each connection its own account; RateLimited (every
+// hashing slot busy) is asked again after a moment and not counted.
+void httpLogin(benchmark::State& state) {
+  const int connections = static_cast<int>(state.range(0));
+  TempDir dir;
+  const std::string title = dir.file("title.json");
+  std::ofstream(title) << kTitle;
+  ServerProcess server(freshDb("sqlite", dir), serverConfig(title, ""));
+  auto address = [](int i) { return "player" + std::to_string(i) + "@example.com"; };
+  {
+    HttpClient setup(server.port());
+    for (int i = 0; i < connections; ++i)
+      while (setup
+                 .post("/v1/register", {{"title", "HILO"},
+                                        {"display_name", "p" + std::to_string(i)},
+                                        {"email", address(i)},
+                                        {"password", "correct horse battery"}})
+                 .status == 429)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::vector<std::unique_ptr<HttpClient>> clients;
+  for (int c = 0; c < connections; ++c)
+    clients.push_back(std::make_unique<HttpClient>(server.port()));
+  for (auto _ : state) {
+    auto f = hilo::bench::measure(connections, kSeconds, [&](int c) {
+      for (;;) {
+        auto r = clients[static_cast<std::size_t>(c)]->post(
+            "/v1/login/email",
+            {{"title", "HILO"}, {"email", address(c)}, {"password", "correct horse battery"}});
+        if (r.status == 200) return;
+        if (r.status != 429) std::abort();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+    keep(state, "login/" + std::to_string(connections), f);
+    results()["login_peak_mib/" + std::to_string(connections)] = {
+        hilo::bench::peakMemoryMiB(server.pid()), 0, 0};
+  }
+}
+
+void bareHash(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  for (auto _ : state)
+    keep(state, "bare_hash/" + std::to_string(threads),
+         hilo::bench::bareHashing(threads, kSeconds));
+}
+
+double rate(const std::string& name) {
+  auto it = results().find(name);
+  return it == results().end() ? 0 : it->second.perSecond;
+}
+
+std::string cell(const std::string& name) {
+  auto it = results().find(name);
+  if (it == results().end()) return "-";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.0f/s p99 %.2fms", it->second.perSecond,
+                it->second.p99Us / 1000);
+  return buf;
+}
+
+std::string ratio(double a, double b) {
+  if (a == 0 || b == 0) return "-";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2fx", a / b);
+  return buf;
+}
+
+void printSummary(std::size_t hashSlots) {
+  const double bare = rate("bare_sqlite");
+  std::printf("\nDurable /v1/currency/add, SQLite (bare loop, one transaction each: %.0f/s)\n",
+              bare);
+  std::printf("%6s  %-24s %-24s %s\n", "conns", "group commit", "one commit per call",
+              "group/bare");
+  for (int c : kConnections) {
+    const std::string n = std::to_string(c);
+    std::printf("%6d  %-24s %-24s %s\n", c, cell("sqlite/" + n).c_str(),
+                cell("sqlite_per_call/" + n).c_str(), ratio(rate("sqlite/" + n), bare).c_str());
+  }
+  if (results().count("pgbench/1") != 0) {
+    std::printf("\nDurable /v1/currency/add, PostgreSQL\n");
+    std::printf("%6s  %-24s %-12s %s\n", "conns", "hilo-server", "pgbench", "server/pgbench");
+    for (int c : kConnections) {
+      const std::string n = std::to_string(c);
+      std::printf("%6d  %-24s %-12.0f %s\n", c, cell("postgres/" + n).c_str(), rate("pgbench/" + n),
+                  ratio(rate("postgres/" + n), rate("pgbench/" + n)).c_str());
+    }
+  }
+  std::printf("\nE-mail logins at the default cost (%zu hashing slots)\n", hashSlots);
+  for (int c : {1, 16}) {
+    const std::string n = std::to_string(c);
+    const int bareThreads = static_cast<int>(std::min<std::size_t>(hashSlots, c));
+    std::printf("%6d conns  %-24s bare hashing on %d threads %.1f/s  %s  peak %.0f MiB\n", c,
+                cell("login/" + n).c_str(), bareThreads,
+                rate("bare_hash/" + std::to_string(bareThreads)),
+                ratio(rate("login/" + n), rate("bare_hash/" + std::to_string(bareThreads))).c_str(),
+                rate("login_peak_mib/" + n));
+  }
+}
+
+template <typename F, typename... Args>
+void add(const std::string& name, F f, const std::vector<int>& args, Args... extra) {
+  auto* b = benchmark::RegisterBenchmark(name.c_str(), f, extra...);
+  for (int a : args) b->Arg(a);
+  b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
@@ -211,37 +318,28 @@ int main(int argc, char** argv) {
   if (pgUrl().empty() && std::getenv("HILO_BENCH_NO_PG") == nullptr) {
     // Run again with a private PostgreSQL; if that is impossible, run on SQLite only.
     setenv("HILO_BENCH_NO_PG", "1", 1);
+    setenv("PG_TEST_OPTS", "-c max_connections=600", 1);  // pgbench's 256 clients and the pool
     std::vector<char*> args = {const_cast<char*>(HILO_PG_WRAPPER)};
     for (char* a : original) args.push_back(a);
     args.push_back(nullptr);
     execv(HILO_PG_WRAPPER, args.data());
   }
+  const HashSlots slots(0);
+  add("bare_sqlite_add", bareSqlite, {1});
+  add("http_add/sqlite/group_commit", httpAdd, kConnections, std::string("sqlite"));
+  add("http_add/sqlite/per_call", httpAdd, kConnections, std::string("sqlite_per_call"));
   std::vector<std::string> kinds = {"sqlite"};
-  if (!pgUrl().empty()) kinds.push_back("postgres");
-  for (const auto& kind : kinds) {
-    benchmark::RegisterBenchmark(("storage_add/" + kind).c_str(), storageAdd, kind)
-        ->Arg(1)
-        ->Arg(16)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("http_add_rules_cost/" + kind).c_str(), httpAddRulesCost, kind)
-        ->Arg(1)
-        ->Arg(16)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    for (const bool rules : {false, true})
-      benchmark::RegisterBenchmark(
-          ("http_add/" + kind + (rules ? "/rules_on" : "/rules_off")).c_str(), httpAdd, kind, rules)
-          ->Arg(1)
-          ->Arg(16)
-          ->Arg(64)
-          ->Iterations(1)
-          ->UseManualTime()
-          ->Unit(benchmark::kMillisecond);
+  if (!pgUrl().empty()) {
+    kinds.push_back("postgres");
+    add("pgbench_add", pgbench, kConnections);
+    add("http_add/postgres", httpAdd, kConnections, std::string("postgres"));
   }
+  for (const auto& kind : kinds)
+    add("http_add_rules_cost/" + kind, httpAddRulesCost, {1, 16}, kind);
+  add("bare_hash", bareHash, {1, static_cast<int>(slots.size())});
+  add("http_login", httpLogin, {1, 16});
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  printSummary(slots.size());
   return 0;
 }

@@ -165,6 +165,10 @@ const std::map<std::string, KeyReader>& keyReaders() {
       {"sqlite_full_sync",
        flag(
            "sqlite_full_sync", [](ServerConfig & c) -> auto& { return c.storage.sqliteFullSync; })},
+      {"sqlite_group_commit",
+       flag(
+           "sqlite_group_commit",
+           [](ServerConfig & c) -> auto& { return c.storage.sqliteGroupCommit; })},
       {"session_ttl_seconds",
        integerAt<std::int64_t>(
            "session_ttl_seconds", 0, std::int64_t{10} * 365 * 86400,

@@ -103,8 +103,13 @@ void ConnectionRegistry::shutdownAll() {
 }
 
 Connection::Connection(net::ip::tcp::socket socket, Router& router, ConnectionRegistry& registry,
-                       std::chrono::seconds idleTimeout)
-    : stream_(std::move(socket)), router_(router), registry_(registry), idleTimeout_(idleTimeout) {
+                       std::chrono::seconds idleTimeout, std::atomic<std::size_t>& loopConnections)
+    : stream_(std::move(socket)),
+      router_(router),
+      registry_(registry),
+      idleTimeout_(idleTimeout),
+      loopConnections_(loopConnections) {
+  loopConnections_.fetch_add(1, std::memory_order_relaxed);
   router_.metrics().openConnections.fetch_add(1, std::memory_order_relaxed);
   beast::error_code ec;
   auto endpoint = stream_.socket().remote_endpoint(ec);
@@ -114,6 +119,7 @@ Connection::Connection(net::ip::tcp::socket socket, Router& router, ConnectionRe
 Connection::~Connection() {
   router_.metrics().openConnections.fetch_sub(1, std::memory_order_relaxed);
   registry_.remove(this);
+  loopConnections_.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void Connection::start() {

@@ -1,6 +1,7 @@
 // One HTTP connection and the registry that closes them all at shutdown.
 #pragma once
 
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -48,12 +49,12 @@ class ConnectionRegistry {
   std::list<const Connection*> idle_;  // oldest first
 };
 
-// One keep-alive HTTP/1.1 connection. All its work runs on its own strand; a
-// request is answered on the pool thread that read it.
+// One keep-alive HTTP/1.1 connection. All its work runs on the one thread of its
+// socket's io_context, so a request is answered on the thread that read it.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(boost::asio::ip::tcp::socket socket, Router& router, ConnectionRegistry& registry,
-             std::chrono::seconds idleTimeout);
+             std::chrono::seconds idleTimeout, std::atomic<std::size_t>& loopConnections);
   ~Connection();
 
   void start();
@@ -84,6 +85,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Router& router_;
   ConnectionRegistry& registry_;
   std::chrono::seconds idleTimeout_;
+  std::atomic<std::size_t>& loopConnections_;  // the count its thread is chosen by
   std::string remote_;
   std::string method_;
   std::string path_;

@@ -3,7 +3,6 @@
 #include <spdlog/spdlog.h>
 
 #include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
 #include <cerrno>
 #include <csignal>
 
@@ -14,16 +13,21 @@ namespace net = boost::asio;
 HttpServer::HttpServer(Router& router, HttpServerOptions options)
     : router_(router),
       options_(options),
-      io_(static_cast<int>(options.threads)),
-      acceptor_(net::make_strand(io_)),
-      acceptPause_(acceptor_.get_executor()),
+      acceptor_(io_),
+      acceptPause_(io_),
       signals_(io_, SIGTERM, SIGINT) {
   if (options_.maxConnections == 0)
     options_.maxConnections = defaultConnectionCap(descriptorLimit());
+  for (std::size_t i = 0; i < std::max<std::size_t>(1, options.threads); ++i) {
+    auto loop = std::make_unique<Loop>();
+    loop->keep.emplace(loop->io.get_executor());
+    loops_.push_back(std::move(loop));
+  }
 }
 
 HttpServer::~HttpServer() {
   io_.stop();
+  for (auto& loop : loops_) loop->io.stop();
   for (auto& t : threads_)
     if (t.joinable()) t.join();
 }
@@ -44,7 +48,7 @@ void HttpServer::run() {
     beginShutdown();
   });
   accept();
-  for (std::size_t i = 1; i < options_.threads; ++i) threads_.emplace_back([this] { io_.run(); });
+  for (auto& loop : loops_) threads_.emplace_back([&io = loop->io] { io.run(); });
   io_.run();
   for (auto& t : threads_) t.join();
   threads_.clear();
@@ -52,17 +56,31 @@ void HttpServer::run() {
 }
 
 void HttpServer::stop() {
-  net::post(acceptor_.get_executor(), [this] { beginShutdown(); });
+  net::post(io_, [this] { beginShutdown(); });
+}
+
+HttpServer::Loop& HttpServer::leastLoaded() {
+  // Ties go round the loops, so an idle server spreads its first connections.
+  Loop* best = nullptr;
+  for (std::size_t i = 0; i < loops_.size(); ++i) {
+    Loop& loop = *loops_[(nextLoop_ + i) % loops_.size()];
+    if (best == nullptr || loop.connections.load(std::memory_order_relaxed) <
+                               best->connections.load(std::memory_order_relaxed))
+      best = &loop;
+  }
+  nextLoop_ = (nextLoop_ + 1) % loops_.size();
+  return *best;
 }
 
 void HttpServer::accept() {
-  acceptor_.async_accept(net::make_strand(io_),
-                         [this](boost::system::error_code ec, net::ip::tcp::socket socket) {
-                           onAccept(ec, std::move(socket));
+  Loop& loop = leastLoaded();
+  acceptor_.async_accept(loop.io,
+                         [this, &loop](boost::system::error_code ec, net::ip::tcp::socket socket) {
+                           onAccept(ec, std::move(socket), loop);
                          });
 }
 
-void HttpServer::onAccept(boost::system::error_code ec, net::ip::tcp::socket socket) {
+void HttpServer::onAccept(boost::system::error_code ec, net::ip::tcp::socket socket, Loop& loop) {
   if (ec == net::error::operation_aborted || !acceptor_.is_open()) return;
   if (ec == net::error::connection_aborted) return accept();  // the client gave up first
   if (ec) {
@@ -89,7 +107,8 @@ void HttpServer::onAccept(boost::system::error_code ec, net::ip::tcp::socket soc
     }
   }
   socket.set_option(net::ip::tcp::no_delay(true), ec);
-  std::make_shared<Connection>(std::move(socket), router_, registry_, options_.idleTimeout)
+  std::make_shared<Connection>(std::move(socket), router_, registry_, options_.idleTimeout,
+                               loop.connections)
       ->start();
   accept();
 }
@@ -102,12 +121,14 @@ void HttpServer::acceptAfter(std::chrono::milliseconds pause) {
 }
 
 void HttpServer::beginShutdown() {
-  net::post(acceptor_.get_executor(), [this] {
+  net::post(io_, [this] {
     boost::system::error_code ignored;
     acceptor_.close(ignored);
     acceptPause_.cancel();
     signals_.cancel(ignored);
     registry_.shutdownAll();
+    // Each loop ends once its last connection has closed.
+    for (auto& loop : loops_) net::post(loop->io, [&loop] { loop->keep.reset(); });
   });
 }
 

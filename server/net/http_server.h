@@ -1,11 +1,15 @@
-// The HTTP/1.1 server on a fixed thread pool.
+// The HTTP/1.1 server on a fixed set of threads, each with its own event loop.
 #pragma once
 
+#include <atomic>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,8 +29,10 @@ struct HttpServerOptions {
   std::size_t maxConnections = 0;
 };
 
-// HTTP/1.1 over a fixed pool of threads sharing one io_context; connections are
-// multiplexed on them, never a thread each.
+// HTTP/1.1 over a fixed set of threads, each running its own io_context: a connection
+// lives on one of them and each of its requests is read, answered and written on that
+// thread, with no hand-off between threads. New connections go to the thread holding
+// the fewest; accepting and signals run on the thread that calls run().
 class HttpServer {
  public:
   HttpServer(Router& router, HttpServerOptions options);
@@ -41,15 +47,22 @@ class HttpServer {
   void stop();
 
  private:
+  struct Loop {
+    boost::asio::io_context io{1};
+    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> keep;
+    std::atomic<std::size_t> connections{0};
+  };
+
   void accept();
-  void onAccept(boost::system::error_code ec, boost::asio::ip::tcp::socket socket);
+  void onAccept(boost::system::error_code ec, boost::asio::ip::tcp::socket socket, Loop& loop);
+  Loop& leastLoaded();
   // Accepting again only after `pause`: an error that persists must not spin the loop.
   void acceptAfter(std::chrono::milliseconds pause);
   void beginShutdown();
 
   Router& router_;
   HttpServerOptions options_;
-  boost::asio::io_context io_;
+  boost::asio::io_context io_{1};
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::steady_timer acceptPause_;
   ReserveDescriptor reserve_;
@@ -57,7 +70,9 @@ class HttpServer {
   RepeatedLog atCap_{"connection_cap"};
   boost::asio::signal_set signals_;
   ConnectionRegistry registry_;
+  std::vector<std::unique_ptr<Loop>> loops_;
   std::vector<std::thread> threads_;
+  std::size_t nextLoop_ = 0;
 };
 
 }  // namespace hilo::server

@@ -25,6 +25,7 @@ std::unique_ptr<Storage> openStorage(const std::string& db, const StorageOptions
   }
   SqliteOptions sqlite;
   sqlite.fullSync = options.sqliteFullSync;
+  sqlite.groupCommit = options.sqliteGroupCommit;
   sqlite.readers = options.connections;
   return std::make_unique<SqliteStorage>(db, sqlite);
 }

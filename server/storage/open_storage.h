@@ -10,6 +10,7 @@ namespace hilo::server {
 
 struct StorageOptions {
   bool sqliteFullSync = true;
+  bool sqliteGroupCommit = true;
   std::size_t connections = 8;
 };
 

@@ -52,6 +52,8 @@ class SqliteConnection {
   SqliteConnection& operator=(const SqliteConnection&) = delete;
 
   void exec(const char* sql);
+  // False once a transaction has ended, by COMMIT, ROLLBACK or an error that undid it.
+  bool inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
   SqliteStatement prepare(const char* sql);
   [[noreturn]] void fault(const char* what) const;
 

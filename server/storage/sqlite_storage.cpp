@@ -204,40 +204,11 @@ PayoutRecord readPayout(const SqliteStatement& s) {
 
 }  // namespace
 
-// One write transaction: holds the writer, BEGIN IMMEDIATE, rolls back unless committed.
-class SqliteStorage::Write {
- public:
-  explicit Write(SqliteStorage& s) : lock_(s.writeMutex_), c_(*s.writer_) {
-    c_.exec("BEGIN IMMEDIATE");
-  }
-  ~Write() {
-    if (!done_) {
-      try {
-        c_.exec("ROLLBACK");
-      } catch (const StoreFault&) {
-        // The connection already rolled back on its own.
-      }
-    }
-  }
-  Write(const Write&) = delete;
-  Write& operator=(const Write&) = delete;
-  SqliteConnection& operator*() { return c_; }
-  void commit() {
-    c_.exec("COMMIT");
-    done_ = true;
-    storeFaulted().store(false, std::memory_order_relaxed);
-  }
-
- private:
-  std::lock_guard<std::mutex> lock_;
-  SqliteConnection& c_;
-  bool done_ = false;
-};
-
 SqliteStorage::SqliteStorage(const std::string& path, SqliteOptions options) {
-  writer_ = std::make_unique<SqliteConnection>(path, options.fullSync);
-  writer_->exec(kSchema);
-  writer_->exec(kSessionSchema);
+  auto writer = std::make_unique<SqliteConnection>(path, options.fullSync);
+  writer->exec(kSchema);
+  writer->exec(kSessionSchema);
+  writer_ = std::make_unique<SqliteWriter>(std::move(writer), options.groupCommit);
   readers_ = std::make_unique<ConnectionPool<SqliteConnection>>(
       options.readers, [&] { return std::make_unique<SqliteConnection>(path, options.fullSync); });
 }
@@ -261,28 +232,28 @@ Result<DeviceAccount> SqliteStorage::deviceAccount(const AccountRecord& candidat
         return DeviceAccount{*found, false};
     }
     if (!create) return fail(ErrorCode::AccountNotFound, "no account with that device id");
-    Write w(*this);
-    // Another login may have created it since the read above.
-    if (auto found = accountWhere(*w, sql.c_str(), candidate.title, candidate.deviceId))
-      return DeviceAccount{*found, false};
-    insertAccountRow(*w, candidate, opening);
-    w.commit();
-    return DeviceAccount{candidate, true};
+    return written<DeviceAccount>(
+        "device_account", [&](SqliteConnection& c) -> Result<DeviceAccount> {
+          // Another login may have created it since the read above.
+          if (auto found = accountWhere(c, sql.c_str(), candidate.title, candidate.deviceId))
+            return DeviceAccount{*found, false};
+          insertAccountRow(c, candidate, opening);
+          return DeviceAccount{candidate, true};
+        });
   });
 }
 
 Result<AccountRecord> SqliteStorage::insertAccount(const AccountRecord& account,
                                                    const Balances& opening) {
-  return guarded("insert_account", [&]() -> Result<AccountRecord> {
-    Write w(*this);
-    try {
-      insertAccountRow(*w, account, opening);
-    } catch (const SqliteConstraint&) {
-      return fail(ErrorCode::EmailAddressNotAvailable, "that e-mail address has an account");
-    }
-    w.commit();
-    return account;
-  });
+  return written<AccountRecord>(
+      "insert_account", [&](SqliteConnection& c) -> Result<AccountRecord> {
+        try {
+          insertAccountRow(c, account, opening);
+        } catch (const SqliteConstraint&) {
+          return fail(ErrorCode::EmailAddressNotAvailable, "that e-mail address has an account");
+        }
+        return account;
+      });
 }
 
 Result<std::optional<AccountRecord>> SqliteStorage::findAccount(const std::string& playerId) {
@@ -338,13 +309,12 @@ Result<std::vector<AccountRecord>> SqliteStorage::accountsPage(const std::string
 }
 
 Result<Done> SqliteStorage::insertSession(const SessionRecord& session) {
-  return guarded("insert_session", [&]() -> Result<Done> {
-    Write w(*this);
+  return written<Done>("insert_session", [&](SqliteConnection& c) -> Result<Done> {
     const bool inserted =
-        (*w).prepare(
-                "INSERT INTO sessions(token_hash, player_id, title, created, expires) "
-                "SELECT ?1, ?2, ?3, ?4, ?5 WHERE NOT EXISTS "
-                "(SELECT 1 FROM bans WHERE player_id = ?2) RETURNING 1")
+        c.prepare(
+             "INSERT INTO sessions(token_hash, player_id, title, created, expires) "
+             "SELECT ?1, ?2, ?3, ?4, ?5 WHERE NOT EXISTS "
+             "(SELECT 1 FROM bans WHERE player_id = ?2) RETURNING 1")
             .bind(1, session.tokenHash)
             .bind(2, session.playerId)
             .bind(3, session.title)
@@ -352,7 +322,6 @@ Result<Done> SqliteStorage::insertSession(const SessionRecord& session) {
             .bind(5, session.expires)
             .step();
     if (!inserted) return fail(ErrorCode::PlayerBanned, "the player was stopped by the operator");
-    w.commit();
     return Done{};
   });
 }
@@ -386,29 +355,27 @@ Result<std::int32_t> SqliteStorage::applyDelta(const std::string& playerId, cons
                                                std::int64_t delta, const std::string& why,
                                                UnixSeconds time, const KeyedWrite* keyed,
                                                const CreditCeiling* ceiling) {
-  return guarded("apply_delta", [&]() -> Result<std::int32_t> {
-    Write w(*this);
-    if (keyKept(*w, playerId, keyed)) return keyReused();
+  return written<std::int32_t>("apply_delta", [&](SqliteConnection& c) -> Result<std::int32_t> {
+    if (keyKept(c, playerId, keyed)) return keyReused();
     if (ceiling != nullptr) {
-      if (auto refused = takeCredit(*w, playerId, code, delta, time, *ceiling)) return *refused;
+      if (auto refused = takeCredit(c, playerId, code, delta, time, *ceiling)) return *refused;
     }
     std::int64_t balance = 0;
     {
-      auto s = (*w).prepare(
+      auto s = c.prepare(
           "UPDATE balances SET balance = balance + ?3 WHERE player_id = ?1 AND code = ?2 "
           "AND balance + ?3 BETWEEN -2147483648 AND 2147483647 RETURNING balance");
       s.bind(1, playerId).bind(2, code).bind(3, delta);
       if (!s.step()) {
-        if (balanceExists(*w, playerId, code))
+        if (balanceExists(c, playerId, code))
           return fail(ErrorCode::BalanceOutOfRange, "the balance would leave the 32-bit range");
         return fail(ErrorCode::CurrencyNotFound, "the player holds no balance " + code);
       }
       balance = s.integer(0);
     }
-    insertLedgerRow(*w, playerId, code, delta, balance, why, "", time);
-    if (!keepKeyed(*w, playerId, keyed, {static_cast<std::int32_t>(balance), 0, ""}, time))
+    insertLedgerRow(c, playerId, code, delta, balance, why, "", time);
+    if (!keepKeyed(c, playerId, keyed, {static_cast<std::int32_t>(balance), 0, ""}, time))
       return keyReused();
-    w.commit();
     return static_cast<std::int32_t>(balance);
   });
 }
@@ -416,74 +383,69 @@ Result<std::int32_t> SqliteStorage::applyDelta(const std::string& playerId, cons
 Result<std::int32_t> SqliteStorage::setBalance(const std::string& playerId, const std::string& code,
                                                std::int32_t value, const std::string& why,
                                                UnixSeconds time) {
-  return guarded("set_balance", [&]() -> Result<std::int32_t> {
-    Write w(*this);
+  return written<std::int32_t>("set_balance", [&](SqliteConnection& c) -> Result<std::int32_t> {
     {
-      auto s = (*w).prepare("SELECT 1 FROM accounts WHERE player_id = ?1");
+      auto s = c.prepare("SELECT 1 FROM accounts WHERE player_id = ?1");
       s.bind(1, playerId);
       if (!s.step()) return fail(ErrorCode::AccountNotFound, "no such player");
     }
     std::int64_t before = 0;
     {
-      auto s = (*w).prepare("SELECT balance FROM balances WHERE player_id = ?1 AND code = ?2");
+      auto s = c.prepare("SELECT balance FROM balances WHERE player_id = ?1 AND code = ?2");
       s.bind(1, playerId).bind(2, code);
       if (s.step()) before = s.integer(0);
     }
-    (*w).prepare(
-            "INSERT INTO balances(player_id, code, balance) VALUES (?1, ?2, ?3) "
-            "ON CONFLICT(player_id, code) DO UPDATE SET balance = excluded.balance")
+    c.prepare(
+         "INSERT INTO balances(player_id, code, balance) VALUES (?1, ?2, ?3) "
+         "ON CONFLICT(player_id, code) DO UPDATE SET balance = excluded.balance")
         .bind(1, playerId)
         .bind(2, code)
         .bind(3, std::int64_t{value})
         .step();
-    insertLedgerRow(*w, playerId, code, std::int64_t{value} - before, value, why, "", time);
-    w.commit();
+    insertLedgerRow(c, playerId, code, std::int64_t{value} - before, value, why, "", time);
     return value;
   });
 }
 
 Result<Done> SqliteStorage::openBalance(const std::string& playerId, const std::string& code,
                                         std::int32_t opening, UnixSeconds time) {
-  return guarded("open_balance", [&]() -> Result<Done> {
-    Write w(*this);
+  return written<Done>("open_balance", [&](SqliteConnection& c) -> Result<Done> {
     {
-      auto s = (*w).prepare("SELECT 1 FROM accounts WHERE player_id = ?1");
+      auto s = c.prepare("SELECT 1 FROM accounts WHERE player_id = ?1");
       s.bind(1, playerId);
       if (!s.step()) return fail(ErrorCode::AccountNotFound, "no such player");
     }
     {
-      auto s = (*w).prepare(
+      auto s = c.prepare(
           "INSERT INTO balances(player_id, code, balance) VALUES (?1, ?2, ?3) "
           "ON CONFLICT DO NOTHING RETURNING 1");
       s.bind(1, playerId).bind(2, code).bind(3, std::int64_t{opening});
       if (!s.step()) return Done{};
     }
-    insertLedgerRow(*w, playerId, code, opening, opening, reason::kOpening, "", time);
-    w.commit();
+    insertLedgerRow(c, playerId, code, opening, opening, reason::kOpening, "", time);
     return Done{};
   });
 }
 
 Result<std::int32_t> SqliteStorage::purchase(const PurchaseRecord& p, const KeyedWrite* keyed) {
-  return guarded("purchase", [&]() -> Result<std::int32_t> {
-    Write w(*this);
-    if (keyKept(*w, p.playerId, keyed)) return keyReused();
+  return written<std::int32_t>("purchase", [&](SqliteConnection& c) -> Result<std::int32_t> {
+    if (keyKept(c, p.playerId, keyed)) return keyReused();
     std::int64_t balance = 0;
     {
-      auto s = (*w).prepare(
+      auto s = c.prepare(
           "UPDATE balances SET balance = balance - ?3 WHERE player_id = ?1 AND code = ?2 "
           "AND balance >= ?3 RETURNING balance");
       s.bind(1, p.playerId).bind(2, p.currency).bind(3, std::int64_t{p.price});
       if (!s.step()) {
-        if (balanceExists(*w, p.playerId, p.currency))
+        if (balanceExists(c, p.playerId, p.currency))
           return fail(ErrorCode::InsufficientFunds, "the balance is below the price");
         return fail(ErrorCode::CurrencyNotFound, "the player holds no balance " + p.currency);
       }
       balance = s.integer(0);
     }
-    (*w).prepare(
-            "INSERT INTO purchases(purchase_id, player_id, item_id, price, currency, time) "
-            "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+    c.prepare(
+         "INSERT INTO purchases(purchase_id, player_id, item_id, price, currency, time) "
+         "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
         .bind(1, p.purchaseId)
         .bind(2, p.playerId)
         .bind(3, p.itemId)
@@ -491,11 +453,10 @@ Result<std::int32_t> SqliteStorage::purchase(const PurchaseRecord& p, const Keye
         .bind(5, p.currency)
         .bind(6, p.time)
         .step();
-    insertLedgerRow(*w, p.playerId, p.currency, -std::int64_t{p.price}, balance, reason::kPurchase,
+    insertLedgerRow(c, p.playerId, p.currency, -std::int64_t{p.price}, balance, reason::kPurchase,
                     p.purchaseId, p.time);
-    if (!keepKeyed(*w, p.playerId, keyed, {static_cast<std::int32_t>(balance), 0, ""}, p.time))
+    if (!keepKeyed(c, p.playerId, keyed, {static_cast<std::int32_t>(balance), 0, ""}, p.time))
       return keyReused();
-    w.commit();
     return static_cast<std::int32_t>(balance);
   });
 }
@@ -520,12 +481,11 @@ Result<std::vector<LedgerEntry>> SqliteStorage::ledger(const std::string& player
 Result<PayoutRecord> SqliteStorage::insertPayout(const PayoutRecord& payout,
                                                  const KeyedWrite* keyed,
                                                  const PayoutCheck* check) {
-  return guarded("insert_payout", [&]() -> Result<PayoutRecord> {
-    Write w(*this);
-    if (keyKept(*w, payout.playerId, keyed)) return keyReused();
+  return written<PayoutRecord>("insert_payout", [&](SqliteConnection& c) -> Result<PayoutRecord> {
+    if (keyKept(c, payout.playerId, keyed)) return keyReused();
     PayoutRecord stored = payout;
     {
-      auto s = (*w).prepare(
+      auto s = c.prepare(
           "SELECT purchase_id, player_id, item_id, price, currency, time FROM purchases p "
           "WHERE player_id = ?1 AND NOT EXISTS "
           "(SELECT 1 FROM payouts o WHERE o.purchase_id = p.purchase_id) ORDER BY seq");
@@ -552,7 +512,7 @@ Result<PayoutRecord> SqliteStorage::insertPayout(const PayoutRecord& payout,
       stored.currency = fits->currency;
     }
     {
-      auto s = (*w).prepare(
+      auto s = c.prepare(
           "INSERT INTO payouts(player_id, purchase_id, provider, fields, status, time) "
           "VALUES (?1, ?2, ?3, ?4, ?5, ?6) RETURNING id");
       s.bind(1, stored.playerId)
@@ -564,9 +524,8 @@ Result<PayoutRecord> SqliteStorage::insertPayout(const PayoutRecord& payout,
       s.step();
       stored.id = s.integer(0);
     }
-    if (!keepKeyed(*w, stored.playerId, keyed, {0, stored.id, stored.purchaseId}, stored.time))
+    if (!keepKeyed(c, stored.playerId, keyed, {0, stored.id, stored.purchaseId}, stored.time))
       return keyReused();
-    w.commit();
     return stored;
   });
 }
@@ -596,9 +555,8 @@ Result<std::optional<PayoutRecord>> SqliteStorage::findPayout(std::int64_t id) {
 }
 
 Result<FraudSignal> SqliteStorage::insertSignal(const FraudSignal& signal) {
-  return guarded("insert_signal", [&]() -> Result<FraudSignal> {
-    Write w(*this);
-    auto s = (*w).prepare(
+  return written<FraudSignal>("insert_signal", [&](SqliteConnection& c) -> Result<FraudSignal> {
+    auto s = c.prepare(
         "INSERT INTO fraud_signals(player_id, call, reason, time) VALUES (?1, ?2, ?3, ?4) "
         "RETURNING id");
     s.bind(1, signal.playerId).bind(2, signal.call).bind(3, signal.reason).bind(4, signal.time);
@@ -606,7 +564,6 @@ Result<FraudSignal> SqliteStorage::insertSignal(const FraudSignal& signal) {
     if (s.step()) kept.id = s.integer(0);
     while (s.step()) {
     }
-    w.commit();
     return kept;
   });
 }
@@ -627,11 +584,10 @@ Result<std::vector<FraudSignal>> SqliteStorage::signals(const std::string& playe
 }
 
 Result<PayoutMoved> SqliteStorage::markPayout(std::int64_t id, const PayoutMove& move) {
-  return guarded("mark_payout", [&]() -> Result<PayoutMoved> {
-    Write w(*this);
+  return written<PayoutMoved>("mark_payout", [&](SqliteConnection& c) -> Result<PayoutMoved> {
     PayoutRecord payout;
     {
-      auto found = (*w).prepare(HILO_PAYOUT_SELECT "WHERE o.id = ?1");
+      auto found = c.prepare(HILO_PAYOUT_SELECT "WHERE o.id = ?1");
       found.bind(1, id);
       if (!found.step()) return fail(ErrorCode::NotFound, "no payout with that id");
       payout = readPayout(found);
@@ -639,7 +595,7 @@ Result<PayoutMoved> SqliteStorage::markPayout(std::int64_t id, const PayoutMove&
     if (auto refused = payoutMoveRefused(payout.status, move.to)) return *refused;
     PayoutMoved moved{move.to, "", 0, 0};
     if (move.to == payout_status::kRejected) {
-      auto s = (*w).prepare(
+      auto s = c.prepare(
           "UPDATE balances SET balance = balance + ?3 WHERE player_id = ?1 AND code = ?2 "
           "AND balance + ?3 <= 2147483647 RETURNING balance");
       s.bind(1, payout.playerId).bind(2, payout.currency).bind(3, std::int64_t{payout.price});
@@ -648,14 +604,10 @@ Result<PayoutMoved> SqliteStorage::markPayout(std::int64_t id, const PayoutMove&
       moved = {move.to, payout.currency, payout.price, static_cast<std::int32_t>(s.integer(0))};
       while (s.step()) {
       }
-      insertLedgerRow(*w, payout.playerId, payout.currency, payout.price, moved.balance,
+      insertLedgerRow(c, payout.playerId, payout.currency, payout.price, moved.balance,
                       reason::kPayoutRefund, payout.purchaseId, move.time);
     }
-    (*w).prepare("UPDATE payouts SET status = ?2 WHERE id = ?1")
-        .bind(1, id)
-        .bind(2, move.to)
-        .step();
-    w.commit();
+    c.prepare("UPDATE payouts SET status = ?2 WHERE id = ?1").bind(1, id).bind(2, move.to).step();
     return moved;
   });
 }
@@ -674,10 +626,8 @@ Result<std::optional<KeptAnswer>> SqliteStorage::keptAnswer(const std::string& p
 
 Result<Done> SqliteStorage::keepAnswer(const std::string& playerId, const std::string& key,
                                        const KeptAnswer& answer, UnixSeconds time) {
-  return guarded("keep_answer", [&]() -> Result<Done> {
-    Write w(*this);
-    keepKey(*w, playerId, key, answer, time);
-    w.commit();
+  return written<Done>("keep_answer", [&](SqliteConnection& c) -> Result<Done> {
+    keepKey(c, playerId, key, answer, time);
     return Done{};
   });
 }
@@ -695,45 +645,41 @@ Result<std::map<std::string, std::string>> SqliteStorage::titleSettings(const st
 
 Result<Done> SqliteStorage::setTitleSetting(const std::string& title, const std::string& key,
                                             const std::string& value) {
-  return guarded("set_title_setting", [&]() -> Result<Done> {
-    Write w(*this);
+  return written<Done>("set_title_setting", [&](SqliteConnection& c) -> Result<Done> {
     if (value.empty()) {
-      (*w).prepare("DELETE FROM title_settings WHERE title = ?1 AND key = ?2")
+      c.prepare("DELETE FROM title_settings WHERE title = ?1 AND key = ?2")
           .bind(1, title)
           .bind(2, key)
           .step();
     } else {
-      (*w).prepare(
-              "INSERT INTO title_settings(title, key, value) VALUES (?1, ?2, ?3) "
-              "ON CONFLICT(title, key) DO UPDATE SET value = excluded.value")
+      c.prepare(
+           "INSERT INTO title_settings(title, key, value) VALUES (?1, ?2, ?3) "
+           "ON CONFLICT(title, key) DO UPDATE SET value = excluded.value")
           .bind(1, title)
           .bind(2, key)
           .bind(3, value)
           .step();
     }
-    w.commit();
     return Done{};
   });
 }
 
 Result<Done> SqliteStorage::setBanned(const std::string& playerId, bool banned, UnixSeconds time) {
-  return guarded("set_banned", [&]() -> Result<Done> {
-    Write w(*this);
+  return written<Done>("set_banned", [&](SqliteConnection& c) -> Result<Done> {
     {
-      auto known = (*w).prepare("SELECT 1 FROM accounts WHERE player_id = ?1");
+      auto known = c.prepare("SELECT 1 FROM accounts WHERE player_id = ?1");
       if (!known.bind(1, playerId).step())
         return fail(ErrorCode::AccountNotFound, "no such player");
     }
     if (banned)
-      (*w).prepare("INSERT OR REPLACE INTO bans(player_id, time) VALUES (?1, ?2)")
+      c.prepare("INSERT OR REPLACE INTO bans(player_id, time) VALUES (?1, ?2)")
           .bind(1, playerId)
           .bind(2, time)
           .step();
     else
-      (*w).prepare("DELETE FROM bans WHERE player_id = ?1").bind(1, playerId).step();
-    (*w).prepare("DELETE FROM sessions WHERE player_id = ?1").bind(1, playerId).step();
-    (*w).prepare("UPDATE revocations SET epoch = epoch + 1 WHERE id = 1").step();
-    w.commit();
+      c.prepare("DELETE FROM bans WHERE player_id = ?1").bind(1, playerId).step();
+    c.prepare("DELETE FROM sessions WHERE player_id = ?1").bind(1, playerId).step();
+    c.prepare("UPDATE revocations SET epoch = epoch + 1 WHERE id = 1").step();
     return Done{};
   });
 }
@@ -747,19 +693,18 @@ Result<std::int64_t> SqliteStorage::revocationEpoch() {
 }
 
 Result<std::int64_t> SqliteStorage::deleteExpiredSessions(UnixSeconds now, std::int64_t limit) {
-  return guarded("delete_expired_sessions", [&]() -> Result<std::int64_t> {
-    Write w(*this);
-    std::int64_t deleted = 0;
-    {
-      auto s = (*w).prepare(
-          "DELETE FROM sessions WHERE token_hash IN (SELECT token_hash FROM sessions "
-          "WHERE expires > 0 AND expires <= ?1 LIMIT ?2) RETURNING 1");
-      s.bind(1, now).bind(2, limit);
-      while (s.step()) ++deleted;
-    }
-    w.commit();
-    return deleted;
-  });
+  return written<std::int64_t>(
+      "delete_expired_sessions", [&](SqliteConnection& c) -> Result<std::int64_t> {
+        std::int64_t deleted = 0;
+        {
+          auto s = c.prepare(
+              "DELETE FROM sessions WHERE token_hash IN (SELECT token_hash FROM sessions "
+              "WHERE expires > 0 AND expires <= ?1 LIMIT ?2) RETURNING 1");
+          s.bind(1, now).bind(2, limit);
+          while (s.step()) ++deleted;
+        }
+        return deleted;
+      });
 }
 
 Result<Done> SqliteStorage::noteLogin(const std::string& playerId, const std::string& address,

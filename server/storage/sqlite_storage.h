@@ -2,11 +2,12 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 
 #include "server/storage/connection_pool.h"
 #include "server/storage/sqlite_connection.h"
+#include "server/storage/sqlite_writer.h"
 #include "server/storage/storage.h"
 
 namespace hilo::server {
@@ -15,11 +16,13 @@ struct SqliteOptions {
   // FULL makes each commit durable against power loss, not only a killed process.
   bool fullSync = true;
   std::size_t readers = 8;
+  // Concurrent writes share one transaction and one fsync (see SqliteWriter).
+  bool groupCommit = true;
 };
 
-// SQLite in WAL mode at a file path. Writes go through one connection under a
-// mutex (SQLite has one writer anyway, and waiting on a mutex beats its busy
-// back-off); reads use a pool of connections and never block writers.
+// SQLite in WAL mode at a file path. Writes go through one connection (SQLite has one
+// writer anyway), grouped into shared transactions by SqliteWriter; reads use a pool of
+// connections and never block writers.
 class SqliteStorage final : public Storage {
  public:
   // Creates the file and its tables when missing; throws StoreFault when it cannot.
@@ -76,10 +79,21 @@ class SqliteStorage final : public Storage {
                                const std::string& value) override;
 
  private:
-  class Write;
+  // One write: the body runs in its own savepoint on the writer and is kept when it
+  // succeeds; returns once that is durable.
+  template <typename T, typename F>
+  Result<T> written(const char* operation, F&& body) {
+    return guarded(operation, [&]() -> Result<T> {
+      std::optional<Result<T>> out;
+      writer_->run([&](SqliteConnection& c) {
+        out.emplace(body(c));
+        return out->ok();
+      });
+      return std::move(*out);
+    });
+  }
 
-  std::mutex writeMutex_;
-  std::unique_ptr<SqliteConnection> writer_;
+  std::unique_ptr<SqliteWriter> writer_;
   std::unique_ptr<ConnectionPool<SqliteConnection>> readers_;
 };
 

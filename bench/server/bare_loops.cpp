@@ -1,0 +1,126 @@
+#include "bench/server/bare_loops.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <stdexcept>
+#include <thread>
+
+#include "server/domain/secrets.h"
+#include "server/storage/sqlite_connection.h"
+#include "server/storage/sqlite_storage.h"
+
+namespace hilo::bench {
+
+using Steady = std::chrono::steady_clock;
+
+Figures measure(int threads, double seconds, const std::function<void(int)>& op) {
+  std::vector<std::vector<double>> lat(static_cast<std::size_t>(threads));
+  std::vector<std::thread> pool;
+  const auto start = Steady::now();
+  const auto until = start + std::chrono::duration<double>(seconds);
+  for (int t = 0; t < threads; ++t)
+    pool.emplace_back([&, t] {
+      auto& mine = lat[static_cast<std::size_t>(t)];
+      while (Steady::now() < until) {
+        const auto t0 = Steady::now();
+        op(t);
+        mine.push_back(std::chrono::duration<double, std::micro>(Steady::now() - t0).count());
+      }
+    });
+  for (auto& t : pool) t.join();
+  const double elapsed = std::chrono::duration<double>(Steady::now() - start).count();
+  std::vector<double> all;
+  for (auto& v : lat) all.insert(all.end(), v.begin(), v.end());
+  if (all.empty()) return {};
+  std::sort(all.begin(), all.end());
+  const auto at = [&](double q) {
+    return all[std::min(all.size() - 1,
+                        static_cast<std::size_t>(q * static_cast<double>(all.size())))];
+  };
+  return {static_cast<double>(all.size()) / elapsed, at(0.50), at(0.99)};
+}
+
+Figures bareSqliteAdd(const std::string& file, double seconds) {
+  {
+    // The server's own schema and one player.
+    server::SqliteStorage storage(file);
+    server::AccountRecord a{"BARE", "HILO", "bare", "", "", "", 0};
+    if (!storage.deviceAccount(a, {{"CO", 0}}, true).ok()) throw std::runtime_error("no player");
+  }
+  server::SqliteConnection c(file, true);
+  return measure(1, seconds, [&](int) {
+    c.exec("BEGIN IMMEDIATE");
+    std::int64_t balance = 0;
+    {
+      auto s = c.prepare(
+          "UPDATE balances SET balance = balance + ?3 WHERE player_id = ?1 AND code = ?2 "
+          "AND balance + ?3 BETWEEN -2147483648 AND 2147483647 RETURNING balance");
+      s.bind(1, std::string_view("BARE")).bind(2, std::string_view("CO")).bind(3, 1);
+      if (!s.step()) throw std::runtime_error("no balance");
+      balance = s.integer(0);
+    }
+    c.prepare(
+         "INSERT INTO ledger(player_id, code, delta, balance, reason, ref, time) "
+         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+        .bind(1, std::string_view("BARE"))
+        .bind(2, std::string_view("CO"))
+        .bind(3, 1)
+        .bind(4, balance)
+        .bind(5, std::string_view("add"))
+        .bind(6, std::string_view(""))
+        .bind(7, 0)
+        .step();
+    c.exec("COMMIT");
+  });
+}
+
+Figures pgbenchAdd(const std::string& url, int clients, double seconds) {
+  char script[] = "/tmp/hilo-pgbench-XXXXXX";
+  const int fd = mkstemp(script);
+  if (fd < 0) throw std::runtime_error("no temp file");
+  close(fd);
+  std::ofstream(script)
+      << "WITH u AS (UPDATE balances SET balance = balance + 1::bigint "
+         "WHERE player_id = :client_id AND code = 'CO' "
+         "AND balance::bigint + 1::bigint BETWEEN -2147483648 AND 2147483647 RETURNING balance) "
+         "INSERT INTO ledger(player_id, code, delta, balance, reason, ref, time) "
+         "SELECT :client_id, 'CO', 1::bigint, balance, 'add', '', 0::bigint FROM u "
+         "RETURNING balance;\n";
+  const std::string command = "pgbench -n -M prepared -c " + std::to_string(clients) + " -j " +
+                              std::to_string(std::min(clients, 16)) + " -T " +
+                              std::to_string(static_cast<int>(std::max(1.0, seconds))) + " -f " +
+                              script + " '" + url + "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string out;
+  char line[512];
+  while (pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr) out += line;
+  if (pipe != nullptr) pclose(pipe);
+  std::remove(script);
+  std::smatch m;
+  Figures f;
+  if (std::regex_search(out, m, std::regex(R"(tps = ([0-9.]+))"))) f.perSecond = std::stod(m[1]);
+  if (std::regex_search(out, m, std::regex(R"(latency average = ([0-9.]+) ms)")))
+    f.p50Us = std::stod(m[1]) * 1000;  // pgbench gives the mean, shown in the p50 column
+  if (f.perSecond == 0) std::fprintf(stderr, "pgbench failed:\n%s\n", out.c_str());
+  return f;
+}
+
+Figures bareHashing(int threads, double seconds) {
+  return measure(threads, seconds, [](int) {
+    (void)server::hashPassword("correct horse battery staple", server::PasswordCost::Interactive);
+  });
+}
+
+double peakMemoryMiB(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+}  // namespace hilo::bench
