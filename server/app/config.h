@@ -11,6 +11,13 @@
 
 namespace hilo::server {
 
+// 0: as many as the server has threads (at most 64), each of which may wait on the store.
+inline StorageOptions poolFromThreads() {
+  StorageOptions options;
+  options.connections = 0;
+  return options;
+}
+
 inline BackendOptions withEarningRules() {
   BackendOptions options;
   options.earningRules = true;
@@ -22,7 +29,7 @@ struct ServerConfig {
   std::string listen = "127.0.0.1:8670";
   std::string db;  // empty: defaultDatabasePath()
   std::vector<std::string> titleFiles;
-  std::size_t threads = 0;  // 0: one per core, at least 4
+  std::size_t threads = 0;  // 0: four per core, 16 to 256
   std::string logLevel = "info";
   std::string portFile;  // when set, the bound port is written there (for tests and scripts)
   std::int64_t idleTimeoutSeconds = 60;
@@ -30,7 +37,7 @@ struct ServerConfig {
   std::int64_t healthProbeSeconds = 10;  // the periodic write behind /healthz
   // A test server: the admin token may shift the backend's clock. Never for players.
   bool testMode = false;
-  StorageOptions storage;
+  StorageOptions storage = poolFromThreads();
   // A real server applies the titles' earning rules unless its config turns them off.
   BackendOptions backend = withEarningRules();
   RouterOptions router;

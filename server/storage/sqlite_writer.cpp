@@ -20,29 +20,55 @@ void tryExec(SqliteConnection& c, const char* sql) {
 }  // namespace
 
 SqliteWriter::SqliteWriter(std::unique_ptr<SqliteConnection> connection, bool grouped)
-    : c_(std::move(connection)) {
-  if (grouped) thread_ = std::thread([this] { loop(); });
-}
-
-SqliteWriter::~SqliteWriter() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_one();
-  if (thread_.joinable()) thread_.join();
-}
+    : c_(std::move(connection)), grouped_(grouped) {}
 
 void SqliteWriter::run(const Body& body) {
-  if (!thread_.joinable()) return runAlone(body);
-  Job job{&body, nullptr};
+  if (!grouped_) return runAlone(body);
+  Job job(body);
+  bool leader = false;
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(&job);
+    if (!leading_) leading_ = leader = true;
   }
-  wake_.notify_one();
-  job.done.acquire();
+  // Woken either finished or made the next leader; a leader's own job runs in its batch.
+  while (!leader) {
+    job.wake.acquire();
+    if (job.finished) break;
+    leader = job.lead;
+  }
+  if (leader) lead();
   if (job.failure) std::rethrow_exception(job.failure);
+}
+
+// The leader's job is first in the queue, so it always runs in this batch.
+void SqliteWriter::lead() {
+  std::deque<Job*> batch;
+  {
+    std::lock_guard lock(mutex_);
+    while (!queue_.empty() && batch.size() < kMaxBatch) {
+      batch.push_back(queue_.front());
+      queue_.pop_front();
+    }
+  }
+  Job* self = batch.front();
+  std::vector<Job*> ran(batch.begin(), batch.end());
+  runBatch(batch);
+  ran.resize(ran.size() - batch.size());  // what is left never ran
+  Job* next = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    queue_.insert(queue_.begin(), batch.begin(), batch.end());
+    if (queue_.empty()) {
+      leading_ = false;
+    } else {
+      next = queue_.front();
+      next->lead = true;
+    }
+  }
+  for (Job* job : ran)
+    if (job != self) job->wake.release();
+  if (next != nullptr) next->wake.release();
 }
 
 void SqliteWriter::runAlone(const Body& body) {
@@ -65,27 +91,12 @@ void SqliteWriter::runAlone(const Body& body) {
   storeFaulted().store(false, std::memory_order_relaxed);
 }
 
-void SqliteWriter::loop() {
-  std::deque<Job*> batch;
-  for (;;) {
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || !queue_.empty() || !batch.empty(); });
-      if (stopping_ && queue_.empty() && batch.empty()) return;
-      while (!queue_.empty() && batch.size() < kMaxBatch) {
-        batch.push_back(queue_.front());
-        queue_.pop_front();
-      }
-    }
-    runBatch(batch);
-  }
-}
-
 // Runs what it can of `batch` in one transaction and answers those; a write that leaves the
 // transaction broken fails with everything before it, and those after it stay in `batch`
 // for the next transaction (they never ran).
 void SqliteWriter::runBatch(std::deque<Job*>& batch) {
   std::vector<Job*> ran;
+  ran.reserve(batch.size());
   std::exception_ptr batchFailure;
   try {
     c_->exec("BEGIN IMMEDIATE");
@@ -132,7 +143,7 @@ void SqliteWriter::runBatch(std::deque<Job*>& batch) {
     }
     for (Job* job : ran) job->failure = batchFailure;
   }
-  for (Job* job : ran) job->done.release();
+  for (Job* job : ran) job->finished = true;
 }
 
 }  // namespace hilo::server
