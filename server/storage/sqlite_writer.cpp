@@ -41,6 +41,11 @@ void SqliteWriter::run(const Body& body) {
   if (job.failure) std::rethrow_exception(job.failure);
 }
 
+std::size_t SqliteWriter::waiting() {
+  std::lock_guard lock(mutex_);
+  return queue_.size();
+}
+
 // The leader's job is first in the queue, so it always runs in this batch.
 void SqliteWriter::lead() {
   std::deque<Job*> batch;

@@ -32,6 +32,8 @@ class SqliteWriter {
   // Returns once the write is durable (or undone); rethrows what the body threw, and
   // StoreFault when the transaction holding it could not commit.
   void run(const Body& body);
+  // Grouped: the writes queued for the next transaction.
+  std::size_t waiting();
 
  private:
   struct Job {

@@ -185,6 +185,49 @@ TEST_P(LoadTest, KilledMidLoadKeepsEveryAcknowledgedChangeAndNoneTwice) {
   for (const auto& e : rows) EXPECT_EQ(e.reason == "add" ? e.delta : 1, 1);
 }
 
+// Many wallets at once, so the killed server held batches of several players' changes.
+TEST_P(LoadTest, KilledMidBurstOfManyPlayersKeepsEachAcknowledgedChangeOnce) {
+  constexpr std::size_t kPlayers = 32;
+  std::vector<Player> players;
+  {
+    HttpClient setup(server_->port());
+    for (std::size_t i = 0; i < kPlayers; ++i)
+      players.push_back(loginDevice(setup, "burst-" + std::to_string(i)));
+  }
+  std::vector<std::atomic<std::int64_t>> acked(kPlayers);
+  std::vector<std::atomic<std::int64_t>> unanswered(kPlayers);
+  std::atomic<std::int64_t> total{0};
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> clients;
+  for (std::size_t i = 0; i < kPlayers; ++i)
+    clients.emplace_back([&, i] {
+      HttpClient client(server_->port(), false);
+      while (!stop) {
+        auto r = client.post("/v1/currency/add", {{"code", "CO"}, {"amount", 1}}, players[i].token);
+        if (r.status != 200) {
+          unanswered[i] += r.status == 0;
+          return;
+        }
+        ++acked[i];
+        ++total;
+      }
+    });
+  while (total < 2000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  server_->kill();
+  stop = true;
+  for (auto& t : clients) t.join();
+  server_->start();
+  std::vector<std::int32_t> balances;
+  for (std::size_t i = 0; i < kPlayers; ++i) {
+    balances.push_back(balance(players[i], "CO"));
+    EXPECT_GE(balances[i], acked[i].load()) << "player " << i;
+    EXPECT_LE(balances[i], acked[i].load() + unanswered[i].load()) << "player " << i;
+  }
+  ASSERT_EQ(server_->stop(), 0);
+  for (std::size_t i = 0; i < kPlayers; ++i)
+    EXPECT_EQ(count(ledgerOf(players[i].id), "add"), balances[i]) << "player " << i;
+}
+
 TEST_P(LoadTest, TerminatedMidLoadFinishesInFlightRequests) {
   const auto sessions = sessionsOf(server_->port(), "terminated", 16);
   AddLoad load(server_->port(), sessions);
