@@ -86,7 +86,6 @@ void httpAdd(benchmark::State& state, const std::string& kind) {
   std::ofstream(title) << kTitle;
   std::string extra = R"(, "password_cost": "minimum")";
   if (kind == "sqlite_per_call") extra += R"(, "sqlite_group_commit": false)";
-  if (const char* more = std::getenv("XTRA")) extra += more;
   ServerProcess server(freshDb(kind == "postgres" ? kind : "sqlite", dir),
                        serverConfig(title, extra));
   std::vector<std::string> tokens;
