@@ -170,7 +170,8 @@ int main(int argc, char** argv) {
   app.add_option("--title", flags.titles, "JSON title file (repeatable)");
   app.add_option("--port-file", flags.portFile, "write the bound port to this file");
   app.add_option("--web-root", flags.webRoot, "folder of the browser client served under /play/");
-  app.add_option("--threads", flags.threads, "threads, each with its own connections (default: 4 per core, 16 to 256)");
+  app.add_option("--threads", flags.threads,
+                 "threads, each with its own connections (default: 4 per core, 16 to 256)");
   AdminArgs adminArgs;
   auto* admin = app.add_subcommand("admin", "operator actions on the same storage");
   addAdminCommands(*admin, adminArgs);
