@@ -124,6 +124,9 @@ Connection::~Connection() {
 
 void Connection::start() {
   if (!registry_.add(shared_from_this())) return close();
+  // Idle from the start: its thread may take a while to begin reading, and a connection that
+  // never sends must still be the first to make room.
+  registry_.idle(this);
   net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
 }
 

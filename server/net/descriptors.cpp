@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 
 namespace hilo::server {
@@ -24,6 +25,21 @@ std::size_t reservedDescriptors(std::size_t limit) {
 std::size_t defaultConnectionCap(std::size_t limit) {
   const std::size_t reserved = reservedDescriptors(limit);
   return limit > reserved + 16 ? limit - reserved : 16;
+}
+
+std::size_t openDescriptors() {
+  std::error_code ec;
+  std::size_t n = 0;
+  for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end;
+       it.increment(ec))
+    ++n;
+  return n;
+}
+
+std::size_t connectionCapBeside(std::size_t limit, std::size_t open) {
+  const std::size_t margin = reservedDescriptors(limit);
+  const std::size_t room = limit > open + margin + 16 ? limit - open - margin : 16;
+  return std::min(defaultConnectionCap(limit), room);
 }
 
 ReserveDescriptor::ReserveDescriptor() : fd_(open("/dev/null", O_RDONLY | O_CLOEXEC)) {}

@@ -14,6 +14,13 @@ std::size_t reservedDescriptors(std::size_t limit);
 // The open connections allowed under `limit` descriptors when the config sets none.
 std::size_t defaultConnectionCap(std::size_t limit);
 
+// The descriptors this process has open now.
+std::size_t openDescriptors();
+
+// defaultConnectionCap(), and no more than leaves reservedDescriptors() beside the `open`
+// ones: the store's pool and the event loops grow with the threads.
+std::size_t connectionCapBeside(std::size_t limit, std::size_t open);
+
 // One descriptor held in reserve: when accept fails for want of descriptors, it is closed
 // so that one waiting client can be accepted and closed at once, instead of waiting in the
 // backlog while the listener reports the same error in a loop.

@@ -16,13 +16,15 @@ HttpServer::HttpServer(Router& router, HttpServerOptions options)
       acceptor_(io_),
       acceptPause_(io_),
       signals_(io_, SIGTERM, SIGINT) {
-  if (options_.maxConnections == 0)
-    options_.maxConnections = defaultConnectionCap(descriptorLimit());
   for (std::size_t i = 0; i < std::max<std::size_t>(1, options.threads); ++i) {
     auto loop = std::make_unique<Loop>();
     loop->keep.emplace(loop->io.get_executor());
+    // Makes the loop open its descriptors now (its reactor), so they are counted below.
+    net::ip::tcp::socket{loop->io};
     loops_.push_back(std::move(loop));
   }
+  if (options_.maxConnections == 0)
+    options_.maxConnections = connectionCapBeside(descriptorLimit(), openDescriptors());
 }
 
 HttpServer::~HttpServer() {
@@ -110,6 +112,10 @@ void HttpServer::onAccept(boost::system::error_code ec, net::ip::tcp::socket soc
   std::make_shared<Connection>(std::move(socket), router_, registry_, options_.idleTimeout,
                                loop.connections)
       ->start();
+  // The idle ones asked to close do so on their own threads: past a few still closing, wait
+  // for them rather than run out of descriptors.
+  if (registry_.size() > options_.maxConnections + 8)
+    return acceptAfter(std::chrono::milliseconds(1));
   accept();
 }
 

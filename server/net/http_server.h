@@ -45,6 +45,7 @@ class HttpServer {
   void run();
   // Thread-safe; begins the same shutdown a SIGTERM does.
   void stop();
+  std::size_t maxConnections() const { return options_.maxConnections; }
 
  private:
   struct Loop {
