@@ -151,10 +151,9 @@ int serve(ServerConfig config, Backend& backend, ShiftedClock& clock) {
         spdlog::info("event=expired_rows_deleted count={}", *gone);
     }
   });
-  spdlog::info(
-      "event=listening host={} port={} threads={} titles={} max_connections={}", listen->first,
-      port, config.threads, backend.titles().all().size(),
-      config.maxConnections != 0 ? config.maxConnections : defaultConnectionCap(descriptors));
+  spdlog::info("event=listening host={} port={} threads={} titles={} max_connections={}",
+               listen->first, port, config.threads, backend.titles().all().size(),
+               server.maxConnections());
   server.run();
   return 0;
 }
