@@ -1,5 +1,7 @@
 #include "server/storage/postgres_connection.h"
 
+#include <poll.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -24,24 +26,60 @@ PgConnection::PgConnection(const std::string& url) {
     conn_ = nullptr;
     throw StoreFault("cannot connect to PostgreSQL: " + message);
   }
-  // Server notices (NOTICE: ...) are not ours to print.
-  PQsetNoticeProcessor(
-      conn_, [](void*, const char*) {}, nullptr);
+  // Server notices (NOTICE: ...) are not ours to print; a FATAL one while idle means the
+  // server is closing this connection (a terminated backend, a shutdown).
+  PQsetNoticeReceiver(
+      conn_,
+      [](void* self, const PGresult* r) {
+        const char* severity = PQresultErrorField(r, PG_DIAG_SEVERITY_NONLOCALIZED);
+        if (severity != nullptr &&
+            (std::strcmp(severity, "FATAL") == 0 || std::strcmp(severity, "PANIC") == 0))
+          static_cast<PgConnection*>(self)->closing_ = true;
+      },
+      this);
 }
 
 PgConnection::~PgConnection() {
   PQfinish(conn_);
 }
 
+namespace {
+
+bool startsWith(const char* sql, const char* word) {
+  return std::strncmp(sql, word, std::strlen(word)) == 0;
+}
+
+// Whether a statement that lost its connection may still have committed.
+bool mayHaveCommitted(const char* sql, bool idle) {
+  if (std::strcmp(sql, "COMMIT") == 0) return true;
+  if (!idle) return false;  // inside a block: the server rolls it back
+  return !startsWith(sql, "SELECT") && !startsWith(sql, "BEGIN") && !startsWith(sql, "ROLLBACK");
+}
+
+bool retryable(const char* state) {
+  return state != nullptr && (std::strcmp(state, "40001") == 0 || std::strcmp(state, "40P01") == 0);
+}
+
+}  // namespace
+
 void PgConnection::ensureOpen() {
-  if (PQstatus(conn_) == CONNECTION_OK) return;
+  // Reads what the server sent meanwhile, so a close shows here before anything is sent: a
+  // terminated backend sends its error first, then the end of the stream.
+  if (PQtransactionStatus(conn_) == PQTRANS_IDLE) {
+    for (int reads = 0; reads < 4 && PQconsumeInput(conn_) == 1; ++reads) {
+      pollfd socket{PQsocket(conn_), POLLIN, 0};
+      if (poll(&socket, 1, 0) <= 0) break;
+    }
+  }
+  if (PQstatus(conn_) == CONNECTION_OK && !closing_) return;
+  closing_ = false;
   PQreset(conn_);
   prepared_.clear();
   if (PQstatus(conn_) != CONNECTION_OK)
     throw StoreFault(std::string("PostgreSQL connection lost: ") + PQerrorMessage(conn_));
 }
 
-PgResult PgConnection::check(PGresult* r, const char* sql) {
+PgResult PgConnection::check(PGresult* r, const char* sql, bool mayCommit) {
   PgResult result(r);
   const auto status = PQresultStatus(r);
   if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
@@ -50,20 +88,24 @@ PgResult PgConnection::check(PGresult* r, const char* sql) {
   std::string message = r ? PQresultErrorMessage(r) : PQerrorMessage(conn_);
   // A statement may be gone after a reconnect or failover; prepare again next time.
   prepared_.erase(sql);
+  if (PQstatus(conn_) != CONNECTION_OK) throw PgConnectionLost("PostgreSQL: " + message, mayCommit);
+  if (retryable(state)) throw PgRetryable("PostgreSQL: " + message);
   throw StoreFault("PostgreSQL: " + message);
 }
 
 void PgConnection::exec(const char* sql) {
   ensureOpen();
-  check(PQexec(conn_, sql), sql);
+  const bool mayCommit = mayHaveCommitted(sql, PQtransactionStatus(conn_) == PQTRANS_IDLE);
+  check(PQexec(conn_, sql), sql, mayCommit);
 }
 
 PgResult PgConnection::query(const char* sql, std::initializer_list<PgParam> params) {
   ensureOpen();
+  const bool mayCommit = mayHaveCommitted(sql, PQtransactionStatus(conn_) == PQTRANS_IDLE);
   auto it = prepared_.find(sql);
   if (it == prepared_.end()) {
     std::string name = "s" + std::to_string(++statements_);
-    check(PQprepare(conn_, name.c_str(), sql, 0, nullptr), sql);
+    check(PQprepare(conn_, name.c_str(), sql, 0, nullptr), sql, false);
     it = prepared_.emplace(sql, std::move(name)).first;
   }
   std::vector<const char*> values;
@@ -71,7 +113,7 @@ PgResult PgConnection::query(const char* sql, std::initializer_list<PgParam> par
   for (const auto& p : params) values.push_back(p.isNull ? nullptr : p.value.c_str());
   return check(PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(values.size()),
                               values.data(), nullptr, nullptr, 0),
-               sql);
+               sql, mayCommit);
 }
 
 PgTransaction::~PgTransaction() {

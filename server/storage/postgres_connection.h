@@ -19,6 +19,22 @@ class PgConstraint : public StoreFault {
   PgConstraint() : StoreFault("constraint violated") {}
 };
 
+// PostgreSQL undid the whole transaction (a serialization failure or a deadlock): running it
+// again is safe.
+class PgRetryable : public StoreFault {
+ public:
+  using StoreFault::StoreFault;
+};
+
+// The connection broke during a call. maybeCommitted: the break may have come after the
+// server committed it (a COMMIT, or a write outside a transaction block).
+class PgConnectionLost : public StoreFault {
+ public:
+  PgConnectionLost(const std::string& what, bool committedMaybe)
+      : StoreFault(what), maybeCommitted(committedMaybe) {}
+  bool maybeCommitted;
+};
+
 // One bound parameter, always sent as text; never spliced into SQL.
 struct PgParam {
   PgParam(std::string_view text) : value(text) {}                  // NOLINT: implicit by design
@@ -56,7 +72,8 @@ class PgResult {
 };
 
 // One libpq connection with its prepared statements; used by one thread at a time.
-// A broken connection is re-established on the next call.
+// A broken connection is re-established on the next call, and one the server closed while it
+// sat idle (a restart, an idle timeout) is found and re-established before a statement is sent.
 class PgConnection {
  public:
   explicit PgConnection(const std::string& url);
@@ -69,9 +86,11 @@ class PgConnection {
 
  private:
   void ensureOpen();
-  PgResult check(PGresult* r, const char* sql);
+  // mayCommit: a lost connection may have come after the statement committed.
+  PgResult check(PGresult* r, const char* sql, bool mayCommit);
 
   PGconn* conn_ = nullptr;
+  bool closing_ = false;  // the server said it is closing the connection
   std::unordered_map<std::string, std::string> prepared_;  // sql -> statement name
   std::uint64_t statements_ = 0;
 };

@@ -1,6 +1,8 @@
 #include "server/storage/postgres_storage.h"
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 namespace hilo::server {
 
@@ -178,6 +180,32 @@ std::optional<Error> takeCredit(PgConnection& c, const std::string& playerId,
   return std::nullopt;
 }
 
+constexpr int kAttempts = 3;
+
+// Runs one store call, and again when PostgreSQL undid it (a serialization failure or a
+// deadlock) or the connection broke where nothing could have committed. A break that may have
+// come after the commit is run again only when `repeatable`: a keyed write, whose key makes a
+// second run change nothing and answer as the first, or a write that sets what it sets.
+template <typename F>
+auto retried(const char* operation, bool repeatable, F&& body) -> decltype(body()) {
+  return guarded(operation, [&]() -> decltype(body()) {
+    for (int attempt = 1;; ++attempt) {
+      try {
+        return body();
+      } catch (const PgConnectionLost& e) {
+        if (attempt == kAttempts || (e.maybeCommitted && !repeatable)) throw;
+        spdlog::warn("event=storage_retry op={} attempt={} detail=\"{}\"", operation, attempt,
+                     e.what());
+      } catch (const PgRetryable& e) {
+        if (attempt == kAttempts) throw;
+        spdlog::warn("event=storage_retry op={} attempt={} detail=\"{}\"", operation, attempt,
+                     e.what());
+        std::this_thread::sleep_for(std::chrono::milliseconds(attempt));
+      }
+    }
+  });
+}
+
 }  // namespace
 
 PostgresStorage::PostgresStorage(const std::string& url, std::size_t connections) {
@@ -195,7 +223,7 @@ PostgresStorage::PostgresStorage(const std::string& url, std::size_t connections
 }
 
 Result<Done> PostgresStorage::ping() {
-  return guarded("ping", [&]() -> Result<Done> {
+  return retried("ping", false, [&]() -> Result<Done> {
     auto c = pool_->take();
     c->query("SELECT 1", {});
     return Done{};
@@ -204,7 +232,7 @@ Result<Done> PostgresStorage::ping() {
 
 Result<DeviceAccount> PostgresStorage::deviceAccount(const AccountRecord& candidate,
                                                      const Balances& opening, bool create) {
-  return guarded("device_account", [&]() -> Result<DeviceAccount> {
+  return retried("device_account", true, [&]() -> Result<DeviceAccount> {
     auto c = pool_->take();
     const char* find =
         "SELECT " HILO_ACCOUNT_COLUMNS " FROM accounts WHERE title = $1 AND device_id = $2";
@@ -228,7 +256,7 @@ Result<DeviceAccount> PostgresStorage::deviceAccount(const AccountRecord& candid
 
 Result<AccountRecord> PostgresStorage::insertAccount(const AccountRecord& account,
                                                      const Balances& opening) {
-  return guarded("insert_account", [&]() -> Result<AccountRecord> {
+  return retried("insert_account", false, [&]() -> Result<AccountRecord> {
     auto c = pool_->take();
     PgTransaction t(*c);
     if (insertAccountRow(*c, account).rows() != 1)
@@ -240,7 +268,7 @@ Result<AccountRecord> PostgresStorage::insertAccount(const AccountRecord& accoun
 }
 
 Result<std::optional<AccountRecord>> PostgresStorage::findAccount(const std::string& playerId) {
-  return guarded("find_account", [&]() -> Result<std::optional<AccountRecord>> {
+  return retried("find_account", false, [&]() -> Result<std::optional<AccountRecord>> {
     auto c = pool_->take();
     return firstAccount(
         c->query("SELECT " HILO_ACCOUNT_COLUMNS " FROM accounts WHERE player_id = $1", {playerId}));
@@ -249,7 +277,7 @@ Result<std::optional<AccountRecord>> PostgresStorage::findAccount(const std::str
 
 Result<std::optional<AccountRecord>> PostgresStorage::findAccountByEmail(const std::string& title,
                                                                          const std::string& email) {
-  return guarded("find_account_by_email", [&]() -> Result<std::optional<AccountRecord>> {
+  return retried("find_account_by_email", false, [&]() -> Result<std::optional<AccountRecord>> {
     auto c = pool_->take();
     return firstAccount(c->query("SELECT " HILO_ACCOUNT_COLUMNS
                                  " FROM accounts WHERE title = $1 AND email = $2",
@@ -258,7 +286,7 @@ Result<std::optional<AccountRecord>> PostgresStorage::findAccountByEmail(const s
 }
 
 Result<std::vector<AccountRecord>> PostgresStorage::listAccounts() {
-  return guarded("list_accounts", [&]() -> Result<std::vector<AccountRecord>> {
+  return retried("list_accounts", false, [&]() -> Result<std::vector<AccountRecord>> {
     auto c = pool_->take();
     auto r = c->query("SELECT " HILO_ACCOUNT_COLUMNS " FROM accounts ORDER BY seq", {});
     std::vector<AccountRecord> out;
@@ -269,7 +297,7 @@ Result<std::vector<AccountRecord>> PostgresStorage::listAccounts() {
 
 Result<std::vector<AccountRecord>> PostgresStorage::accountsPage(const std::string& afterPlayer,
                                                                  std::int64_t limit) {
-  return guarded("accounts_page", [&]() -> Result<std::vector<AccountRecord>> {
+  return retried("accounts_page", false, [&]() -> Result<std::vector<AccountRecord>> {
     auto c = pool_->take();
     std::int64_t after = 0;
     if (!afterPlayer.empty()) {
@@ -287,7 +315,7 @@ Result<std::vector<AccountRecord>> PostgresStorage::accountsPage(const std::stri
 }
 
 Result<Done> PostgresStorage::insertSession(const SessionRecord& s) {
-  return guarded("insert_session", [&]() -> Result<Done> {
+  return retried("insert_session", false, [&]() -> Result<Done> {
     auto c = pool_->take();
     auto r = c->query(
         "INSERT INTO sessions(token_hash, player_id, title, created, expires) "
@@ -301,7 +329,7 @@ Result<Done> PostgresStorage::insertSession(const SessionRecord& s) {
 }
 
 Result<std::optional<SessionRecord>> PostgresStorage::findSession(const std::string& tokenHash) {
-  return guarded("find_session", [&]() -> Result<std::optional<SessionRecord>> {
+  return retried("find_session", false, [&]() -> Result<std::optional<SessionRecord>> {
     auto c = pool_->take();
     // The ban is checked too: a login racing the ban may have slipped its session in.
     auto r = c->query(
@@ -316,7 +344,7 @@ Result<std::optional<SessionRecord>> PostgresStorage::findSession(const std::str
 }
 
 Result<Balances> PostgresStorage::balances(const std::string& playerId) {
-  return guarded("balances", [&]() -> Result<Balances> {
+  return retried("balances", false, [&]() -> Result<Balances> {
     auto c = pool_->take();
     auto r = c->query("SELECT code, balance FROM balances WHERE player_id = $1", {playerId});
     Balances out;
@@ -331,7 +359,7 @@ Result<std::int32_t> PostgresStorage::applyDelta(const std::string& playerId,
                                                  const std::string& why, UnixSeconds time,
                                                  const KeyedWrite* keyed,
                                                  const CreditCeiling* ceiling) {
-  return guarded("apply_delta", [&]() -> Result<std::int32_t> {
+  return retried("apply_delta", keyed != nullptr, [&]() -> Result<std::int32_t> {
     auto c = pool_->take();
     KeyedTransaction t(*c, keyed, ceiling != nullptr);
     if (keyKept(*c, playerId, keyed)) return keyReused();
@@ -360,7 +388,7 @@ Result<std::int32_t> PostgresStorage::applyDelta(const std::string& playerId,
 Result<std::int32_t> PostgresStorage::setBalance(const std::string& playerId,
                                                  const std::string& code, std::int32_t value,
                                                  const std::string& why, UnixSeconds time) {
-  return guarded("set_balance", [&]() -> Result<std::int32_t> {
+  return retried("set_balance", false, [&]() -> Result<std::int32_t> {
     auto c = pool_->take();
     PgTransaction t(*c);
     if (c->query("SELECT 1 FROM accounts WHERE player_id = $1", {playerId}).rows() == 0)
@@ -387,7 +415,7 @@ Result<std::int32_t> PostgresStorage::setBalance(const std::string& playerId,
 
 Result<Done> PostgresStorage::openBalance(const std::string& playerId, const std::string& code,
                                           std::int32_t opening, UnixSeconds time) {
-  return guarded("open_balance", [&]() -> Result<Done> {
+  return retried("open_balance", false, [&]() -> Result<Done> {
     auto c = pool_->take();
     PgTransaction t(*c);
     if (c->query("SELECT 1 FROM accounts WHERE player_id = $1", {playerId}).rows() == 0)
@@ -407,7 +435,7 @@ Result<Done> PostgresStorage::openBalance(const std::string& playerId, const std
 }
 
 Result<std::int32_t> PostgresStorage::purchase(const PurchaseRecord& p, const KeyedWrite* keyed) {
-  return guarded("purchase", [&]() -> Result<std::int32_t> {
+  return retried("purchase", keyed != nullptr, [&]() -> Result<std::int32_t> {
     auto c = pool_->take();
     KeyedTransaction t(*c, keyed);
     if (keyKept(*c, p.playerId, keyed)) return keyReused();
@@ -434,7 +462,7 @@ Result<std::int32_t> PostgresStorage::purchase(const PurchaseRecord& p, const Ke
 
 Result<std::vector<LedgerEntry>> PostgresStorage::ledger(const std::string& playerId,
                                                          const Page& page) {
-  return guarded("ledger", [&]() -> Result<std::vector<LedgerEntry>> {
+  return retried("ledger", false, [&]() -> Result<std::vector<LedgerEntry>> {
     auto c = pool_->take();
     auto r = c->query(
         "SELECT id, player_id, code, delta, balance, reason, ref, time FROM ledger "
@@ -452,7 +480,7 @@ Result<std::vector<LedgerEntry>> PostgresStorage::ledger(const std::string& play
 Result<PayoutRecord> PostgresStorage::insertPayout(const PayoutRecord& payout,
                                                    const KeyedWrite* keyed,
                                                    const PayoutCheck* check) {
-  return guarded("insert_payout", [&]() -> Result<PayoutRecord> {
+  return retried("insert_payout", keyed != nullptr, [&]() -> Result<PayoutRecord> {
     auto c = pool_->take();
     PgTransaction t(*c);
     // One payout intake per player at a time, so two forms never claim one purchase.
@@ -498,7 +526,7 @@ Result<PayoutRecord> PostgresStorage::insertPayout(const PayoutRecord& payout,
 }
 
 Result<std::vector<PayoutRecord>> PostgresStorage::payouts(const PayoutFilter& filter) {
-  return guarded("payouts", [&]() -> Result<std::vector<PayoutRecord>> {
+  return retried("payouts", false, [&]() -> Result<std::vector<PayoutRecord>> {
     auto c = pool_->take();
     auto r = c->query(HILO_PAYOUT_SELECT
                       "WHERE ($1::text IS NULL OR o.status = $1) AND ($2 = '' OR o.player_id = $2) "
@@ -512,7 +540,7 @@ Result<std::vector<PayoutRecord>> PostgresStorage::payouts(const PayoutFilter& f
 }
 
 Result<std::optional<PayoutRecord>> PostgresStorage::findPayout(std::int64_t id) {
-  return guarded("find_payout", [&]() -> Result<std::optional<PayoutRecord>> {
+  return retried("find_payout", false, [&]() -> Result<std::optional<PayoutRecord>> {
     auto c = pool_->take();
     auto r = c->query(HILO_PAYOUT_SELECT "WHERE o.id = $1::bigint", {id});
     if (r.rows() == 0) return std::optional<PayoutRecord>{};
@@ -521,7 +549,7 @@ Result<std::optional<PayoutRecord>> PostgresStorage::findPayout(std::int64_t id)
 }
 
 Result<FraudSignal> PostgresStorage::insertSignal(const FraudSignal& signal) {
-  return guarded("insert_signal", [&]() -> Result<FraudSignal> {
+  return retried("insert_signal", false, [&]() -> Result<FraudSignal> {
     auto c = pool_->take();
     auto r = c->query(
         "INSERT INTO fraud_signals(player_id, call, reason, time) "
@@ -535,7 +563,7 @@ Result<FraudSignal> PostgresStorage::insertSignal(const FraudSignal& signal) {
 
 Result<std::vector<FraudSignal>> PostgresStorage::signals(const std::string& playerId,
                                                           const Page& page) {
-  return guarded("signals", [&]() -> Result<std::vector<FraudSignal>> {
+  return retried("signals", false, [&]() -> Result<std::vector<FraudSignal>> {
     auto c = pool_->take();
     auto r = c->query(
         "SELECT id, player_id, call, reason, time FROM fraud_signals "
@@ -550,7 +578,7 @@ Result<std::vector<FraudSignal>> PostgresStorage::signals(const std::string& pla
 }
 
 Result<PayoutMoved> PostgresStorage::markPayout(std::int64_t id, const PayoutMove& move) {
-  return guarded("mark_payout", [&]() -> Result<PayoutMoved> {
+  return retried("mark_payout", false, [&]() -> Result<PayoutMoved> {
     auto c = pool_->take();
     PgTransaction t(*c);
     // The payout row locked: a racing move waits here and then sees this one's status.
@@ -580,7 +608,7 @@ Result<PayoutMoved> PostgresStorage::markPayout(std::int64_t id, const PayoutMov
 
 Result<std::optional<KeptAnswer>> PostgresStorage::keptAnswer(const std::string& playerId,
                                                               const std::string& key) {
-  return guarded("kept_answer", [&]() -> Result<std::optional<KeptAnswer>> {
+  return retried("kept_answer", false, [&]() -> Result<std::optional<KeptAnswer>> {
     auto c = pool_->take();
     auto r = c->query("SELECT operation, answer FROM idempotency WHERE player_id = $1 AND key = $2",
                       {playerId, key});
@@ -591,7 +619,7 @@ Result<std::optional<KeptAnswer>> PostgresStorage::keptAnswer(const std::string&
 
 Result<Done> PostgresStorage::keepAnswer(const std::string& playerId, const std::string& key,
                                          const KeptAnswer& answer, UnixSeconds time) {
-  return guarded("keep_answer", [&]() -> Result<Done> {
+  return retried("keep_answer", true, [&]() -> Result<Done> {
     auto c = pool_->take();
     keepKey(*c, playerId, key, answer, time);
     return Done{};
@@ -600,7 +628,7 @@ Result<Done> PostgresStorage::keepAnswer(const std::string& playerId, const std:
 
 Result<std::map<std::string, std::string>> PostgresStorage::titleSettings(
     const std::string& title) {
-  return guarded("title_settings", [&]() -> Result<std::map<std::string, std::string>> {
+  return retried("title_settings", false, [&]() -> Result<std::map<std::string, std::string>> {
     auto c = pool_->take();
     auto r = c->query("SELECT key, value FROM title_settings WHERE title = $1", {title});
     std::map<std::string, std::string> out;
@@ -611,7 +639,7 @@ Result<std::map<std::string, std::string>> PostgresStorage::titleSettings(
 
 Result<Done> PostgresStorage::setTitleSetting(const std::string& title, const std::string& key,
                                               const std::string& value) {
-  return guarded("set_title_setting", [&]() -> Result<Done> {
+  return retried("set_title_setting", true, [&]() -> Result<Done> {
     auto c = pool_->take();
     if (value.empty()) {
       c->query("DELETE FROM title_settings WHERE title = $1 AND key = $2", {title, key});
@@ -627,7 +655,7 @@ Result<Done> PostgresStorage::setTitleSetting(const std::string& title, const st
 
 Result<Done> PostgresStorage::setBanned(const std::string& playerId, bool banned,
                                         UnixSeconds time) {
-  return guarded("set_banned", [&]() -> Result<Done> {
+  return retried("set_banned", true, [&]() -> Result<Done> {
     auto c = pool_->take();
     PgTransaction t(*c);
     if (c->query("SELECT 1 FROM accounts WHERE player_id = $1", {playerId}).rows() == 0)
@@ -647,7 +675,7 @@ Result<Done> PostgresStorage::setBanned(const std::string& playerId, bool banned
 }
 
 Result<std::int64_t> PostgresStorage::revocationEpoch() {
-  return guarded("revocation_epoch", [&]() -> Result<std::int64_t> {
+  return retried("revocation_epoch", false, [&]() -> Result<std::int64_t> {
     auto c = pool_->take();
     auto r = c->query("SELECT epoch FROM revocations WHERE id = 1", {});
     return r.rows() == 1 ? r.integer(0, 0) : std::int64_t{0};
@@ -655,7 +683,7 @@ Result<std::int64_t> PostgresStorage::revocationEpoch() {
 }
 
 Result<std::int64_t> PostgresStorage::deleteExpiredSessions(UnixSeconds now, std::int64_t limit) {
-  return guarded("delete_expired_sessions", [&]() -> Result<std::int64_t> {
+  return retried("delete_expired_sessions", true, [&]() -> Result<std::int64_t> {
     auto c = pool_->take();
     auto r = c->query(
         "DELETE FROM sessions WHERE token_hash IN (SELECT token_hash FROM sessions "
@@ -670,7 +698,7 @@ Result<std::int64_t> PostgresStorage::deleteExpiredSessions(UnixSeconds now, std
 // ahead of now. `excluded.tat_us` is now plus one interval.
 Result<bool> PostgresStorage::takeCall(const std::string& key, std::int64_t intervalUs,
                                        double burst) {
-  return guarded("take_call", [&]() -> Result<bool> {
+  return retried("take_call", false, [&]() -> Result<bool> {
     const auto slack = static_cast<std::int64_t>((burst - 1) * static_cast<double>(intervalUs));
     auto c = pool_->take();
     auto r = c->query(
@@ -686,7 +714,7 @@ Result<bool> PostgresStorage::takeCall(const std::string& key, std::int64_t inte
 }
 
 Result<std::int64_t> PostgresStorage::deleteFullBuckets(std::int64_t limit) {
-  return guarded("delete_full_buckets", [&]() -> Result<std::int64_t> {
+  return retried("delete_full_buckets", true, [&]() -> Result<std::int64_t> {
     auto c = pool_->take();
     auto r = c->query(
         "DELETE FROM call_limits WHERE key IN (SELECT key FROM call_limits "

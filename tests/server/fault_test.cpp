@@ -2,6 +2,9 @@
 // ServiceUnavailable and change nothing, the server recovers, and it keeps serving.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "server/storage/postgres_connection.h"
 #include "tests/server/support/protocol_client.h"
 #include "tests/server/support/shared_servers.h"
@@ -48,6 +51,76 @@ TEST(StorageFaults, PostgresGoingAwayAnswersServiceUnavailable) {
   EXPECT_EQ(client.get("/probe").status, 200);
   EXPECT_EQ(outcome(client.get("/v1/time")), "200");
   EXPECT_EQ(server.stop(), 0);
+}
+
+// How a failing statement is told apart: undone by the server (safe to run again), lost with
+// the connection where nothing can have committed, or lost where it may have.
+TEST(StorageFaults, PostgresFailuresSayWhetherTheCallMayHaveCommitted) {
+  const std::string url = postgresUrl();
+  if (url.empty()) GTEST_SKIP() << "PostgreSQL is not available";
+  PgConnection setup(url);
+  setup.exec("CREATE TABLE IF NOT EXISTS fault_probe (x BOOLEAN)");
+  const char* serialization =
+      "DO $$ BEGIN RAISE EXCEPTION 'x' USING ERRCODE = 'serialization_failure'; END $$";
+  const char* deadlock =
+      "DO $$ BEGIN RAISE EXCEPTION 'x' USING ERRCODE = 'deadlock_detected'; END $$";
+  const char* killRead = "SELECT pg_terminate_backend(pg_backend_pid())";
+  const char* killWrite = "INSERT INTO fault_probe SELECT pg_terminate_backend(pg_backend_pid())";
+  struct Case {
+    const char* sql;
+    bool inBlock;
+    const char* expect;  // "retryable", "lost", "lost-maybe-committed"
+  };
+  for (const Case& c : {Case{serialization, false, "retryable"}, Case{deadlock, true, "retryable"},
+                        Case{killRead, false, "lost"}, Case{killWrite, true, "lost"},
+                        Case{killWrite, false, "lost-maybe-committed"}}) {
+    PgConnection conn(url);
+    if (c.inBlock) conn.exec("BEGIN");
+    std::string got = "none";
+    try {
+      conn.exec(c.sql);
+    } catch (const PgRetryable&) {
+      got = "retryable";
+    } catch (const PgConnectionLost& e) {
+      got = e.maybeCommitted ? "lost-maybe-committed" : "lost";
+    } catch (const StoreFault& e) {
+      got = std::string("fault: ") + e.what();
+    }
+    EXPECT_EQ(got, c.expect) << c.sql << (c.inBlock ? " in a block" : "");
+  }
+}
+
+// Connections the database closed (a restart, a terminated backend) are renewed, and a keyed
+// change that met a broken one is run again on a fresh one: every call is answered, and the
+// key keeps a change that may have committed before the break from applying twice.
+TEST(StorageFaults, PostgresKeyedChangesRideOutDroppedConnections) {
+  const std::string url = postgresUrl();
+  if (url.empty()) GTEST_SKIP() << "PostgreSQL is not available";
+  PgConnection admin(url);
+  admin.exec("DROP DATABASE IF EXISTS hilo_idle_drop WITH (FORCE)");
+  admin.exec("CREATE DATABASE hilo_idle_drop");
+  ServerProcess server(withDatabase(url, "hilo_idle_drop"), sharedConfig());
+  HttpClient client(server.port());
+  const Player p = loginDevice(client, "dropped");
+  const json add = {{"code", "CO"}, {"amount", 1}};
+  int key = 0;
+  for (int round = 0; round < 3; ++round) {
+    admin.exec(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = 'hilo_idle_drop'");
+    while (
+        admin.query("SELECT 1 FROM pg_stat_activity WHERE datname = 'hilo_idle_drop'", {}).rows() >
+        0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 10; ++i)
+      EXPECT_EQ(
+          outcome(client.post("/v1/currency/add", add, p.token, "drop-" + std::to_string(++key))),
+          "200")
+          << round;
+  }
+  auto inventory = client.post("/v1/inventory", json::object(), p.token);
+  EXPECT_EQ(inventory.json["currencies"]["CO"], key);
+  EXPECT_EQ(server.stop(), 0);
+  admin.exec("DROP DATABASE hilo_idle_drop WITH (FORCE)");
 }
 
 }  // namespace
