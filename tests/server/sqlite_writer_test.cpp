@@ -44,8 +44,7 @@ class SqliteWriterTest : public ::testing::Test {
 
   // Holds the writer with a first write until every case is queued behind it, so they all
   // go in the next transaction; returns what each caller heard.
-  std::vector<bool> runQueued(const std::vector<Does>& cases,
-                              std::vector<std::thread::id>& ranOn) {
+  std::vector<bool> runQueued(const std::vector<Does>& cases, std::vector<std::thread::id>& ranOn) {
     std::vector<bool> ok(cases.size());
     ranOn.resize(cases.size());
     std::atomic<bool> holding = false;
@@ -97,12 +96,8 @@ class SqliteWriterTest : public ::testing::Test {
 TEST_F(SqliteWriterTest, AFailingWriteIsUndoneAloneAndItsBatchMatesAreKept) {
   // Queue order is thread start order only by chance, so every case is checked on its own.
   const std::vector<Case> table = {
-      {Does::Keep, true, true},
-      {Does::Refuse, true, false},
-      {Does::Throw, false, false},
-      {Does::Keep, true, true},
-      {Does::Refuse, true, false},
-      {Does::Keep, true, true},
+      {Does::Keep, true, true}, {Does::Refuse, true, false}, {Does::Throw, false, false},
+      {Does::Keep, true, true}, {Does::Refuse, true, false}, {Does::Keep, true, true},
   };
   std::vector<Does> cases;
   for (const auto& c : table) cases.push_back(c.does);
