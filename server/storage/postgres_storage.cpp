@@ -727,7 +727,7 @@ Result<std::int64_t> PostgresStorage::deleteFullBuckets(std::int64_t limit) {
 
 Result<Done> PostgresStorage::noteLogin(const std::string& playerId, const std::string& address,
                                         UnixSeconds time) {
-  return guarded("note_login", [&]() -> Result<Done> {
+  return retried("note_login", true, [&]() -> Result<Done> {
     auto c = pool_->take();
     c->query(
         "INSERT INTO login_marks(player_id, address, first_seen, last_seen) "
@@ -739,7 +739,7 @@ Result<Done> PostgresStorage::noteLogin(const std::string& playerId, const std::
 }
 
 Result<SharedPlayers> PostgresStorage::playersSharing(const std::string& playerId) {
-  return guarded("players_sharing", [&]() -> Result<SharedPlayers> {
+  return retried("players_sharing", false, [&]() -> Result<SharedPlayers> {
     auto c = pool_->take();
     SharedPlayers out;
     auto device = c->query(

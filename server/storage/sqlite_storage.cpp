@@ -709,17 +709,15 @@ Result<std::int64_t> SqliteStorage::deleteExpiredSessions(UnixSeconds now, std::
 
 Result<Done> SqliteStorage::noteLogin(const std::string& playerId, const std::string& address,
                                       UnixSeconds time) {
-  return guarded("note_login", [&]() -> Result<Done> {
-    Write w(*this);
-    (*w).prepare(
-            "INSERT INTO login_marks(player_id, address, first_seen, last_seen) "
-            "VALUES (?1, ?2, ?3, ?3) "
-            "ON CONFLICT(player_id, address) DO UPDATE SET last_seen = excluded.last_seen")
+  return written<Done>("note_login", [&](SqliteConnection& c) -> Result<Done> {
+    c.prepare(
+         "INSERT INTO login_marks(player_id, address, first_seen, last_seen) "
+         "VALUES (?1, ?2, ?3, ?3) "
+         "ON CONFLICT(player_id, address) DO UPDATE SET last_seen = excluded.last_seen")
         .bind(1, playerId)
         .bind(2, address)
         .bind(3, time)
         .step();
-    w.commit();
     return Done{};
   });
 }
