@@ -1,6 +1,7 @@
 #include "server/net/descriptors.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -49,6 +50,9 @@ ReserveDescriptor::~ReserveDescriptor() {
 }
 
 bool ReserveDescriptor::acceptAndClose(int listener) {
+  // Never wait here: the listener may have nothing pending by now.
+  pollfd pending{listener, POLLIN, 0};
+  if (poll(&pending, 1, 0) <= 0) return false;
   if (fd_ >= 0) close(fd_);
   const int client = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
   if (client >= 0) close(client);

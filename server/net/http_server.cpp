@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 #include <cerrno>
 #include <csignal>
@@ -25,6 +26,7 @@ HttpServer::HttpServer(Router& router, HttpServerOptions options)
   }
   if (options_.maxConnections == 0)
     options_.maxConnections = connectionCapBeside(descriptorLimit(), openDescriptors());
+  cap_ = options_.maxConnections;
 }
 
 HttpServer::~HttpServer() {
@@ -90,13 +92,12 @@ void HttpServer::onAccept(boost::system::error_code ec, net::ip::tcp::socket soc
     acceptFailed_.warn("detail=\"" + ec.message() + "\"");
     const bool outOfDescriptors = ec.value() == EMFILE || ec.value() == ENFILE;
     if (!outOfDescriptors) return acceptAfter(std::chrono::milliseconds(100));
-    // Room for the next one, and a quick close for this one rather than a timeout.
-    if (registry_.closeOldestIdle())
-      router_.metrics().idleClosed.fetch_add(1, std::memory_order_relaxed);
-    reserve_.acceptAndClose(acceptor_.native_handle());
-    return acceptAfter(std::chrono::milliseconds(50));
+    return outOfDescriptorsBelowCap();
   }
-  if (registry_.size() >= options_.maxConnections) {
+  if (cap_ < options_.maxConnections &&
+      std::chrono::steady_clock::now() - lastShortage_ > std::chrono::seconds(60))
+    cap_ = options_.maxConnections;
+  if (registry_.size() >= cap_) {
     if (registry_.closeOldestIdle()) {
       router_.metrics().idleClosed.fetch_add(1, std::memory_order_relaxed);
     } else {
@@ -114,9 +115,24 @@ void HttpServer::onAccept(boost::system::error_code ec, net::ip::tcp::socket soc
       ->start();
   // The idle ones asked to close do so on their own threads: past a few still closing, wait
   // for them rather than run out of descriptors.
-  if (registry_.size() > options_.maxConnections + 8)
-    return acceptAfter(std::chrono::milliseconds(1));
+  if (registry_.size() > cap_ + 8) return acceptAfter(std::chrono::milliseconds(1));
   accept();
+}
+
+void HttpServer::outOfDescriptorsBelowCap() {
+  // Something else holds descriptors the cap counted on: the cap comes down to what is open
+  // less a margin for a while, and that margin of idle connections closes now, so the backlog
+  // is served at full speed again with one idle connection closed for each new one.
+  const std::size_t open = registry_.size();
+  const std::size_t margin = std::max<std::size_t>(8, open / 16);
+  cap_ = std::max<std::size_t>(1, open > margin ? open - margin : 1);
+  lastShortage_ = std::chrono::steady_clock::now();
+  std::size_t closed = 0;
+  while (closed < margin && registry_.closeOldestIdle()) ++closed;
+  router_.metrics().idleClosed.fetch_add(closed, std::memory_order_relaxed);
+  // Nothing idle to close: a quick close for one waiting client rather than a timeout.
+  if (closed == 0) reserve_.acceptAndClose(acceptor_.native_handle());
+  acceptAfter(std::chrono::milliseconds(closed == 0 ? 50 : 5));
 }
 
 void HttpServer::acceptAfter(std::chrono::milliseconds pause) {

@@ -59,6 +59,7 @@ class HttpServer {
   Loop& leastLoaded();
   // Accepting again only after `pause`: an error that persists must not spin the loop.
   void acceptAfter(std::chrono::milliseconds pause);
+  void outOfDescriptorsBelowCap();
   void beginShutdown();
 
   Router& router_;
@@ -69,6 +70,9 @@ class HttpServer {
   ReserveDescriptor reserve_;
   RepeatedLog acceptFailed_{"accept_failed"};
   RepeatedLog atCap_{"connection_cap"};
+  // The cap in force: below maxConnections for a minute after accept ran out of descriptors.
+  std::size_t cap_ = 0;
+  std::chrono::steady_clock::time_point lastShortage_{};
   boost::asio::signal_set signals_;
   ConnectionRegistry registry_;
   std::vector<std::unique_ptr<Loop>> loops_;
