@@ -4,13 +4,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <random>
 #include <sstream>
 
 #include "app/App.h"
+#include "app/Host.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
 #include "scenes/Scenes.h"
@@ -39,27 +39,10 @@ class ConsoleLog : public hilo::platform::Log {
   }
 };
 
-class AppOutput : public hilo::engine::Output {
- public:
-  explicit AppOutput(hilo::app::Sound*& sound) : sound_(sound) {}
-  void playSound(std::string_view clip) override {
-    if (sound_) sound_->play(clip);
-  }
-
- private:
-  hilo::app::Sound*& sound_;
-};
-
-// One id a browser profile, kept with the store: the device identity of this player.
+// One id a browser profile, kept with the store (saved at once, so a reload finds it): the device
+// identity of this player.
 std::string deviceId(const fs::path& dir) {
-  const fs::path file = dir / "device-id";
-  std::string id;
-  if (std::ifstream in(file); in >> id && !id.empty()) return id;
-  std::random_device rd;
-  std::ostringstream out;
-  for (int i = 0; i < 4; ++i) out << std::hex << rd();
-  id = out.str();
-  std::ofstream(file) << id << "\n";
+  std::string id = hilo::app::deviceId(dir);
   hilo::web::saveFiles();
   return id;
 }
@@ -74,7 +57,7 @@ struct Game {
   hilo::web::WebCredentials credentials;
   std::unique_ptr<hilo::services::DesktopAds> ads;
   hilo::app::Sound* sound = nullptr;
-  std::unique_ptr<AppOutput> output;
+  std::unique_ptr<hilo::app::SoundOutput> output;
   std::unique_ptr<hilo::engine::Engine> engine;
   std::unique_ptr<hilo::services::CurlHttp> http;
   hilo::services::JsonReader json;
@@ -156,7 +139,7 @@ int main() {
       static_cast<unsigned>(seed >= 0 ? seed : std::random_device{}()));
   services.ads = game->ads.get();
 
-  game->output = std::make_unique<AppOutput>(game->sound);
+  game->output = std::make_unique<hilo::app::SoundOutput>(game->sound);
   game->engine = std::make_unique<hilo::engine::Engine>(services, *game->output);
   auto& engine = *game->engine;
   hilo::scenes::registerScenes(engine);
