@@ -96,10 +96,34 @@ void SqliteWriter::runAlone(const Body& body) {
   storeFaulted().store(false, std::memory_order_relaxed);
 }
 
+// A batch of one needs no savepoint: its transaction is undone whole when it fails.
+void SqliteWriter::runOnly(std::deque<Job*>& batch) {
+  Job* job = batch.front();
+  batch.pop_front();
+  try {
+    c_->exec("BEGIN IMMEDIATE");
+    bool keep = false;
+    try {
+      keep = (*job->body)(*c_);
+    } catch (...) {
+      job->failure = std::current_exception();
+    }
+    if (keep) {
+      c_->exec("COMMIT");
+      storeFaulted().store(false, std::memory_order_relaxed);
+    }
+  } catch (...) {
+    if (!job->failure) job->failure = std::current_exception();
+  }
+  if (c_->inTransaction()) tryExec(*c_, "ROLLBACK");
+  job->finished = true;
+}
+
 // Runs what it can of `batch` in one transaction and answers those; a write that leaves the
 // transaction broken fails with everything before it, and those after it stay in `batch`
 // for the next transaction (they never ran).
 void SqliteWriter::runBatch(std::deque<Job*>& batch) {
+  if (batch.size() == 1) return runOnly(batch);
   std::vector<Job*> ran;
   ran.reserve(batch.size());
   std::exception_ptr batchFailure;

@@ -49,6 +49,7 @@ class SqliteWriter {
   void lead();
   // Runs what it can of the batch in one transaction; marks those jobs finished.
   void runBatch(std::deque<Job*>& batch);
+  void runOnly(std::deque<Job*>& batch);
   void runAlone(const Body& body);
 
   std::unique_ptr<SqliteConnection> c_;
