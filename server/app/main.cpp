@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <thread>
@@ -115,7 +116,18 @@ int serve(ServerConfig config, Backend& backend, ShiftedClock& clock) {
   options.threads = config.threads;
   options.idleTimeout = std::chrono::seconds(config.idleTimeoutSeconds);
   options.maxConnections = config.maxConnections;
-  HttpServer server(router, options);
+  std::unique_ptr<HttpServer> made;
+  try {
+    made = std::make_unique<HttpServer>(router, options);
+  } catch (const std::exception& e) {
+    // Each thread's event loop takes descriptors of its own: a low ulimit -n ends here.
+    spdlog::critical(
+        "event=start_failed threads={} descriptor_limit={} detail=\"{}\" action=\"raise ulimit "
+        "-n or lower threads\"",
+        config.threads, descriptorLimit(), e.what());
+    return 1;
+  }
+  HttpServer& server = *made;
   unsigned short port = 0;
   try {
     port = server.listen(listen->first, listen->second);
