@@ -24,8 +24,12 @@ HttpResponse balances(Backend& b, const JsonFields& f) {
 HttpResponse player(Backend& b, const JsonFields& f) {
   auto id = f.text("player_id");
   if (!id) return errorResponse(id.error());
-  return answer(b.player(*id), [](const AccountRecord& a) {
-    return json{{"player", playerJson(a)}};
+  auto banned = b.isBanned(*id);
+  if (!banned) return errorResponse(banned.error());
+  return answer(b.player(*id), [&](const AccountRecord& a) {
+    json out = playerJson(a);
+    out["banned"] = *banned;
+    return json{{"player", out}};
   });
 }
 

@@ -109,6 +109,7 @@ class Backend {
   // either way, on every server process of the store within a second; a banned player's
   // logins answer PlayerBanned. AccountNotFound for no such player.
   Result<Done> setBanned(const std::string& playerId, bool banned);
+  Result<bool> isBanned(const std::string& playerId) { return storage_.isBanned(playerId); }
 
   // For the game's in-process stand-in: scenarios switch the earning rules as they run.
   void setEarningRules(bool on) { wallets_.setEarningRules(on); }

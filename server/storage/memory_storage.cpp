@@ -142,6 +142,11 @@ Result<Done> MemoryStorage::setBanned(const std::string& playerId, bool banned, 
   return Done{};
 }
 
+Result<bool> MemoryStorage::isBanned(const std::string& playerId) {
+  std::lock_guard lock(mutex_);
+  return banned_.contains(playerId);
+}
+
 Result<std::int64_t> MemoryStorage::revocationEpoch() {
   std::lock_guard lock(mutex_);
   return revocations_;

@@ -674,6 +674,13 @@ Result<Done> PostgresStorage::setBanned(const std::string& playerId, bool banned
   });
 }
 
+Result<bool> PostgresStorage::isBanned(const std::string& playerId) {
+  return guarded("is_banned", [&]() -> Result<bool> {
+    auto c = pool_->take();
+    return c->query("SELECT 1 FROM bans WHERE player_id = $1", {playerId}).rows() == 1;
+  });
+}
+
 Result<std::int64_t> PostgresStorage::revocationEpoch() {
   return retried("revocation_epoch", false, [&]() -> Result<std::int64_t> {
     auto c = pool_->take();

@@ -32,6 +32,7 @@ class PostgresStorage final : public Storage, public CallBuckets {
   Result<Done> insertSession(const SessionRecord& session) override;
   Result<std::optional<SessionRecord>> findSession(const std::string& tokenHash) override;
   Result<Done> setBanned(const std::string& playerId, bool banned, UnixSeconds time) override;
+  Result<bool> isBanned(const std::string& playerId) override;
   Result<std::int64_t> revocationEpoch() override;
   Result<std::int64_t> deleteExpiredSessions(UnixSeconds now, std::int64_t limit) override;
   CallBuckets* callBuckets() override { return this; }

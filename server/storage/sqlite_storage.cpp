@@ -684,6 +684,15 @@ Result<Done> SqliteStorage::setBanned(const std::string& playerId, bool banned, 
   });
 }
 
+Result<bool> SqliteStorage::isBanned(const std::string& playerId) {
+  return guarded("is_banned", [&]() -> Result<bool> {
+    auto c = readers_->take();
+    auto s = c->prepare("SELECT 1 FROM bans WHERE player_id = ?1");
+    s.bind(1, playerId);
+    return s.step();
+  });
+}
+
 Result<std::int64_t> SqliteStorage::revocationEpoch() {
   return guarded("revocation_epoch", [&]() -> Result<std::int64_t> {
     auto c = readers_->take();

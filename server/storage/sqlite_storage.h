@@ -42,6 +42,7 @@ class SqliteStorage final : public Storage {
   Result<Done> insertSession(const SessionRecord& session) override;
   Result<std::optional<SessionRecord>> findSession(const std::string& tokenHash) override;
   Result<Done> setBanned(const std::string& playerId, bool banned, UnixSeconds time) override;
+  Result<bool> isBanned(const std::string& playerId) override;
   Result<std::int64_t> revocationEpoch() override;
   Result<std::int64_t> deleteExpiredSessions(UnixSeconds now, std::int64_t limit) override;
   Result<Balances> balances(const std::string& playerId) override;

@@ -149,6 +149,7 @@ class Storage {
   // Bans (or lets back) a player and ends every session of the player in one transaction,
   // then moves the revocation epoch on. AccountNotFound for no such player.
   virtual Result<Done> setBanned(const std::string& playerId, bool banned, UnixSeconds time) = 0;
+  virtual Result<bool> isBanned(const std::string& playerId) = 0;
   // Moves on whenever sessions end before their time; every process on the store sees it,
   // so a process may keep sessions cached while it stays the same.
   virtual Result<std::int64_t> revocationEpoch() = 0;

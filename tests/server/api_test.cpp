@@ -35,6 +35,7 @@ class DownStorage final : public Storage {
   Result<Done> insertSession(const SessionRecord&) override { return down(); }
   Result<std::optional<SessionRecord>> findSession(const std::string&) override { return down(); }
   Result<Done> setBanned(const std::string&, bool, UnixSeconds) override { return down(); }
+  Result<bool> isBanned(const std::string&) override { return down(); }
   Result<std::int64_t> revocationEpoch() override { return down(); }
   Result<std::int64_t> deleteExpiredSessions(UnixSeconds, std::int64_t) override { return down(); }
   Result<Balances> balances(const std::string&) override { return down(); }

@@ -59,6 +59,12 @@ TEST_P(BanTest, ABanEndsEverySessionOfThePlayerAndRefusesLoginsUntilLifted) {
   EXPECT_EQ(sessionCalls(http, bystander), kServed);
   EXPECT_EQ(loginOutcome(http, "cheater"), "403 PlayerBanned");
   EXPECT_EQ(loginOutcome(http, "honest"), "200");
+  const auto bannedOf = [&](const std::string& id) {
+    return http.post("/admin/v1/players/info", {{"player_id", id}}, kTestAdminToken)
+        .json["player"]["banned"];
+  };
+  EXPECT_EQ(bannedOf(first.id), true);
+  EXPECT_EQ(bannedOf(bystander.id), false);
 
   EXPECT_EQ(outcome(ban(http, "00000000000000FF", true)), "404 AccountNotFound");
   EXPECT_EQ(outcome(http.post("/admin/v1/players/ban", {{"player_id", first.id}}, kTestAdminToken)),

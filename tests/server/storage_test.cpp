@@ -131,7 +131,10 @@ TEST_P(StorageTest, ABanEndsEverySessionOfThePlayerAndRefusesNewOnes) {
   ASSERT_TRUE(s().insertSession({"a2", banned, "HILO", 6, 0}).ok());
   ASSERT_TRUE(s().insertSession({"b1", other, "HILO", 5, 0}).ok());
   const auto before = s().revocationEpoch().value();
+  EXPECT_FALSE(s().isBanned(banned).value());
   ASSERT_TRUE(s().setBanned(banned, true, 7).ok());
+  EXPECT_TRUE(s().isBanned(banned).value());
+  EXPECT_FALSE(s().isBanned(other).value());
   EXPECT_GT(s().revocationEpoch().value(), before);
   EXPECT_FALSE(s().findSession("a1").value().has_value());
   EXPECT_FALSE(s().findSession("a2").value().has_value());
@@ -142,6 +145,7 @@ TEST_P(StorageTest, ABanEndsEverySessionOfThePlayerAndRefusesNewOnes) {
 
   const auto banEpoch = s().revocationEpoch().value();
   ASSERT_TRUE(s().setBanned(banned, false, 9).ok());
+  EXPECT_FALSE(s().isBanned(banned).value());
   EXPECT_GT(s().revocationEpoch().value(), banEpoch);
   ASSERT_TRUE(s().insertSession({"a4", banned, "HILO", 10, 0}).ok());
   EXPECT_TRUE(s().findSession("a4").value().has_value());
