@@ -1,5 +1,6 @@
 #include "tests/server/support/soak.h"
 
+#include <libpq-fe.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -82,10 +83,20 @@ void chaos(ServerProcess& server, Runs& runs, Tally& tally, const SoakOptions& o
       ++(term ? tally.report.terminations : cut ? tally.report.cutShort : tally.report.kills);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(downFor(rng)));
-    try {
-      server.start();
-    } catch (const std::exception& e) {
-      tally.fault(std::string("restart: ") + e.what());
+    // As a supervisor would, start again a server that stopped at start (on PostgreSQL its
+    // store's connection may be ended while it opens).
+    std::string failed;
+    for (int attempt = 0; attempt < 3 && !server.running(); ++attempt) {
+      try {
+        server.start();
+      } catch (const std::exception& e) {
+        failed = e.what();
+        std::lock_guard lock(tally.mutex);
+        ++tally.report.failedStarts;
+      }
+    }
+    if (!server.running()) {
+      tally.fault("restart: " + failed);
       runs.broken();
       return;
     }
@@ -99,6 +110,29 @@ void chaos(ServerProcess& server, Runs& runs, Tally& tally, const SoakOptions& o
                           : "killed") +
         ", restarted on port " + std::to_string(server.port()));
   }
+}
+
+// Ends every other connection to the database at random times until `until`: the servers'
+// calls in flight on them fail, and each must answer as if it never ran or as if it did.
+void dropConnections(const SoakOptions& o, Tally& tally, Steady::time_point until) {
+  std::mt19937_64 rng(o.seed + 77);
+  std::exponential_distribution<double> gap(o.pgDropsPerSecond);
+  PGconn* conn = PQconnectdb(o.db.c_str());
+  for (;;) {
+    const auto next = Steady::now() + std::chrono::duration_cast<Steady::duration>(
+                                          std::chrono::duration<double>(gap(rng)));
+    if (next >= until) break;
+    std::this_thread::sleep_until(next);
+    if (PQstatus(conn) != CONNECTION_OK) PQreset(conn);
+    PGresult* r = PQexec(conn,
+                         "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                         "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+    PQclear(r);
+    std::lock_guard lock(tally.mutex);
+    if (ok) ++tally.report.pgDrops;
+  }
+  PQfinish(conn);
 }
 
 // The end of a server's log, for a report with faults.
@@ -133,7 +167,9 @@ std::string SoakReport::summary() const {
   for (const auto& [kind, n] : calls) out << " " << kind << " " << n;
   out << "\nsoak: " << kills << " SIGKILLs, " << terminations << " SIGTERMs, " << cutShort
       << " SIGTERMs cut short by a SIGKILL, " << restarts << " restarts ("
-      << static_cast<double>(kills + terminations + cutShort) * 60 / s << " stops/min)\n";
+      << static_cast<double>(kills + terminations + cutShort) * 60 / s << " stops/min), " << pgDrops
+      << " times every PostgreSQL connection of the servers ended, " << failedStarts
+      << " starts failed (and were tried again)\n";
   out << "soak: " << players << " players, " << ledgerRows << " ledger rows, " << purchases
       << " purchases, " << payouts << " payouts; " << faults.size() << " faults\n";
   for (std::size_t i = 0; i < faults.size() && i < 30; ++i) out << "  fault: " << faults[i] << "\n";
@@ -192,7 +228,11 @@ SoakReport runSoak(const SoakOptions& o) {
       if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         tally.fault("the last SIGTERM: the server ended with status " + std::to_string(status));
     });
+  std::thread dropper;
+  if (o.db.starts_with("postgres") && o.pgDropsPerSecond > 0)
+    dropper = std::thread([&] { dropConnections(o, tally, until); });
   for (auto& t : threads) t.join();
+  if (dropper.joinable()) dropper.join();
   tally.report.seconds = std::chrono::duration<double>(Steady::now() - start).count();
   clientsDone.count_down();
   for (auto& t : stoppers) t.join();

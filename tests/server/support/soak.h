@@ -28,6 +28,8 @@ struct SoakOptions {
   double terminateShare = 0.25;  // of the stops, SIGTERM rather than SIGKILL
   double cutShare = 0.1;         // of the stops, a SIGTERM followed by a SIGKILL within 20 ms
   double quickShare = 0.2;       // of the runs, stopped within 0.3 s of listening
+  // On PostgreSQL: how often every connection of the servers is ended (pg_terminate_backend).
+  double pgDropsPerSecond = 0.5;
   // One line per stop and restart, for a long run's progress.
   std::function<void(const std::string&)> progress;
 };
@@ -42,6 +44,8 @@ struct SoakReport {
   int kills = 0;
   int terminations = 0;
   int cutShort = 0;  // SIGTERMs followed by a SIGKILL
+  int pgDrops = 0;   // times the servers' PostgreSQL connections were ended
+  int failedStarts = 0;
   int restarts = 0;
   std::int64_t players = 0;
   std::int64_t ledgerRows = 0;
