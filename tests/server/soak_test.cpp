@@ -3,8 +3,13 @@
 // balance, and every call is in it as often as its answer allows.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <iostream>
+#include <map>
+#include <thread>
 
+#include "server/storage/postgres_connection.h"
+#include "tests/server/support/protocol_client.h"
 #include "tests/server/support/shared_servers.h"
 #include "tests/server/support/soak.h"
 
@@ -50,6 +55,51 @@ TEST(SoakTwoServers, EveryAnsweredCallIsInTheLedgerOnceWhileEitherServerIsKilled
   options.seconds = 30;
   options.seed = 2;
   expectSound(soak::runSoak(options));
+}
+
+// The soak's PostgreSQL finding in small: every connection of the server ended every few
+// milliseconds while one client adds amounts of its own, half of them keyed. An add answered
+// 200 is in the ledger once; one answered ServiceUnavailable is not there at all.
+TEST(ConnectionsEnding, AnAnsweredAddIsStoredOnceAndARefusedOneNever) {
+  TempDir dir;
+  const std::string db = freshDatabase("postgres", dir);
+  if (db.empty()) GTEST_SKIP() << "PostgreSQL is not available";
+  ServerProcess server(db, sharedConfig());
+  HttpClient client(server.port(), false);
+  const Player p = loginDevice(client, "connections-ending");
+  std::atomic<bool> done{false};
+  std::thread ender([&] {
+    PgConnection admin(db);
+    while (!done) {
+      admin.query(
+          "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+          "WHERE datname = current_database() AND pid <> pg_backend_pid()",
+          {});
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+  });
+  std::map<std::int64_t, std::string> answers;  // amount -> outcome
+  for (std::int64_t amount = 1; amount <= 800; ++amount) {
+    const std::string key = amount % 2 == 0 ? "ending-" + std::to_string(amount) : "";
+    answers[amount] = outcome(
+        client.post("/v1/currency/add", {{"code", "CO"}, {"amount", amount}}, p.token, key));
+  }
+  done = true;
+  ender.join();
+  ASSERT_EQ(server.stop(), 0);
+  std::map<std::int64_t, int> rows;
+  PgConnection reader(db);
+  const PgResult r =
+      reader.query("SELECT delta FROM ledger WHERE player_id = $1 AND reason = 'add'", {p.id});
+  for (int i = 0; i < r.rows(); ++i) ++rows[r.integer(i, 0)];
+  int refused = 0;
+  for (const auto& [amount, answer] : answers) {
+    ASSERT_TRUE(answer == "200" || answer == "503 ServiceUnavailable") << amount << ": " << answer;
+    refused += answer != "200";
+    EXPECT_EQ(rows[amount], answer == "200" ? 1 : 0)
+        << "add of " << amount << " answered " << answer;
+  }
+  EXPECT_GT(refused, 0);  // connections did end under calls
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, SoakTest, ::testing::ValuesIn(kServerKinds),
