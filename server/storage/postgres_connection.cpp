@@ -62,7 +62,7 @@ bool retryable(const char* state) {
 
 }  // namespace
 
-void PgConnection::ensureOpen() {
+void PgConnection::ensureOpen(const char* sql) {
   // Reads what the server sent meanwhile, so a close shows here before anything is sent: a
   // terminated backend sends its error first, then the end of the stream.
   if (PQtransactionStatus(conn_) == PQTRANS_IDLE) {
@@ -72,6 +72,11 @@ void PgConnection::ensureOpen() {
     }
   }
   if (PQstatus(conn_) == CONNECTION_OK && !closing_) return;
+  // Inside a block the work so far died with the old connection: statements sent on a new one
+  // would run outside any block, and a COMMIT there would succeed with nothing to commit.
+  if (inBlock_ && std::strcmp(sql, "ROLLBACK") != 0)
+    throw PgConnectionLost("PostgreSQL connection lost inside a transaction", false);
+  inBlock_ = false;
   closing_ = false;
   PQreset(conn_);
   prepared_.clear();
@@ -94,13 +99,18 @@ PgResult PgConnection::check(PGresult* r, const char* sql, bool mayCommit) {
 }
 
 void PgConnection::exec(const char* sql) {
-  ensureOpen();
+  ensureOpen(sql);
   const bool mayCommit = mayHaveCommitted(sql, PQtransactionStatus(conn_) == PQTRANS_IDLE);
+  // A COMMIT or ROLLBACK ends the block whatever its outcome.
+  const bool begins = startsWith(sql, "BEGIN");
+  if (!begins)
+    inBlock_ = inBlock_ && std::strcmp(sql, "COMMIT") != 0 && !startsWith(sql, "ROLLBACK");
   check(PQexec(conn_, sql), sql, mayCommit);
+  if (begins) inBlock_ = true;
 }
 
 PgResult PgConnection::query(const char* sql, std::initializer_list<PgParam> params) {
-  ensureOpen();
+  ensureOpen(sql);
   const bool mayCommit = mayHaveCommitted(sql, PQtransactionStatus(conn_) == PQTRANS_IDLE);
   auto it = prepared_.find(sql);
   if (it == prepared_.end()) {

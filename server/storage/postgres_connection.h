@@ -85,12 +85,13 @@ class PgConnection {
   PgResult query(const char* sql, std::initializer_list<PgParam> params);
 
  private:
-  void ensureOpen();
+  void ensureOpen(const char* sql);
   // mayCommit: a lost connection may have come after the statement committed.
   PgResult check(PGresult* r, const char* sql, bool mayCommit);
 
   PGconn* conn_ = nullptr;
   bool closing_ = false;  // the server said it is closing the connection
+  bool inBlock_ = false;  // between our BEGIN and its COMMIT or ROLLBACK
   std::unordered_map<std::string, std::string> prepared_;  // sql -> statement name
   std::uint64_t statements_ = 0;
 };
