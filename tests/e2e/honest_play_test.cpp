@@ -446,17 +446,27 @@ TEST(HonestPlay, HoursOfTheFastestHonestPlayAreNeverRefused) {
         << "\nrefused: " << refusals(port) << "\n"
         << install.log.tail();
   }
-  // The last answers land.
-  for (int i = 0; i < 300; ++i) install.frame(false);
+  // The last answers land, and a clicky game's coins, which the coin text takes only when the
+  // player claims them, are claimed. Bounded in real time: a loaded machine answers slowly.
+  Http admin(port);
+  const std::string player = install.store().getText(keys::kPlayerId, "");
+  auto serverCoins = [&] {
+    const auto r = admin.post("/admin/v1/balances", {{"player_id", player}}, kAdminToken);
+    return r.status == 200 ? std::to_string(r.json.at("currencies").at("CO").get<int>()) : "?";
+  };
+  const auto settleBy = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (long frame = 0; std::chrono::steady_clock::now() < settleBy; ++frame) {
+    install.frame(frame % kLookEvery == 0);
+    if (install.pressable("ClickyGameCoinClaim_Button")) install.tap("ClickyGameCoinClaim_Button");
+    if (frame % 60 == 59 && serverCoins() == install.text("coinCountText")) break;
+  }
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   std::cout << "honest play: " << kSessionSeconds / 3600 << " game hours, "
             << serverClock.awaySeconds() << " s away, in " << wall << " s: " << pressed() << "\n";
 
   EXPECT_TRUE(install.log.refused.empty()) << install.log.refused.front();
-  const std::string player = install.store().getText(keys::kPlayerId, "");
   ASSERT_EQ(player.size(), 16u);
-  Http admin(port);
   const auto signals = admin.post("/admin/v1/signals", {{"player_id", player}}, kAdminToken);
   ASSERT_EQ(signals.status, 200) << signals.body;
   EXPECT_TRUE(signals.json.at("signals").empty()) << signals.body;
