@@ -169,3 +169,70 @@ test("an operator signs in, rejects a flagged payout and sees the refund; player
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+// The other half of the queue and the console's own paging and finding, pressed as an operator
+// presses them: a held payout approved and then marked paid, a player opened by the id typed in,
+// the ledger paged forward and back, the settings of a title typed in.
+test("an operator approves and pays a payout, finds a player by id and pages the ledger",
+     { skip, timeout: 120000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "hilo-console-"));
+  const started = await startServer(serverBin, dir, { earning_rules: true },
+                                    { HILO_ADMIN_TOKEN: adminToken });
+  const server = { ...started, base: `http://127.0.0.1:${started.port}` };
+  const browser = await launchBrowser(chromium);
+  try {
+    const { player, session, payout } = await flaggedPlayerWithPayout(server.base);
+    // More ledger rows than one page of the console holds.
+    for (let i = 0; i < 60; ++i)
+      assert.strictEqual((await post(server.base, "/v1/currency/add", { code: "CO", amount: 1 }, session)).status, 200);
+    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    const errors = [];
+    page.on("pageerror", (e) => errors.push(e.message));
+    page.on("dialog", (d) => d.accept());
+    await page.goto(server.base + "/admin/");
+    await page.locator("#token").fill(adminToken);
+    await page.locator("#sign-in-button").click();
+
+    const row = page.locator(`#payout-table tr[data-payout="${payout}"]`);
+    await row.waitFor();
+    await row.getByRole("button", { name: "Approve" }).click();
+    await page.locator("#status", { hasText: `Payout #${payout} approved` }).waitFor();
+    await page.locator("#payout-status").selectOption("pending");
+    await page.locator("#payouts-refresh").click();
+    await row.waitFor();
+    await row.getByRole("button", { name: "Mark paid" }).click();
+    await page.locator("#status", { hasText: `Payout #${payout} marked paid` }).waitFor();
+    await page.locator("#payout-status").selectOption("paid");
+    // Listed again with no action left: paid is final.
+    await row.filter({ hasNot: page.getByRole("button") }).waitFor();
+    const listed = await post(server.base, "/admin/v1/payouts", { status: "paid" }, adminToken);
+    assert.deepStrictEqual(listed.json.payouts.map((p) => p.payout_id), [payout]);
+
+    await page.locator("#nav-players").click();
+    await page.locator("#player-id").fill(player);
+    await page.locator("#player-find").getByRole("button", { name: "Open" }).click();
+    const first = page.locator("#ledger tbody tr").first();
+    await first.waitFor();
+    const firstPage = await page.locator("#ledger tbody tr").allInnerTexts();
+    assert.strictEqual(firstPage.length, 50);
+    await page.locator("#ledger-next").click();
+    await page.waitForFunction((n) => document.querySelectorAll("#ledger tbody tr").length !== n, 50);
+    const nextPage = await page.locator("#ledger tbody tr").allInnerTexts();
+    assert.ok(nextPage.length > 0 && nextPage.length < 50, String(nextPage.length));
+    assert.ok(!nextPage.some((r) => firstPage.includes(r)));
+    assert.strictEqual(await page.locator("#ledger-next").isDisabled(), true);
+    await page.locator("#ledger-first").click();
+    await page.waitForFunction(() => document.querySelectorAll("#ledger tbody tr").length === 50);
+    assert.deepStrictEqual(await page.locator("#ledger tbody tr").allInnerTexts(), firstPage);
+
+    await page.locator("#nav-settings").click();
+    await page.locator("#title-id").fill("HILO");
+    await page.locator("#settings-title").getByRole("button", { name: "Show" }).click();
+    await page.locator("#maintenance-state", { hasText: "off" }).waitFor();
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await browser.close();
+    server.child.kill("SIGTERM");
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
