@@ -49,14 +49,25 @@ async function flaggedPlayerWithPayout(base) {
 
 const skip = !serverBin ? "HILO_SERVER_BIN names the server" : !chromiumPath() ? "no chromium on PATH" : false;
 
-test("an operator signs in, rejects a flagged payout and sees the refund; player text stays text",
-     { skip, timeout: 120000 }, async () => {
+// A real hilo-server with the earning rules on and a headless browser, both ended after `body`.
+async function withConsole(body) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "hilo-console-"));
   const started = await startServer(serverBin, dir, { earning_rules: true },
                                     { HILO_ADMIN_TOKEN: adminToken });
   const server = { ...started, base: `http://127.0.0.1:${started.port}` };
   const browser = await launchBrowser(chromium);
   try {
+    await body(server, browser);
+  } finally {
+    await browser.close();
+    server.child.kill("SIGTERM");
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+test("an operator signs in, rejects a flagged payout and sees the refund; player text stays text",
+     { skip, timeout: 120000 }, async () => {
+  await withConsole(async (server, browser) => {
     const { player, session, payout } = await flaggedPlayerWithPayout(server.base);
     const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
     const errors = [];
@@ -163,11 +174,7 @@ test("an operator signs in, rejects a flagged payout and sees the refund; player
     await page.locator("#token").waitFor();
     assert.strictEqual(await page.locator("#nav").isVisible(), false);
     assert.deepStrictEqual(errors, []);
-  } finally {
-    await browser.close();
-    server.child.kill("SIGTERM");
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
+  });
 });
 
 // The other half of the queue and the console's own paging and finding, pressed as an operator
@@ -175,12 +182,7 @@ test("an operator signs in, rejects a flagged payout and sees the refund; player
 // the ledger paged forward and back, the settings of a title typed in.
 test("an operator approves and pays a payout, finds a player by id and pages the ledger",
      { skip, timeout: 120000 }, async () => {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "hilo-console-"));
-  const started = await startServer(serverBin, dir, { earning_rules: true },
-                                    { HILO_ADMIN_TOKEN: adminToken });
-  const server = { ...started, base: `http://127.0.0.1:${started.port}` };
-  const browser = await launchBrowser(chromium);
-  try {
+  await withConsole(async (server, browser) => {
     const { player, session, payout } = await flaggedPlayerWithPayout(server.base);
     // More ledger rows than one page of the console holds.
     for (let i = 0; i < 60; ++i)
@@ -230,9 +232,5 @@ test("an operator approves and pays a payout, finds a player by id and pages the
     await page.locator("#settings-title").getByRole("button", { name: "Show" }).click();
     await page.locator("#maintenance-state", { hasText: "off" }).waitFor();
     assert.deepStrictEqual(errors, []);
-  } finally {
-    await browser.close();
-    server.child.kill("SIGTERM");
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
+  });
 });
