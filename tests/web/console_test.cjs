@@ -179,12 +179,15 @@ test("an operator signs in, rejects a flagged payout and sees the refund; player
 
 // The other half of the queue and the console's own paging and finding, pressed as an operator
 // presses them: a held payout approved and then marked paid, a player opened by the id typed in,
-// the ledger paged forward and back, the settings of a title typed in.
-test("an operator approves and pays a payout, finds a player by id and pages the ledger",
+// the ledger and the fraud signals paged forward and back, the settings of a title typed in.
+test("an operator approves and pays a payout, finds a player by id and pages the ledger and signals",
      { skip, timeout: 120000 }, async () => {
   await withConsole(async (server, browser) => {
     const { player, session, payout } = await flaggedPlayerWithPayout(server.base);
-    // More ledger rows than one page of the console holds.
+    // More ledger rows and fraud signals than one page of the console holds.
+    for (let i = 0; i < 55; ++i)
+      assert.strictEqual((await post(server.base, "/v1/currency/add", { code: "CO", amount: 2000000000 },
+                                     session)).json.error, "CreditRefused");
     for (let i = 0; i < 60; ++i)
       assert.strictEqual((await post(server.base, "/v1/currency/add", { code: "CO", amount: 1 }, session)).status, 200);
     const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
@@ -226,6 +229,15 @@ test("an operator approves and pays a payout, finds a player by id and pages the
     await page.locator("#ledger-first").click();
     await page.waitForFunction(() => document.querySelectorAll("#ledger tbody tr").length === 50);
     assert.deepStrictEqual(await page.locator("#ledger tbody tr").allInnerTexts(), firstPage);
+    const signalRows = () => page.locator("#signals tbody tr").allInnerTexts();
+    const firstSignals = await signalRows();
+    assert.strictEqual(firstSignals.length, 50);
+    await page.locator("#signals-next").click();
+    await page.waitForFunction(() => document.querySelectorAll("#signals tbody tr").length === 6);
+    assert.ok(!(await signalRows()).some((r) => firstSignals.includes(r)));
+    await page.locator("#signals-first").click();
+    await page.waitForFunction(() => document.querySelectorAll("#signals tbody tr").length === 50);
+    assert.deepStrictEqual(await signalRows(), firstSignals);
 
     await page.locator("#nav-settings").click();
     await page.locator("#title-id").fill("HILO");
