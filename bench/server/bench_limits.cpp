@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../BenchArgs.h"
+#include "bench/server/PrivatePostgres.h"
 #include "server/storage/postgres_connection.h"
 #include "server/storage/postgres_storage.h"
 #include "tests/server/support/http_client.h"
@@ -91,13 +92,7 @@ void httpCall(benchmark::State& state, bool add, bool sessionLimit) {
 int main(int argc, char** argv) {
   std::vector<char*> original(argv, argv + argc);
   hilo::bench::parseBenchmarkArgs(argc, argv);
-  if (pgUrl().empty() && std::getenv("HILO_BENCH_NO_PG") == nullptr) {
-    setenv("HILO_BENCH_NO_PG", "1", 1);
-    std::vector<char*> args = {const_cast<char*>(HILO_PG_WRAPPER)};
-    for (char* a : original) args.push_back(a);
-    args.push_back(nullptr);
-    execv(HILO_PG_WRAPPER, args.data());
-  }
+  hilo::bench::rerunWithPrivatePostgres(original, !pgUrl().empty());
   if (pgUrl().empty()) {
     std::fprintf(stderr, "bench_limits: no PostgreSQL; the shared limits exist only there\n");
     return 0;

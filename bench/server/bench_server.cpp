@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "../BenchArgs.h"
+#include "bench/server/PrivatePostgres.h"
 #include "bench/server/bare_loops.h"
 #include "server/domain/hash_slots.h"
 #include "server/storage/open_storage.h"
@@ -315,15 +316,8 @@ int main(int argc, char** argv) {
   // A wrong command line fails before any database is started; the run again parses it again.
   std::vector<char*> original(argv, argv + argc);
   hilo::bench::parseBenchmarkArgs(argc, argv);
-  if (pgUrl().empty() && std::getenv("HILO_BENCH_NO_PG") == nullptr) {
-    // Run again with a private PostgreSQL; if that is impossible, run on SQLite only.
-    setenv("HILO_BENCH_NO_PG", "1", 1);
-    setenv("PG_TEST_OPTS", "-c max_connections=600", 1);  // pgbench's 256 clients and the pool
-    std::vector<char*> args = {const_cast<char*>(HILO_PG_WRAPPER)};
-    for (char* a : original) args.push_back(a);
-    args.push_back(nullptr);
-    execv(HILO_PG_WRAPPER, args.data());
-  }
+  setenv("PG_TEST_OPTS", "-c max_connections=600", 1);  // pgbench's 256 clients and the pool
+  hilo::bench::rerunWithPrivatePostgres(original, !pgUrl().empty());
   const HashSlots slots(0);
   add("bare_sqlite_add", bareSqlite, {1});
   add("http_add/sqlite/group_commit", httpAdd, kConnections, std::string("sqlite"));

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "bench/server/PrivatePostgres.h"
 #include "tests/server/support/shared_servers.h"
 #include "tests/server/support/soak.h"
 
@@ -45,14 +46,7 @@ int main(int argc, char** argv) {
     std::cerr << e.what() << "\n" << app.help();
     return 2;
   }
-  if (storage != "sqlite" && postgresUrl().empty() && std::getenv("HILO_BENCH_NO_PG") == nullptr) {
-    // Run again with a private PostgreSQL; if that is impossible, run on SQLite only.
-    setenv("HILO_BENCH_NO_PG", "1", 1);
-    std::vector<char*> args = {const_cast<char*>(HILO_PG_WRAPPER)};
-    for (char* a : original) args.push_back(a);
-    args.push_back(nullptr);
-    execv(HILO_PG_WRAPPER, args.data());
-  }
+  hilo::bench::rerunWithPrivatePostgres(original, storage == "sqlite" || !postgresUrl().empty());
   options.config = sharedConfig();
   options.progress = [](const std::string& line) { std::cerr << "  " << line << "\n"; };
   int status = 0;
