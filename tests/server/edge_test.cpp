@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -60,11 +61,32 @@ void raiseOwnDescriptorLimit() {
   setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-TEST(DescriptorFloodTest, IdleConnectionsPastTheLimitMakeRoomAndCostNothing) {
+// How the server comes to have fewer descriptors than connections: a limit it starts under
+// (the connection cap then sits below it), or a limit lowered under the running server, so that
+// accepting itself fails with EMFILE below the cap.
+struct FloodCase {
+  const char* name;
+  bool lowerWhileRunning;
+};
+
+class DescriptorFloodTest : public ::testing::TestWithParam<FloodCase> {};
+
+TEST_P(DescriptorFloodTest, IdleConnectionsPastTheLimitMakeRoomAndCostNothing) {
   raiseOwnDescriptorLimit();
   TempDir dir;
-  ServerProcess server(dir.file("db.sqlite"), testConfig(R"("log_level": "info")"), {},
-                       {"/usr/bin/prlimit", "--nofile=256:256"});
+  // Out of descriptors, the sanitizer's own memory check cannot open its pipe and takes a
+  // valid error category for an invalid one; that one false report is silenced.
+  const std::string suppressions = dir.file("ubsan.supp");
+  std::ofstream(suppressions) << "vptr_check:error_category\n";
+  std::vector<std::string> prefix;
+  if (!GetParam().lowerWhileRunning) prefix = {"/usr/bin/prlimit", "--nofile=256:256"};
+  ServerProcess server(dir.file("db.sqlite"), testConfig(R"("log_level": "info")"),
+                       {{"UBSAN_OPTIONS", "suppressions=" + suppressions}}, prefix);
+  if (GetParam().lowerWhileRunning) {
+    const std::string lower =
+        "/usr/bin/prlimit --pid " + std::to_string(server.pid()) + " --nofile=256:256";
+    ASSERT_EQ(std::system(lower.c_str()), 0);
+  }
   std::vector<std::unique_ptr<EdgeSocket>> flood;
   for (int i = 0; i < 600; ++i) {
     flood.push_back(std::make_unique<EdgeSocket>(server.port()));
@@ -88,7 +110,17 @@ TEST(DescriptorFloodTest, IdleConnectionsPastTheLimitMakeRoomAndCostNothing) {
   EXPECT_TRUE(flood.front()->closedByPeer()) << "the oldest idle connection made room";
   EXPECT_FALSE(flood.back()->closedByPeer()) << "the newest is still served";
   EXPECT_LT(lineCount(server.logFile()), 100);
+  if (GetParam().lowerWhileRunning) {
+    std::ifstream log(server.logFile());
+    const std::string text((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_NE(text.find("event=accept_failed"), std::string::npos) << "accepting ran out";
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Limits, DescriptorFloodTest,
+                         ::testing::Values(FloodCase{"LimitAtStart", false},
+                                           FloodCase{"LimitLoweredWhileRunning", true}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // Connections that ask for the probe page `requests` times and read nothing: the server's
 // writes wait for them once the socket buffers are full.
