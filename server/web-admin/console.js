@@ -43,9 +43,20 @@
     return b;
   }
 
+  // Goes to a view; the one already in the address bar is shown again, as no hashchange comes.
+  function go(hash) {
+    if (location.hash === hash) route();
+    else location.hash = hash;
+  }
+
   function playerLink(id) {
     const a = el("a", id);
     a.href = "#players/" + encodeURIComponent(id);
+    a.addEventListener("click", (e) => {
+      if (e.button !== 0 || e.ctrlKey || e.metaKey || e.shiftKey || e.altKey) return;  // a new tab
+      e.preventDefault();
+      go(a.getAttribute("href"));
+    });
     return a;
   }
 
@@ -522,7 +533,7 @@
     $("player-find").addEventListener("submit", (e) => {
       e.preventDefault();
       const id = $("player-id").value.trim();
-      if (id) location.hash = "#players/" + encodeURIComponent(id);
+      if (id) go("#players/" + encodeURIComponent(id));
     });
     $("players-list").addEventListener("click", () => listPlayers(""));
     $("players-first").addEventListener("click", () => listPlayers(""));

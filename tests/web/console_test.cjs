@@ -1,7 +1,8 @@
 // The operator console in headless Chromium against a real hilo-server: a player whose credit
 // the earning rules refused asks for a payout; the operator signs in with the admin token, finds
 // the payout held for review, rejects it and sees the refund in the player's ledger. The
-// player's display name, which holds markup, shows as text and runs nothing.
+// player's display name, which holds markup, shows as text and runs nothing. The other tests
+// press the rest of the console: the other payout actions, finding players and every pager.
 const test = require("node:test");
 const assert = require("node:assert");
 const fs = require("node:fs");
@@ -49,10 +50,11 @@ async function flaggedPlayerWithPayout(base) {
 
 const skip = !serverBin ? "HILO_SERVER_BIN names the server" : !chromiumPath() ? "no chromium on PATH" : false;
 
-// A real hilo-server with the earning rules on and a headless browser, both ended after `body`.
-async function withConsole(body) {
+// A real hilo-server with the earning rules on (and `config` besides) and a headless browser,
+// both ended after `body`.
+async function withConsole(body, config = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "hilo-console-"));
-  const started = await startServer(serverBin, dir, { earning_rules: true },
+  const started = await startServer(serverBin, dir, { earning_rules: true, ...config },
                                     { HILO_ADMIN_TOKEN: adminToken });
   const server = { ...started, base: `http://127.0.0.1:${started.port}` };
   const browser = await launchBrowser(chromium);
@@ -221,7 +223,9 @@ test("an operator approves and pays a payout, finds a player by id and pages the
     const firstPage = await page.locator("#ledger tbody tr").allInnerTexts();
     assert.strictEqual(firstPage.length, 50);
     await page.locator("#ledger-next").click();
-    await page.waitForFunction((n) => document.querySelectorAll("#ledger tbody tr").length !== n, 50);
+    // The table is emptied while the next page loads.
+    await page.waitForFunction(
+      (n) => ![0, n].includes(document.querySelectorAll("#ledger tbody tr").length), 50);
     const nextPage = await page.locator("#ledger tbody tr").allInnerTexts();
     assert.ok(nextPage.length > 0 && nextPage.length < 50, String(nextPage.length));
     assert.ok(!nextPage.some((r) => firstPage.includes(r)));
@@ -245,4 +249,155 @@ test("an operator approves and pays a payout, finds a player by id and pages the
     await page.locator("#maintenance-state", { hasText: "off" }).waitFor();
     assert.deepStrictEqual(errors, []);
   });
+});
+
+// The console's two long lists, paged in the page. One flagged player buys many items and asks
+// a payout for each (more than a page waits in review, with approved ones between them), and
+// many players sign in by device: this server's per-address login limit is switched off in its
+// config, as an operator may. Every page is compared with what the admin API lists in one go:
+// no row twice, none missing, and First page brings the first rows back.
+test("an operator pages the payout queue and the player list forward and back",
+     { skip, timeout: 180000 }, async () => {
+  await withConsole(async (server, browser) => {
+    const { player, session } = await flaggedPlayerWithPayout(server.base);
+    const more = 109;
+    assert.strictEqual((await post(server.base, "/admin/v1/grant", { player_id: player, code: "CO",
+                                                                     balance: 2000 * more },
+                                   adminToken)).status, 200);
+    const form = new URLSearchParams({ PlayfabIdValue: player, FullNameFieldValue: "Ann Lee",
+                                       PaypalEmailFieldValue: "ann@example.com", DollarAmountValue: "1" });
+    for (let i = 0; i < more; ++i) {
+      const bought = await post(server.base, "/v1/purchase", { item_id: "1 USD For Tier 1 Countries",
+                                                               price: 2000, currency: "CO" }, session);
+      assert.strictEqual(bought.status, 200, JSON.stringify(bought.json));
+      const asked = await post(server.base, "/PaypalPayout.php", form.toString(), session,
+                               "application/x-www-form-urlencoded");
+      assert.strictEqual(asked.status, 200, JSON.stringify(asked.json));
+      if (i % 3 === 1)
+        assert.strictEqual((await post(server.base, "/admin/v1/payouts/approve",
+                                       { id: asked.json.payout_id }, adminToken)).status, 200);
+    }
+    for (let i = 0; i < 120; ++i) {
+      const login = await post(server.base, "/v1/login/device",
+                               { title: "HILO", device_id: "pager-device-" + i, create: true });
+      assert.strictEqual(login.status, 200, JSON.stringify(login.json));
+    }
+    const listed = async (status) => (await post(server.base, "/admin/v1/payouts",
+                                                 { ...status, limit: 1000 }, adminToken))
+      .json.payouts.map((p) => p.payout_id);
+    const inReview = await listed({ status: "review" });
+    const everyPayout = await listed({});
+    const players = await fetch(server.base + "/admin/v1/players?limit=1000",
+                                { headers: { Authorization: "Bearer " + adminToken } });
+    const everyPlayer = (await players.json()).players.map((p) => p.player_id);
+    assert.deepStrictEqual([inReview.length, everyPayout.length, everyPlayer.length], [74, 110, 121]);
+
+    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    const errors = [];
+    page.on("pageerror", (e) => errors.push(e.message));
+    await page.goto(server.base + "/admin/");
+    await page.locator("#token").fill(adminToken);
+    await page.locator("#sign-in-button").click();
+
+    const payoutIds = () => page.locator("#payout-table tbody tr[data-payout]")
+      .evaluateAll((rows) => rows.map((r) => Number(r.dataset.payout)));
+    const playerIds = () => page.locator("#player-list tbody tr td:first-child").allInnerTexts();
+    // Presses a pager's button and answers the rows once the table shows another page.
+    const press = async (button, rows) => {
+      const before = JSON.stringify(await rows());
+      await page.locator(button).click();
+      for (let i = 0; i < 200; ++i) {
+        const now = await rows();
+        if (now.length && JSON.stringify(now) !== before) return now;
+        await page.waitForTimeout(50);
+      }
+      assert.fail(button + " showed no other page");
+    };
+    // Every page from the one shown on, then First page: answers the pages and the rows after it.
+    const walk = async (pager, rows) => {
+      const pages = [await rows()];
+      while (!(await page.locator(`#${pager}-next`).isDisabled()) && pages.length < 10)
+        pages.push(await press(`#${pager}-next`, rows));
+      return { pages, back: await press(`#${pager}-first`, rows) };
+    };
+    // Waits for the table to show the first page of `ids`.
+    const showsFirst = async (rows, ids) => {
+      const want = JSON.stringify(ids.slice(0, 50));
+      for (let i = 0; i < 200 && JSON.stringify(await rows()) !== want; ++i) await page.waitForTimeout(50);
+      assert.deepStrictEqual(await rows(), ids.slice(0, 50));
+    };
+
+    await showsFirst(payoutIds, inReview);
+    for (const [status, ids] of [["review", inReview], ["", everyPayout]]) {
+      if (status !== (await page.locator("#payout-status").inputValue())) {
+        await page.locator("#payout-status").selectOption(status);
+        await showsFirst(payoutIds, ids);
+      }
+      const { pages, back } = await walk("payouts", payoutIds);
+      const sizes = [];
+      for (let left = ids.length; left > 0; left -= 50) sizes.push(Math.min(50, left));
+      assert.deepStrictEqual(pages.map((p) => p.length), sizes, `status "${status}"`);
+      assert.deepStrictEqual(pages.flat(), ids, `status "${status}": every payout once, in order`);
+      assert.strictEqual(await page.locator("#payouts-next").isDisabled(), false);
+      assert.deepStrictEqual(back, pages[0]);
+    }
+
+    // A player named in a review summary opens from the link there.
+    const sharing = page.locator("tr.summary-row").first()
+      .locator("dt:text-is('Players from the same address') + dd a");
+    const neighbours = await sharing.allInnerTexts();
+    const at = neighbours.findIndex((id) => id !== player);
+    assert.ok(at >= 0, neighbours.join(", "));
+    const neighbour = neighbours[at];
+    assert.ok(everyPlayer.includes(neighbour), neighbour);
+    await sharing.nth(at).click();
+    await page.locator("#player-title-id", { hasText: neighbour }).waitFor();
+    await page.locator("#player").waitFor();
+
+    await page.locator("#players-list").click();
+    await showsFirst(playerIds, everyPlayer);
+    const { pages, back } = await walk("players", playerIds);
+    assert.deepStrictEqual(pages.map((p) => p.length), [50, 50, 21]);
+    assert.deepStrictEqual(pages.flat(), everyPlayer, "every player once, oldest first");
+    assert.deepStrictEqual(back, pages[0]);
+    // A player on a later page opens from the list; List players starts from the first again.
+    const later = (await press("#players-next", playerIds)).find((id) => id !== neighbour);
+    await page.locator("#player-list tbody tr td:first-child a", { hasText: later }).click();
+    await page.locator("#player-title-id", { hasText: later }).waitFor();
+    assert.strictEqual(await page.locator("#player-list").isVisible(), false);
+    await page.locator("#players-list").click();
+    await showsFirst(playerIds, everyPlayer);
+    // The player just shown opens again from the list and by the id typed in, though the
+    // address already names that player.
+    await press("#players-next", playerIds);
+    await page.locator("#player-list tbody tr td:first-child a", { hasText: later }).click();
+    await page.locator("#player").waitFor();
+    assert.strictEqual(await page.locator("#player-title-id").innerText(), later);
+    await page.locator("#players-list").click();
+    await showsFirst(playerIds, everyPlayer);
+    await page.locator("#player-id").fill(later);
+    await page.locator("#player-find").getByRole("button", { name: "Open" }).click();
+    await page.locator("#player").waitFor();
+    assert.strictEqual(await page.locator("#player-list").isVisible(), false);
+
+    // Back to the queue from the navigation: its first page, in the status last chosen.
+    await page.locator("#nav-payouts").click();
+    await page.locator("#payouts").waitFor();
+    await showsFirst(payoutIds, everyPayout);
+
+    // Cancelling the question leaves the payout as it was: nothing is sent.
+    const changes = [];
+    page.on("request", (r) => { if (r.url().includes("/admin/v1/payouts/")) changes.push(r.url()); });
+    const held = page.locator(`#payout-table tr[data-payout="${everyPayout[0]}"]`);
+    page.once("dialog", (d) => d.dismiss());
+    await held.getByRole("button", { name: "Reject" }).click();
+    const refreshed = page.waitForResponse((r) => r.url().endsWith("/admin/v1/payouts"));
+    await page.locator("#payouts-refresh").click();
+    await refreshed;
+    assert.deepStrictEqual(changes, []);
+    assert.match(await held.innerText(), /review/);
+    assert.strictEqual((await post(server.base, "/admin/v1/payouts/summary", { id: everyPayout[0] },
+                                   adminToken)).json.status, "review");
+    assert.deepStrictEqual(errors, []);
+  }, { logins_per_minute: 0 });
 });
