@@ -74,14 +74,9 @@ class DescriptorFloodTest : public ::testing::TestWithParam<FloodCase> {};
 TEST_P(DescriptorFloodTest, IdleConnectionsPastTheLimitMakeRoomAndCostNothing) {
   raiseOwnDescriptorLimit();
   TempDir dir;
-  // Out of descriptors, the sanitizer's own memory check cannot open its pipe and takes a
-  // valid error category for an invalid one; that one false report is silenced.
-  const std::string suppressions = dir.file("ubsan.supp");
-  std::ofstream(suppressions) << "vptr_check:error_category\n";
   std::vector<std::string> prefix;
   if (!GetParam().lowerWhileRunning) prefix = {"/usr/bin/prlimit", "--nofile=256:256"};
-  ServerProcess server(dir.file("db.sqlite"), testConfig(R"("log_level": "info")"),
-                       {{"UBSAN_OPTIONS", "suppressions=" + suppressions}}, prefix);
+  ServerProcess server(dir.file("db.sqlite"), testConfig(R"("log_level": "info")"), {}, prefix);
   if (GetParam().lowerWhileRunning) {
     const std::string lower =
         "/usr/bin/prlimit --pid " + std::to_string(server.pid()) + " --nofile=256:256";
