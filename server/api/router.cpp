@@ -115,6 +115,13 @@ HttpResponse Router::handle(const HttpRequest& request) {
   return response;
 }
 
+HashPool* Router::hashingPool(const HttpRequest& request) {
+  if (request.method != "POST") return nullptr;
+  const std::string_view path =
+      std::string_view(request.target).substr(0, request.target.find('?'));
+  return path == "/v1/login/email" || path == "/v1/register" ? &backend_.hashPool() : nullptr;
+}
+
 HttpResponse Router::route(const HttpRequest& request) {
   if (request.body.size() > kBodyLimit)
     return errorResponse(fail(ErrorCode::PayloadTooLarge, "the body is over 64 KiB"));

@@ -58,6 +58,9 @@ class Router {
  public:
   Router(Backend& backend, RouterOptions options);
   HttpResponse handle(const HttpRequest& request);
+  // The pool to run handle() on for a request that hashes a password (an e-mail login or a
+  // registration), so its thread goes on serving others; null for every other request.
+  HashPool* hashingPool(const HttpRequest& request);
   // The route a path counts under in the metrics: its own when it has one, else a fixed
   // label, so made-up paths cannot grow them.
   std::string_view routeLabel(const std::string& method, const std::string& path) const;

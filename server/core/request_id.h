@@ -13,8 +13,8 @@ bool acceptableRequestId(std::string_view id);
 // A fresh id: this process's random prefix and a counter.
 std::string newRequestId();
 
-// The id of the request being served on this thread; empty between requests. The request is
-// answered on the thread that read it, so this holds for everything logged on its way.
+// The id of the request being served on this thread; empty between requests. Work handed to
+// another thread sets it there too, so this holds for everything logged on its way.
 std::string_view currentRequestId();
 
 // Sets this thread's current id for its lifetime, then clears it.

@@ -21,11 +21,11 @@ Accounts::Accounts(Storage& storage, const TitleRegistry& titles, const Clock& c
       sessions_(sessions),
       cost_(cost),
       decoyHash_(hashPassword("decoy password", cost)),
-      slots_(hashSlots) {}
+      pool_(hashSlots) {}
 
 Result<HashSlots::Slot> Accounts::hashSlot() {
-  auto slot = slots_.tryTake();
-  if (!slot) return fail(ErrorCode::RateLimited, "the server checks too many passwords; try again");
+  auto slot = pool_.slotHere();
+  if (!slot) return allSlotsHashing();
   return std::move(*slot);
 }
 

@@ -19,6 +19,9 @@ class Accounts {
   Result<LoginAnswer> loginWithEmail(const std::string& title, const std::string& email,
                                      const std::string& password);
   Result<LoginAnswer> registerUser(const RegisterRequest& request);
+  // The threads e-mail logins and registrations are best run on: called there, they hash
+  // under the slot their work holds; called elsewhere, they take one of the same slots.
+  HashPool& hashPool() { return pool_; }
 
  private:
   Result<const Title*> titleOf(const std::string& id) const;
@@ -33,7 +36,7 @@ class Accounts {
   PasswordCost cost_;
   // Verified against when the e-mail is unknown, so timing does not tell.
   std::string decoyHash_;
-  HashSlots slots_;
+  HashPool pool_;
 };
 
 }  // namespace hilo::server

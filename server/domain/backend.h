@@ -125,6 +125,8 @@ class Backend {
   // The store's shared call limits; null when the store counts for one process only.
   CallBuckets* callBuckets() { return storage_.callBuckets(); }
   const TitleRegistry& titles() const { return titles_; }
+  // Where the calls that hash a password run best (Accounts::hashPool).
+  HashPool& hashPool() { return accounts_.hashPool(); }
 
  private:
   struct Caller {

@@ -1,9 +1,14 @@
 #include "server/domain/hash_slots.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace hilo::server {
+
+namespace {
+
+thread_local const HashPool* hashingFor = nullptr;
+
+}  // namespace
 
 HashSlots::HashSlots(std::size_t slots)
     : size_(slots != 0 ? slots
@@ -16,6 +21,56 @@ std::optional<HashSlots::Slot> HashSlots::tryTake() {
   } while (!used_.compare_exchange_weak(used, used + 1, std::memory_order_acquire,
                                         std::memory_order_relaxed));
   return Slot(used_);
+}
+
+Error allSlotsHashing() {
+  return {ErrorCode::RateLimited, "the server checks too many passwords; try again"};
+}
+
+HashPool::HashPool(std::size_t slots) : slots_(slots) {}
+
+HashPool::~HashPool() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  ready_.notify_all();
+  for (auto& t : threads_) t.join();
+}
+
+bool HashPool::trySubmit(std::function<void()> work) {
+  auto slot = slots_.tryTake();
+  if (!slot) return false;
+  {
+    std::lock_guard lock(mutex_);
+    // Threads start on first use: a backend that never hashes off its caller's thread (the
+    // game's simulated one) has none.
+    if (threads_.empty())
+      for (std::size_t i = 0; i < slots_.size(); ++i) threads_.emplace_back([this] { serve(); });
+    jobs_.push_back({std::move(*slot), std::move(work)});
+  }
+  ready_.notify_one();
+  return true;
+}
+
+std::optional<HashSlots::Slot> HashPool::slotHere() {
+  if (hashingFor == this) return HashSlots::Slot();
+  return slots_.tryTake();
+}
+
+void HashPool::serve() {
+  hashingFor = this;
+  for (;;) {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+    if (jobs_.empty()) return;
+    Job job = std::move(jobs_.front());
+    jobs_.pop_front();
+    lock.unlock();
+    job.work();
+    // The work's captures go before its slot: a new job finds their memory given back.
+    job.work = nullptr;
+  }
 }
 
 }  // namespace hilo::server

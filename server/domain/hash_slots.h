@@ -3,8 +3,16 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
+
+#include "server/core/error.h"
 
 namespace hilo::server {
 
@@ -15,6 +23,8 @@ class HashSlots {
 
   class Slot {
    public:
+    // Holds nothing: for work that runs under a slot taken before.
+    Slot() = default;
     explicit Slot(std::atomic<std::size_t>& used) : used_(&used) {}
     Slot(Slot&& other) noexcept : used_(other.used_) { other.used_ = nullptr; }
     Slot(const Slot&) = delete;
@@ -25,7 +35,7 @@ class HashSlots {
     }
 
    private:
-    std::atomic<std::size_t>* used_;
+    std::atomic<std::size_t>* used_ = nullptr;
   };
 
   // A slot while one is free; nothing when every slot hashes.
@@ -35,6 +45,42 @@ class HashSlots {
  private:
   std::size_t size_;
   std::atomic<std::size_t> used_{0};
+};
+
+// What a caller past every slot is told.
+Error allSlotsHashing();
+
+// One thread per slot, so work that needs a hash leaves the thread that received it: an
+// event loop serving other connections is never held up by one. Work is taken only with a
+// free slot, so it starts at once and never queues.
+class HashPool {
+ public:
+  explicit HashPool(std::size_t slots);
+  // Finishes the work taken, then ends the threads.
+  ~HashPool();
+  HashPool(const HashPool&) = delete;
+  HashPool& operator=(const HashPool&) = delete;
+
+  // Runs `work` on a hashing thread under a slot; false, at once, when every slot hashes.
+  bool trySubmit(std::function<void()> work);
+  // A slot for a hash on the calling thread: an empty one on a hashing thread, whose work
+  // holds its slot already.
+  std::optional<HashSlots::Slot> slotHere();
+  std::size_t size() const { return slots_.size(); }
+
+ private:
+  struct Job {
+    HashSlots::Slot slot;
+    std::function<void()> work;
+  };
+  void serve();
+
+  HashSlots slots_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<Job> jobs_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;  // started with the first work
 };
 
 }  // namespace hilo::server

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/range/iterator_range.hpp>
@@ -212,15 +213,37 @@ void Connection::onRead(beast::error_code ec) {
   request.csrfToken = std::string(message["X-CSRF-Token"]);
   method_ = request.method;
   path_ = request.target.substr(0, request.target.find('?'));
-  HttpResponse response;
+  const bool keepAlive = message.keep_alive();
+  if (HashPool* pool = router_.hashingPool(request))
+    return handOff(*pool, std::move(request), keepAlive);
+  respond(answer(request), keepAlive);
+}
+
+HttpResponse Connection::answer(const HttpRequest& request) {
   try {
-    response = router_.handle(request);
+    return router_.handle(request);
   } catch (const std::exception& e) {
     // A bug must cost one request, never the process or a half-done write.
     spdlog::error("event=handler_exception path={} detail=\"{}\"", path_, e.what());
-    response = errorResponse(fail(ErrorCode::ServiceUnavailable, "internal error"));
+    return errorResponse(fail(ErrorCode::ServiceUnavailable, "internal error"));
   }
-  respond(std::move(response), message.keep_alive());
+}
+
+void Connection::handOff(HashPool& pool, HttpRequest request, bool keepAlive) {
+  // The loop stays alive until the answer is back on it, even once shutdown let it go.
+  auto work = [self = shared_from_this(), request = std::move(request), keepAlive, id = requestId_,
+               loop = net::make_work_guard(stream_.get_executor())]() mutable {
+    const RequestIdScope scope(id);
+    HttpResponse response = self->answer(request);
+    // The connection moves along, so its last owner lets it go on its own thread.
+    net::post(loop.get_executor(),
+              [self = std::move(self), response = std::move(response), keepAlive, id]() mutable {
+                const RequestIdScope back(id);
+                self->respond(std::move(response), keepAlive);
+              });
+    loop.reset();
+  };
+  if (!pool.trySubmit(std::move(work))) respond(errorResponse(allSlotsHashing()), keepAlive);
 }
 
 void Connection::respond(HttpResponse response, bool keepAlive) {

@@ -50,7 +50,8 @@ class ConnectionRegistry {
 };
 
 // One keep-alive HTTP/1.1 connection. All its work runs on the one thread of its
-// socket's io_context, so a request is answered on the thread that read it.
+// socket's io_context, so a request is answered on the thread that read it; only a request
+// that hashes a password is answered on the hashing pool, and written back on that thread.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(boost::asio::ip::tcp::socket socket, Router& router, ConnectionRegistry& registry,
@@ -65,6 +66,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void read();
   void onHeader(boost::beast::error_code ec);
   void onRead(boost::beast::error_code ec);
+  // The router's answer; a handler's exception answers ServiceUnavailable.
+  HttpResponse answer(const HttpRequest& request);
+  // Answers on one of the pool's threads and writes the answer back on this one; a full
+  // pool answers RateLimited at once.
+  void handOff(HashPool& pool, HttpRequest request, bool keepAlive);
   void respond(HttpResponse response, bool keepAlive);
   template <typename Message>
   void write(Message& message, const HttpResponse& response, bool keepAlive);

@@ -1,13 +1,16 @@
 // Limits that hold: per account as well as per address, an IPv6 /64 as one address, a
 // forwarded address only from a trusted proxy, sessions counted only when they exist, admin
-// calls limited, a short admin token refused, and password hashing on a few slots.
+// calls limited, a short admin token refused, and password hashing on a few slots of its own
+// threads.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <thread>
 
+#include "tests/server/support/edge_socket.h"
 #include "tests/server/support/protocol_client.h"
 #include "tests/server/support/shared_servers.h"
 
@@ -16,15 +19,20 @@ namespace {
 
 using nlohmann::json;
 
-// One e-mail login sent as the proxy at 127.0.0.1 would, naming `client` as the caller.
+// The bytes of one e-mail login, sent as the proxy at 127.0.0.1 would when `client` names the
+// caller.
+std::string emailLoginRequest(const std::string& email, const std::string& password,
+                              const std::string& client = "") {
+  const std::string body = json{{"title", "HILO"}, {"email", email}, {"password", password}}.dump();
+  return "POST /v1/login/email HTTP/1.1\r\nHost: x\r\n" +
+         (client.empty() ? "" : "X-Forwarded-For: 198.51.100.9, " + client + "\r\n") +
+         "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\n\r\n" + body;
+}
+
 std::string emailLogin(HttpClient& http, const std::string& email, const std::string& password,
                        const std::string& client = "") {
-  const std::string body = json{{"title", "HILO"}, {"email", email}, {"password", password}}.dump();
-  return outcome(
-      http.raw("POST /v1/login/email HTTP/1.1\r\nHost: x\r\n" +
-               (client.empty() ? "" : "X-Forwarded-For: 198.51.100.9, " + client + "\r\n") +
-               "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-               "\r\n\r\n" + body));
+  return outcome(http.raw(emailLoginRequest(email, password, client)));
 }
 
 void registerAccount(HttpClient& http, const std::string& email) {
@@ -171,6 +179,107 @@ TEST(HashSlotTest, PastItsSlotsALoginIsRefusedAtOnceAndOtherCallsGoOn) {
   EXPECT_GT(refused, 0);
   EXPECT_GT(passed, 0);
   EXPECT_GT(healthy, 0);
+}
+
+// One I/O thread and two hashing slots at the default cost: whatever that thread serves while
+// both slots hash proves the hashes run elsewhere.
+constexpr int kSlots = 2;
+std::string oneLoopConfig() {
+  return testConfig(R"("threads": 1, "password_hash_slots": 2, "password_cost": "interactive",
+                       "logins_per_minute": 0, "account_logins_per_minute": 0)");
+}
+
+// The status of the answer waiting on `socket`; 0 when the server closed it instead.
+int answerStatus(EdgeSocket& socket) {
+  const std::string head = socket.receive();
+  return head.rfind("HTTP/1.1 ", 0) == 0 ? std::stoi(head.substr(9, 3)) : 0;
+}
+
+// Logins sent at once on connections of their own, each with its answer once read (-1 before).
+struct LoginBurst {
+  std::vector<std::unique_ptr<EdgeSocket>> sockets;
+  std::vector<int> status;
+
+  LoginBurst(unsigned short port, int count) : status(static_cast<std::size_t>(count), -1) {
+    for (int i = 0; i < count; ++i) sockets.push_back(std::make_unique<EdgeSocket>(port));
+    for (auto& s : sockets)
+      EXPECT_TRUE(s->send(emailLoginRequest("hasher@example.com", "right password")));
+  }
+  // Reads answers as they come until `count` are in; how many of those were refused.
+  int firstAnswers(std::size_t count) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::size_t answered = 0;
+    int refused = 0;
+    while (answered < count && std::chrono::steady_clock::now() < until)
+      for (std::size_t i = 0; i < sockets.size() && answered < count; ++i)
+        if (status[i] == -1 && sockets[i]->readable(std::chrono::milliseconds(1))) {
+          status[i] = answerStatus(*sockets[i]);
+          refused += status[i] == 429;
+          ++answered;
+        }
+    return refused;
+  }
+  int unanswered() const { return static_cast<int>(std::count(status.begin(), status.end(), -1)); }
+  // Of those not yet read, how many have nothing waiting.
+  int stillHashing() const {
+    int n = 0;
+    for (std::size_t i = 0; i < sockets.size(); ++i)
+      n += status[i] == -1 && !sockets[i]->readable();
+    return n;
+  }
+  void readTheRest() {
+    for (std::size_t i = 0; i < sockets.size(); ++i)
+      if (status[i] == -1) status[i] = answerStatus(*sockets[i]);
+  }
+};
+
+TEST(HashSlotTest, OnOneIoThreadOtherCallsAreAnsweredWhileEverySlotHashes) {
+  constexpr int kPast = 4;  // logins past the slots
+  TempDir dir;
+  ServerProcess server(dir.file("db.sqlite"), oneLoopConfig());
+  HttpClient probe(server.port());
+  registerAccount(probe, "hasher@example.com");
+  const Player bystander = loginDevice(probe, "bystander");
+  // Shown when every login past the slots is refused while the two in the slots are still
+  // unanswered, and the other connection's calls are answered before them too. A round a busy
+  // machine blurs (a hash done before the last login was read) is run again.
+  bool shown = false;
+  for (int round = 0; round < 5 && !shown; ++round) {
+    LoginBurst burst(server.port(), kSlots + kPast);
+    const int refused = burst.firstAnswers(kPast);
+    EXPECT_EQ(outcome(probe.get("/healthz")), "200");
+    EXPECT_EQ(outcome(probe.post("/v1/inventory", json::object(), bystander.token)), "200");
+    shown = refused == kPast && burst.stillHashing() == kSlots;
+    burst.readTheRest();
+    for (int s : burst.status) EXPECT_TRUE(s == 200 || s == 429) << s;
+    if (shown) {
+      EXPECT_EQ(std::count(burst.status.begin(), burst.status.end(), 200), kSlots);
+    }
+  }
+  EXPECT_TRUE(shown) << "no round had the I/O thread answer while both slots hashed";
+}
+
+TEST(HashSlotTest, SigtermAnswersTheHashesInFlightThenStops) {
+  // A round counts once the login past the slots came back refused first: the other two
+  // were hashing when SIGTERM came.
+  bool shown = false;
+  for (int round = 0; round < 3 && !shown; ++round) {
+    TempDir dir;
+    ServerProcess server(dir.file("db.sqlite"), oneLoopConfig());
+    {
+      HttpClient http(server.port());
+      registerAccount(http, "hasher@example.com");
+    }
+    LoginBurst burst(server.port(), kSlots + 1);
+    shown = burst.firstAnswers(1) == 1;
+    EXPECT_EQ(server.stop(), 0);
+    burst.readTheRest();
+    if (shown) {
+      EXPECT_EQ(std::count(burst.status.begin(), burst.status.end(), 200), kSlots);
+      for (auto& s : burst.sockets) EXPECT_TRUE(s->closedByPeer(std::chrono::seconds(5)));
+    }
+  }
+  EXPECT_TRUE(shown) << "no round had both slots hashing when SIGTERM came";
 }
 
 }  // namespace

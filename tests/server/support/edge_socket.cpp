@@ -54,9 +54,13 @@ std::string EdgeSocket::receiveAll() {
   return all;
 }
 
-bool EdgeSocket::closedByPeer(std::chrono::milliseconds wait) {
+bool EdgeSocket::readable(std::chrono::milliseconds wait) {
   pollfd p{fd_, POLLIN, 0};
-  if (poll(&p, 1, static_cast<int>(wait.count())) <= 0) return false;
+  return poll(&p, 1, static_cast<int>(wait.count())) > 0;
+}
+
+bool EdgeSocket::closedByPeer(std::chrono::milliseconds wait) {
+  if (!readable(wait)) return false;
   char byte = 0;
   const ssize_t n = recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
   return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);

@@ -25,6 +25,8 @@ class EdgeSocket {
   std::string receive(std::size_t size = 65536);
   // Everything until the peer closes (or the timeout).
   std::string receiveAll();
+  // Whether bytes (or the peer's close) wait to be read, looking for up to `wait`.
+  bool readable(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
   // Whether the server has closed this connection, looking for up to `wait`.
   bool closedByPeer(std::chrono::milliseconds wait = std::chrono::milliseconds(500));
 
