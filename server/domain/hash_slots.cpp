@@ -1,6 +1,7 @@
 #include "server/domain/hash_slots.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace hilo::server {
 
@@ -45,8 +46,12 @@ bool HashPool::trySubmit(std::function<void()> work) {
     std::lock_guard lock(mutex_);
     // Threads start on first use: a backend that never hashes off its caller's thread (the
     // game's simulated one) has none.
-    if (threads_.empty())
-      for (std::size_t i = 0; i < slots_.size(); ++i) threads_.emplace_back([this] { serve(); });
+    try {
+      while (threads_.size() < slots_.size()) threads_.emplace_back([this] { serve(); });
+    } catch (const std::system_error&) {
+      // Out of threads: the ones started share the work; with none it is refused.
+      if (threads_.empty()) return false;
+    }
     jobs_.push_back({std::move(*slot), std::move(work)});
   }
   ready_.notify_one();
