@@ -1,5 +1,6 @@
 // hilo-server [--config FILE] [--listen HOST:PORT] [--db PATH | --db postgres://…] [--title FILE]
 // hilo-server admin …
+#include <malloc.h>
 #include <spdlog/spdlog.h>
 
 #include <CLI/CLI.hpp>
@@ -173,6 +174,9 @@ int serve(ServerConfig config, Backend& backend, ShiftedClock& clock) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Up to 1 MiB free at the top of a thread's heap stays there: below that, the buffers a
+  // write frees hand their pages back to the kernel and fault them in again on every call.
+  mallopt(M_TRIM_THRESHOLD, 1 << 20);
   CLI::App app{"hilo-server: the HiLo game backend"};
   Flags flags;
   app.add_option("--config", flags.configFile, "JSON config file");

@@ -105,7 +105,8 @@ void ConnectionRegistry::shutdownAll() {
 
 Connection::Connection(net::ip::tcp::socket socket, Router& router, ConnectionRegistry& registry,
                        std::chrono::seconds idleTimeout, std::atomic<std::size_t>& loopConnections)
-    : stream_(std::move(socket)),
+    : socket_(std::move(socket)),
+      timer_(socket_.get_executor()),
       router_(router),
       registry_(registry),
       idleTimeout_(idleTimeout),
@@ -113,7 +114,7 @@ Connection::Connection(net::ip::tcp::socket socket, Router& router, ConnectionRe
   loopConnections_.fetch_add(1, std::memory_order_relaxed);
   router_.metrics().openConnections.fetch_add(1, std::memory_order_relaxed);
   beast::error_code ec;
-  auto endpoint = stream_.socket().remote_endpoint(ec);
+  auto endpoint = socket_.remote_endpoint(ec);
   if (!ec) remote_ = endpoint.address().to_string();
 }
 
@@ -128,11 +129,11 @@ void Connection::start() {
   // Idle from the start: its thread may take a while to begin reading, and a connection that
   // never sends must still be the first to make room.
   registry_.idle(this);
-  net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
+  net::dispatch(socket_.get_executor(), [self = shared_from_this()] { self->read(); });
 }
 
 void Connection::shutdown() {
-  net::post(stream_.get_executor(), [self = shared_from_this()] {
+  net::post(socket_.get_executor(), [self = shared_from_this()] {
     self->stopping_ = true;
     if (!self->busy_) self->close();
   });
@@ -144,9 +145,9 @@ void Connection::read() {
   parser_.emplace();
   parser_->body_limit(kBodyLimit);
   parser_->header_limit(16 * 1024);
-  stream_.expires_after(idleTimeout_);
+  expireAfter(idleTimeout_);
   http::async_read_header(
-      stream_, buffer_, *parser_,
+      socket_, buffer_, *parser_,
       [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
 }
 
@@ -154,13 +155,28 @@ void Connection::onHeader(beast::error_code ec) {
   if (ec) return onRead(ec);
   registry_.busy(this);
   auto readBody = [self = shared_from_this()] {
-    http::async_read(self->stream_, self->buffer_, *self->parser_,
+    http::async_read(self->socket_, self->buffer_, *self->parser_,
                      [self](beast::error_code e, std::size_t) { self->onRead(e); });
   };
   // libcurl and others wait for this before sending a larger body.
-  if (!beast::iequals(parser_->get()[http::field::expect], "100-continue")) return readBody();
+  if (!beast::iequals(parser_->get()[http::field::expect], "100-continue")) {
+    // A small request's body usually came with its header: parsed here, without a trip
+    // through the event loop.
+    parser_->eager(true);
+    while (!parser_->is_done() && buffer_.size() != 0) {
+      const auto used = parser_->put(buffer_.data(), ec);
+      buffer_.consume(used);
+      if (ec == http::error::need_more) {
+        ec = {};
+        break;
+      }
+      if (ec) return onRead(ec);
+    }
+    if (parser_->is_done()) return onRead(ec);
+    return readBody();
+  }
   static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-  net::async_write(stream_, net::buffer(kContinue),
+  net::async_write(socket_, net::buffer(kContinue),
                    [self = shared_from_this(), readBody](beast::error_code e, std::size_t) {
                      if (e) return self->close();
                      readBody();
@@ -170,7 +186,7 @@ void Connection::onHeader(beast::error_code ec) {
 void Connection::onRead(beast::error_code ec) {
   // Shutdown closed this idle connection after the request arrived but before this
   // ran: the request was never started, and must not be, as its answer cannot be sent.
-  if (stopping_) return close();
+  if (stopping_ || !socket_.is_open()) return close();
   if (ec == http::error::end_of_stream || ec == net::error::operation_aborted ||
       ec == beast::error::timeout || ec == net::error::connection_reset || ec == net::error::eof)
     return close();
@@ -232,7 +248,7 @@ HttpResponse Connection::answer(const HttpRequest& request) {
 void Connection::handOff(HashPool& pool, HttpRequest request, bool keepAlive) {
   // The loop stays alive until the answer is back on it, even once shutdown let it go.
   auto work = [self = shared_from_this(), request = std::move(request), keepAlive, id = requestId_,
-               loop = net::make_work_guard(stream_.get_executor())]() mutable {
+               loop = net::make_work_guard(socket_.get_executor())]() mutable {
     const RequestIdScope scope(id);
     HttpResponse response = self->answer(request);
     // The connection moves along, so its last owner lets it go on its own thread.
@@ -280,8 +296,8 @@ void Connection::write(Message& message, const HttpResponse& response, bool keep
   for (const auto& [name, value] : response.headers) message.set(name, value);
   message.keep_alive(keepAlive);
   message.prepare_payload();
-  stream_.expires_after(kWriteTimeout);
-  http::async_write(stream_, message,
+  expireAfter(kWriteTimeout);
+  http::async_write(socket_, message,
                     [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
                       self->onWrite(keepAlive, ec);
                     });
@@ -298,9 +314,9 @@ void Connection::onWrite(bool keepAlive, beast::error_code ec) {
 
 void Connection::lingeringClose() {
   beast::error_code ignored;
-  stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ignored);
-  stream_.expires_after(kLingerTimeout);
-  stream_.async_read_some(net::buffer(drain_),
+  socket_.shutdown(net::ip::tcp::socket::shutdown_send, ignored);
+  expireAfter(kLingerTimeout);
+  socket_.async_read_some(net::buffer(drain_),
                           [self = shared_from_this()](beast::error_code ec, std::size_t) {
                             if (ec) return self->close();
                             self->lingeringClose();
@@ -309,8 +325,34 @@ void Connection::lingeringClose() {
 
 void Connection::close() {
   beast::error_code ignored;
-  stream_.socket().shutdown(net::ip::tcp::socket::shutdown_both, ignored);
-  stream_.socket().close(ignored);
+  socket_.shutdown(net::ip::tcp::socket::shutdown_both, ignored);
+  socket_.close(ignored);
+  timer_.cancel();
+}
+
+void Connection::expireAfter(std::chrono::steady_clock::duration after) {
+  deadline_ = std::chrono::steady_clock::now() + after;
+  if (!armed_ || deadline_ < armedFor_) arm(deadline_);
+}
+
+void Connection::arm(std::chrono::steady_clock::time_point at) {
+  armed_ = true;
+  armedFor_ = at;
+  timer_.expires_at(at);
+  // Weak: a wait must not keep a finished connection alive for a whole timeout.
+  timer_.async_wait([weak = weak_from_this()](beast::error_code ec) {
+    if (auto self = weak.lock()) self->onTimer(ec);
+  });
+}
+
+void Connection::onTimer(beast::error_code ec) {
+  if (ec == net::error::operation_aborted) return;  // re-armed or closed meanwhile
+  armed_ = false;
+  if (!socket_.is_open()) return;
+  if (std::chrono::steady_clock::now() < deadline_) return arm(deadline_);
+  // Whatever waits on the socket ends with operation_aborted and closes the connection.
+  beast::error_code ignored;
+  socket_.close(ignored);
 }
 
 }  // namespace hilo::server

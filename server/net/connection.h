@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
@@ -79,8 +80,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // instead of a reset.
   void lingeringClose();
   void close();
+  // Ends whatever waits on the socket once `after` has passed. The timer is re-armed only
+  // when the new deadline comes before the one it is set for; otherwise it fires at that
+  // one and sets itself for the rest, so a request costs no timer call.
+  void expireAfter(std::chrono::steady_clock::duration after);
+  void arm(std::chrono::steady_clock::time_point at);
+  void onTimer(boost::beast::error_code ec);
 
-  boost::beast::tcp_stream stream_;
+  boost::asio::ip::tcp::socket socket_;
+  boost::asio::steady_timer timer_;
+  std::chrono::steady_clock::time_point deadline_;
+  std::chrono::steady_clock::time_point armedFor_;
+  bool armed_ = false;
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
   boost::beast::http::response<boost::beast::http::string_body> response_;
