@@ -102,10 +102,11 @@ void httpAdd(benchmark::State& state, const std::string& kind) {
   std::vector<std::unique_ptr<HttpClient>> clients;
   for (int c = 0; c < connections; ++c)
     clients.push_back(std::make_unique<HttpClient>(server.port(), false));
+  const std::string body = R"({"code":"CO","amount":1})";
   for (auto _ : state) {
     auto f = hilo::bench::measure(connections, kSeconds, [&](int c) {
       const auto i = static_cast<std::size_t>(c);
-      auto r = clients[i]->post("/v1/currency/add", {{"code", "CO"}, {"amount", 1}}, tokens[i]);
+      auto r = clients[i]->request("POST", "/v1/currency/add", body, tokens[i]);
       if (r.status != 200) std::abort();
     });
     keep(state, kind + "/" + std::to_string(connections), f);

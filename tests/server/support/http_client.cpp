@@ -54,7 +54,7 @@ Reply HttpClient::readReply() {
   }
   auto& res = parser.get();
   reply.status = static_cast<int>(res.result_int());
-  reply.body = res.body();
+  reply.body = std::move(res.body());
   for (const auto& field : res) {
     std::string name(field.name_string());
     for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -68,22 +68,23 @@ Reply HttpClient::readReply() {
 Reply HttpClient::request(const std::string& method, const std::string& target,
                           const std::string& body, const std::string& token,
                           const std::string& contentType, const std::string& idempotencyKey) {
+  // The request's bytes, built in one reused buffer and sent with one call.
+  out_.clear();
+  out_.append(method).append(" ").append(target).append(" HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+  if (!token.empty()) out_.append("Authorization: Bearer ").append(token).append("\r\n");
+  if (!idempotencyKey.empty())
+    out_.append("Idempotency-Key: ").append(idempotencyKey).append("\r\n");
+  if (!body.empty() || method == "POST") {
+    out_.append("Content-Type: ").append(contentType).append("\r\n");
+    out_.append("Content-Length: ").append(std::to_string(body.size())).append("\r\n");
+  }
+  out_.append("\r\n").append(body);
   // One retry covers a keep-alive connection the server closed while idle.
   for (int attempt = 0; attempt < 2; ++attempt) {
     const bool reused = stream_ != nullptr && retryIdle_;
     if (!connect()) return {};
-    http::request<http::string_body> req{http::string_to_verb(method), target, 11};
-    req.set(http::field::host, "127.0.0.1");
-    if (!token.empty()) req.set(http::field::authorization, "Bearer " + token);
-    if (!idempotencyKey.empty()) req.set("Idempotency-Key", idempotencyKey);
-    if (!body.empty() || method == "POST") {
-      req.set(http::field::content_type, contentType);
-      req.body() = body;
-    }
-    req.keep_alive(true);
-    req.prepare_payload();
     beast::error_code ec;
-    http::write(*stream_, req, ec);
+    net::write(stream_->socket(), net::buffer(out_), ec);
     if (ec) {
       stream_.reset();
       if (reused) continue;

@@ -50,6 +50,7 @@ class HttpClient {
   boost::asio::io_context io_;
   std::unique_ptr<boost::beast::tcp_stream> stream_;
   boost::beast::flat_buffer buffer_;
+  std::string out_;
 };
 
 }  // namespace hilo::server::test
