@@ -116,6 +116,8 @@ Connection::Connection(net::ip::tcp::socket socket, Router& router, ConnectionRe
   beast::error_code ec;
   auto endpoint = socket_.remote_endpoint(ec);
   if (!ec) remote_ = endpoint.address().to_string();
+  // Writes are tried at once and finished by the event loop when the socket is full.
+  socket_.non_blocking(true, ec);
 }
 
 Connection::~Connection() {
@@ -279,15 +281,16 @@ void Connection::respond(HttpResponse response, bool keepAlive) {
     sharedBody_ = std::move(response.sharedBody);
     sharedResponse_ = {};
     sharedResponse_.body() = {sharedBody_->data(), sharedBody_->size()};
-    return write(sharedResponse_, response, keepAlive);
+    return write(sharedResponse_, sharedSerializer_, response, keepAlive);
   }
   response_ = {};
   response_.body() = std::move(response.body);
-  write(response_, response, keepAlive);
+  write(response_, serializer_, response, keepAlive);
 }
 
-template <typename Message>
-void Connection::write(Message& message, const HttpResponse& response, bool keepAlive) {
+template <typename Message, typename Serializer>
+void Connection::write(Message& message, std::optional<Serializer>& serializer,
+                       const HttpResponse& response, bool keepAlive) {
   message.version(11);
   message.result(static_cast<http::status>(response.status));
   message.set(http::field::server, "hilo-server");
@@ -296,15 +299,23 @@ void Connection::write(Message& message, const HttpResponse& response, bool keep
   for (const auto& [name, value] : response.headers) message.set(name, value);
   message.keep_alive(keepAlive);
   message.prepare_payload();
+  auto& sr = serializer.emplace(message);
+  // An answer the socket takes whole goes out here, without a trip through the event loop;
+  // the rest of a larger one waits for the reader.
+  beast::error_code ec;
+  while (!sr.is_done() && !ec) http::write_some(socket_, sr, ec);
+  if (sr.is_done() || ec != net::error::would_block) return onWrite(keepAlive, ec);
   expireAfter(kWriteTimeout);
-  http::async_write(socket_, message,
-                    [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
-                      self->onWrite(keepAlive, ec);
+  http::async_write(socket_, sr,
+                    [self = shared_from_this(), keepAlive](beast::error_code e, std::size_t) {
+                      self->onWrite(keepAlive, e);
                     });
 }
 
 void Connection::onWrite(bool keepAlive, beast::error_code ec) {
   busy_ = false;
+  serializer_.reset();
+  sharedSerializer_.reset();
   sharedBody_.reset();
   if (ec) return close();
   // A plain close here could reset the connection and lose the answer just sent.

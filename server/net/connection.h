@@ -73,8 +73,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // pool answers RateLimited at once.
   void handOff(HashPool& pool, HttpRequest request, bool keepAlive);
   void respond(HttpResponse response, bool keepAlive);
-  template <typename Message>
-  void write(Message& message, const HttpResponse& response, bool keepAlive);
+  template <typename Message, typename Serializer>
+  void write(Message& message, std::optional<Serializer>& serializer, const HttpResponse& response,
+             bool keepAlive);
   void onWrite(bool keepAlive, boost::beast::error_code ec);
   // Half-closes and drains what the client still sends, so it reads our answer
   // instead of a reset.
@@ -98,6 +99,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // An answer whose body is shared (HttpResponse::sharedBody), written without a copy.
   boost::beast::http::response<boost::beast::http::span_body<const char>> sharedResponse_;
   std::shared_ptr<const std::string> sharedBody_;
+  std::optional<boost::beast::http::response_serializer<boost::beast::http::string_body>>
+      serializer_;
+  std::optional<boost::beast::http::response_serializer<boost::beast::http::span_body<const char>>>
+      sharedSerializer_;
   std::array<char, 4096> drain_{};
   Router& router_;
   ConnectionRegistry& registry_;
