@@ -88,6 +88,25 @@ SqliteStatement SqliteConnection::prepare(const char* sql) {
   return SqliteStatement(*this, it->second);
 }
 
+void SqliteConnection::onCommit(std::function<void(int frames)> hook) {
+  commitHook_ = std::move(hook);
+  sqlite3_wal_hook(
+      db_,
+      [](void* self, sqlite3*, const char*, int frames) {
+        try {
+          static_cast<SqliteConnection*>(self)->commitHook_(frames);
+        } catch (...) {
+          // The commit stands; a checkpoint missed now is made up by the next.
+        }
+        return SQLITE_OK;
+      },
+      this);
+}
+
+void SqliteConnection::checkpoint() {
+  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
 void SqliteConnection::fault(const char* what) const {
   throw StoreFault(std::string("sqlite ") + what + ": " + sqlite3_errmsg(db_));
 }

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -56,10 +57,17 @@ class SqliteConnection {
   bool inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
   SqliteStatement prepare(const char* sql);
   [[noreturn]] void fault(const char* what) const;
+  // Runs after each commit with the frames in the write-ahead log, in place of SQLite's own
+  // checkpoint after a commit.
+  void onCommit(std::function<void(int frames)> hook);
+  // Copies what it can of the log into the file, waiting for no reader or writer; a
+  // checkpoint that cannot finish leaves the rest for the next.
+  void checkpoint();
 
  private:
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
+  std::function<void(int)> commitHook_;
 };
 
 }  // namespace hilo::server

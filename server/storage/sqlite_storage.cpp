@@ -208,6 +208,12 @@ SqliteStorage::SqliteStorage(const std::string& path, SqliteOptions options) {
   auto writer = std::make_unique<SqliteConnection>(path, options.fullSync);
   writer->exec(kSchema);
   writer->exec(kSessionSchema);
+  // Each write's savepoint journal in small blocks in memory. By default it sits in one
+  // 64 KiB block that every release freed, and the allocator handed those pages back to the
+  // system each time: a TLB flush on every core the server runs on.
+  writer->exec("PRAGMA temp_store=MEMORY");
+  checkpointer_ = std::make_unique<SqliteCheckpointer>(path, options.fullSync);
+  checkpointer_->watch(*writer);
   writer_ = std::make_unique<SqliteWriter>(std::move(writer), options.groupCommit);
   readers_ = std::make_unique<ConnectionPool<SqliteConnection>>(
       options.readers, [&] { return std::make_unique<SqliteConnection>(path, options.fullSync); });

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "server/storage/connection_pool.h"
+#include "server/storage/sqlite_checkpointer.h"
 #include "server/storage/sqlite_connection.h"
 #include "server/storage/sqlite_writer.h"
 #include "server/storage/storage.h"
@@ -94,6 +95,7 @@ class SqliteStorage final : public Storage {
     });
   }
 
+  std::unique_ptr<SqliteCheckpointer> checkpointer_;  // outlives the writer it watches
   std::unique_ptr<SqliteWriter> writer_;
   std::unique_ptr<ConnectionPool<SqliteConnection>> readers_;
 };

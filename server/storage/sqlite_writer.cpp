@@ -1,5 +1,7 @@
 #include "server/storage/sqlite_writer.h"
 
+#include <pthread.h>
+
 #include "server/storage/store_fault.h"
 
 namespace hilo::server {
@@ -9,9 +11,14 @@ namespace {
 // Enough to pass the fsync's cost over many calls, few enough that no caller waits long.
 constexpr std::size_t kMaxBatch = 512;
 
+// Prepared once: these run for every batch.
+void step(SqliteConnection& c, const char* sql) {
+  c.prepare(sql).step();
+}
+
 void tryExec(SqliteConnection& c, const char* sql) {
   try {
-    c.exec(sql);
+    step(c, sql);
   } catch (const StoreFault&) {
     // The connection rolled back on its own.
   }
@@ -20,7 +27,39 @@ void tryExec(SqliteConnection& c, const char* sql) {
 }  // namespace
 
 SqliteWriter::SqliteWriter(std::unique_ptr<SqliteConnection> connection, bool grouped)
-    : c_(std::move(connection)), grouped_(grouped) {}
+    : c_(std::move(connection)), grouped_(grouped) {
+  if (!grouped_) return;
+  answerer_ = std::thread([this] { answererLoop(); });
+  writer_ = std::thread([this] { writerLoop(); });
+}
+
+SqliteWriter::~SqliteWriter() {
+  if (!writer_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  work_.notify_one();
+  writer_.join();
+  {
+    std::lock_guard lock(answerMutex_);
+    answererStopping_ = true;
+  }
+  answerWork_.notify_one();
+  answerer_.join();
+}
+
+void SqliteWriter::Job::await() {
+  std::unique_lock lock(m);
+  cv.wait(lock, [this] { return answered; });
+}
+
+// Notified under the lock: the waiter may return and free the job as soon as it sees it.
+void SqliteWriter::Job::answer() {
+  std::lock_guard lock(m);
+  answered = true;
+  cv.notify_one();
+}
 
 void SqliteWriter::run(const Body& body) {
   if (!grouped_) return runAlone(body);
@@ -31,13 +70,22 @@ void SqliteWriter::run(const Body& body) {
     queue_.push_back(&job);
     if (!leading_) leading_ = leader = true;
   }
-  // Woken either finished or made the next leader; a leader's own job runs in its batch.
-  while (!leader) {
-    job.wake.acquire();
-    if (job.finished) break;
-    leader = job.lead;
+  if (!leader) {
+    job.await();
+  } else {
+    // The queue was empty (leadership is only given up on an empty queue), so this job is
+    // first and its batch runs it.
+    leadOnce(&job);
+    bool handOver = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (queue_.empty())
+        leading_ = false;
+      else
+        handOver = writerTurn_ = true;
+    }
+    if (handOver) work_.notify_one();
   }
-  if (leader) lead();
   if (job.failure) std::rethrow_exception(job.failure);
 }
 
@@ -46,39 +94,73 @@ std::size_t SqliteWriter::waiting() {
   return queue_.size();
 }
 
-// The leader's job is first in the queue, so it always runs in this batch.
-void SqliteWriter::lead() {
+bool SqliteWriter::leadOnce(const Job* self) {
   std::deque<Job*> batch;
   {
     std::lock_guard lock(mutex_);
+    if (queue_.empty()) {
+      leading_ = false;
+      return false;
+    }
     while (!queue_.empty() && batch.size() < kMaxBatch) {
       batch.push_back(queue_.front());
       queue_.pop_front();
     }
   }
-  Job* self = batch.front();
-  std::vector<Job*> ran(batch.begin(), batch.end());
-  runBatch(batch);
-  ran.resize(ran.size() - batch.size());  // what is left never ran
-  Job* next = nullptr;
-  {
+  std::vector<Job*> ran;
+  ran.reserve(batch.size());
+  runBatch(batch, ran);
+  if (!batch.empty()) {
+    // What never ran goes first into the next transaction.
     std::lock_guard lock(mutex_);
     queue_.insert(queue_.begin(), batch.begin(), batch.end());
-    if (queue_.empty()) {
-      leading_ = false;
-    } else {
-      next = queue_.front();
-      next->lead = true;
+  }
+  bool others = false;
+  {
+    std::lock_guard lock(answerMutex_);
+    for (Job* job : ran)
+      if (job != self) {
+        toAnswer_.push_back(job);
+        others = true;
+      }
+  }
+  if (others) answerWork_.notify_one();
+  return true;
+}
+
+void SqliteWriter::answererLoop() {
+  pthread_setname_np(pthread_self(), "sqlite-answer");
+  std::vector<Job*> answering;
+  for (;;) {
+    {
+      std::unique_lock lock(answerMutex_);
+      answerWork_.wait(lock, [this] { return !toAnswer_.empty() || answererStopping_; });
+      if (toAnswer_.empty()) return;
+      answering.swap(toAnswer_);
+    }
+    for (Job* job : answering) job->answer();
+    answering.clear();
+  }
+}
+
+// Holds leadership from a caller's hand-over until the queue is empty.
+void SqliteWriter::writerLoop() {
+  pthread_setname_np(pthread_self(), "sqlite-writer");
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      work_.wait(lock, [this] { return writerTurn_ || stopping_; });
+      if (!writerTurn_) return;
+      writerTurn_ = false;
+    }
+    while (leadOnce(nullptr)) {
     }
   }
-  for (Job* job : ran)
-    if (job != self) job->wake.release();
-  if (next != nullptr) next->wake.release();
 }
 
 void SqliteWriter::runAlone(const Body& body) {
   std::lock_guard lock(mutex_);
-  c_->exec("BEGIN IMMEDIATE");
+  step(*c_, "BEGIN IMMEDIATE");
   bool keep = false;
   try {
     keep = body(*c_);
@@ -88,7 +170,7 @@ void SqliteWriter::runAlone(const Body& body) {
   }
   if (!keep) return tryExec(*c_, "ROLLBACK");
   try {
-    c_->exec("COMMIT");
+    step(*c_, "COMMIT");
   } catch (const StoreFault&) {
     tryExec(*c_, "ROLLBACK");
     throw;
@@ -97,38 +179,38 @@ void SqliteWriter::runAlone(const Body& body) {
 }
 
 // A batch of one needs no savepoint: its transaction is undone whole when it fails.
-void SqliteWriter::runOnly(std::deque<Job*>& batch) {
-  Job* job = batch.front();
-  batch.pop_front();
+void SqliteWriter::runOnly(Job& job) {
   try {
-    c_->exec("BEGIN IMMEDIATE");
+    step(*c_, "BEGIN IMMEDIATE");
     bool keep = false;
     try {
-      keep = (*job->body)(*c_);
+      keep = (*job.body)(*c_);
     } catch (...) {
-      job->failure = std::current_exception();
+      job.failure = std::current_exception();
     }
     if (keep) {
-      c_->exec("COMMIT");
+      step(*c_, "COMMIT");
       storeFaulted().store(false, std::memory_order_relaxed);
     }
   } catch (...) {
-    if (!job->failure) job->failure = std::current_exception();
+    if (!job.failure) job.failure = std::current_exception();
   }
   if (c_->inTransaction()) tryExec(*c_, "ROLLBACK");
-  job->finished = true;
 }
 
-// Runs what it can of `batch` in one transaction and answers those; a write that leaves the
-// transaction broken fails with everything before it, and those after it stay in `batch`
-// for the next transaction (they never ran).
-void SqliteWriter::runBatch(std::deque<Job*>& batch) {
-  if (batch.size() == 1) return runOnly(batch);
-  std::vector<Job*> ran;
-  ran.reserve(batch.size());
+// Runs what it can of `batch` in one transaction and moves those to `ran`; a write that
+// leaves the transaction broken fails with everything before it, and those after it stay in
+// `batch` for the next transaction (they never ran).
+void SqliteWriter::runBatch(std::deque<Job*>& batch, std::vector<Job*>& ran) {
+  if (batch.size() == 1) {
+    Job* only = batch.front();
+    batch.clear();
+    ran.push_back(only);
+    return runOnly(*only);
+  }
   std::exception_ptr batchFailure;
   try {
-    c_->exec("BEGIN IMMEDIATE");
+    step(*c_, "BEGIN IMMEDIATE");
   } catch (...) {
     batchFailure = std::current_exception();
   }
@@ -137,15 +219,15 @@ void SqliteWriter::runBatch(std::deque<Job*>& batch) {
     batch.pop_front();
     ran.push_back(job);
     try {
-      c_->prepare("SAVEPOINT call").step();
+      step(*c_, "SAVEPOINT call");
       bool keep = false;
       try {
         keep = (*job->body)(*c_);
       } catch (...) {
         job->failure = std::current_exception();
       }
-      if (!keep) c_->prepare("ROLLBACK TO call").step();
-      c_->prepare("RELEASE call").step();
+      if (!keep) step(*c_, "ROLLBACK TO call");
+      step(*c_, "RELEASE call");
     } catch (...) {
       // The savepoint itself failed: the transaction may be gone with every write in it.
       batchFailure = job->failure ? job->failure : std::current_exception();
@@ -156,7 +238,7 @@ void SqliteWriter::runBatch(std::deque<Job*>& batch) {
   }
   if (!batchFailure) {
     try {
-      c_->exec("COMMIT");
+      step(*c_, "COMMIT");
       storeFaulted().store(false, std::memory_order_relaxed);
     } catch (...) {
       batchFailure = std::current_exception();
@@ -172,7 +254,6 @@ void SqliteWriter::runBatch(std::deque<Job*>& batch) {
     }
     for (Job* job : ran) job->failure = batchFailure;
   }
-  for (Job* job : ran) job->finished = true;
 }
 
 }  // namespace hilo::server

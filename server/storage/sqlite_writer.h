@@ -1,31 +1,35 @@
 // The one connection that writes a SQLite file, with group commit.
 #pragma once
 
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <semaphore>
+#include <thread>
+#include <vector>
 
 #include "server/storage/sqlite_connection.h"
 
 namespace hilo::server {
 
-// Runs write transactions on the file's one writing connection. Grouped, the caller that
-// finds no transaction running leads one: it takes every write waiting (its own first) and
-// runs them one after another in a single transaction, each in a savepoint of its own, so a
+// Runs write transactions on the file's one writing connection. Grouped, writes that wait
+// share a transaction: they run one after another, each in a savepoint of its own, so a
 // write that fails is undone alone and its batch-mates keep theirs; one COMMIT (one fsync
 // under synchronous=FULL) then makes the whole batch durable, and only after it does any of
-// its callers return. Writes that arrived meanwhile are led by the first of their callers.
-// A lone write thus runs on its caller's thread with no hand-off. Ungrouped, each write is
-// its own transaction, behind a mutex.
+// its callers return. A caller that finds the connection idle runs its write itself, on its
+// own thread with no hand-off; writes that arrive meanwhile are left to the writer's thread,
+// which runs batch after batch while any wait, so under load no batch waits for a sleeping
+// thread to wake before it starts; a third thread wakes the callers of a committed batch
+// while the next one runs. Ungrouped, each write is its own transaction, behind a mutex.
 class SqliteWriter {
  public:
   // The body writes through the connection and answers whether to keep what it wrote.
   using Body = std::function<bool(SqliteConnection&)>;
 
   SqliteWriter(std::unique_ptr<SqliteConnection> connection, bool grouped);
+  ~SqliteWriter();
   SqliteWriter(const SqliteWriter&) = delete;
   SqliteWriter& operator=(const SqliteWriter&) = delete;
 
@@ -38,25 +42,42 @@ class SqliteWriter {
  private:
   struct Job {
     explicit Job(const Body& b) : body(&b) {}
+    // Blocks without spinning: a spinning waiter takes the core the writer needs.
+    void await();
+    void answer();
+
     const Body* body;
-    std::exception_ptr failure;
-    // Both written before `wake` is released.
-    bool finished = false;
-    bool lead = false;
-    std::binary_semaphore wake{0};
+    std::exception_ptr failure;  // written before answer()
+    std::mutex m;
+    std::condition_variable cv;
+    bool answered = false;
   };
 
-  void lead();
-  // Runs what it can of the batch in one transaction; marks those jobs finished.
-  void runBatch(std::deque<Job*>& batch);
-  void runOnly(std::deque<Job*>& batch);
+  // Takes a batch, runs it and answers its callers, except `self` (the caller leading).
+  // False when the queue was empty: leadership is then given up.
+  bool leadOnce(const Job* self);
+  void writerLoop();
+  void answererLoop();
+  // Runs what it can of the batch in one transaction; moves those jobs to `ran`.
+  void runBatch(std::deque<Job*>& batch, std::vector<Job*>& ran);
+  void runOnly(Job& job);
   void runAlone(const Body& body);
 
   std::unique_ptr<SqliteConnection> c_;
   bool grouped_;
   std::mutex mutex_;  // ungrouped: the transaction; grouped: the queue and leadership
   std::deque<Job*> queue_;
-  bool leading_ = false;  // one leader at a time owns the connection
+  bool leading_ = false;     // one leader at a time owns the connection
+  bool writerTurn_ = false;  // leadership handed to the writer's thread
+  bool stopping_ = false;
+  std::condition_variable work_;
+  std::thread writer_;
+  // Committed jobs whose callers are still to be woken.
+  std::mutex answerMutex_;
+  std::vector<Job*> toAnswer_;
+  bool answererStopping_ = false;
+  std::condition_variable answerWork_;
+  std::thread answerer_;
 };
 
 }  // namespace hilo::server

@@ -131,5 +131,29 @@ TEST_F(SqliteWriterTest, AWriteThatLosesTheTransactionFailsEveryoneInItAndNoOneE
   EXPECT_EQ(rowsIn(dir_.file("w.db")).count(9), 1u);
 }
 
+TEST_F(SqliteWriterTest, EveryCallerReturnsWithItsWriteCommittedAndNoneIsLost) {
+  constexpr int kThreads = 16;
+  constexpr int kEach = 40;
+  std::atomic<int> unseen = 0;
+  std::vector<std::thread> callers;
+  for (int t = 0; t < kThreads; ++t)
+    callers.emplace_back([&, t] {
+      SqliteConnection reader(dir_.file("w.db"), true);
+      for (int i = 0; i < kEach; ++i) {
+        const std::int64_t x = 1 + t * kEach + i;
+        writer_->run([&](SqliteConnection& c) {
+          insert(c, x);
+          return true;
+        });
+        // Another connection sees a write only once its commit is synced.
+        auto s = reader.prepare("SELECT 1 FROM t WHERE x = ?1");
+        if (!s.bind(1, x).step()) ++unseen;
+      }
+    });
+  for (auto& t : callers) t.join();
+  EXPECT_EQ(unseen, 0);
+  EXPECT_EQ(rowsIn(dir_.file("w.db")).size(), std::size_t{kThreads * kEach});
+}
+
 }  // namespace
 }  // namespace hilo::server::test

@@ -1,0 +1,52 @@
+// Copies a SQLite file's write-ahead log back into the file beside the writer.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "server/storage/sqlite_connection.h"
+
+namespace hilo::server {
+
+// Checkpoints on a connection and thread of its own, so that a commit does not wait while a
+// thousand pages are copied and the file is synced. The writer's connection reports the
+// log's length after each commit. A checkpoint beside a busy writer never leaves the log all
+// copied when a commit begins, and only then does SQLite start the log over; so past
+// kLimit frames the writer, after a commit, copies the few frames left itself, once no
+// checkpoint runs beside it.
+class SqliteCheckpointer {
+ public:
+  // Frames written between checkpoints (SQLite's own default).
+  static constexpr int kEvery = 1000;
+  static constexpr int kLimit = 4 * kEvery;
+
+  SqliteCheckpointer(const std::string& path, bool fullSync);
+  ~SqliteCheckpointer();
+  SqliteCheckpointer(const SqliteCheckpointer&) = delete;
+  SqliteCheckpointer& operator=(const SqliteCheckpointer&) = delete;
+
+  // Takes over the writer's checkpoints; the writer must go before this does.
+  void watch(SqliteConnection& writer);
+  // Checkpoints run on this one's thread so far.
+  std::int64_t passes();
+
+ private:
+  void committed(SqliteConnection& writer, int frames);
+  void loop();
+
+  SqliteConnection c_;
+  int requestedAt_ = 0;  // writer's thread only
+  int copiedAt_ = 0;     // writer's thread only
+  std::mutex mutex_;
+  std::condition_variable wanted_;
+  bool pending_ = false;
+  bool copying_ = false;  // a checkpoint runs, on either thread
+  bool stopping_ = false;
+  std::int64_t passes_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace hilo::server
