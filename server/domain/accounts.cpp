@@ -69,6 +69,14 @@ Result<LoginAnswer> Accounts::loginWithEmail(const std::string& titleId, const s
   if (!title) return title.error();
   const std::string address = normaliseEmail(email);
   if (!isPlausibleEmail(address)) return fail(ErrorCode::InvalidRequest, "email is not valid");
+  auto account = passwordAccount(titleId, address, password);
+  if (!account) return account.error();
+  return openFor(*account, false);
+}
+
+Result<AccountRecord> Accounts::passwordAccount(const std::string& titleId,
+                                                const std::string& address,
+                                                const std::string& password) {
   auto slot = hashSlot();
   if (!slot) return slot.error();
   auto found = storage_.findAccountByEmail(titleId, address);
@@ -79,7 +87,7 @@ Result<LoginAnswer> Accounts::loginWithEmail(const std::string& titleId, const s
   }
   if (!verifyPassword(password, (*found)->passwordHash))
     return fail(ErrorCode::InvalidCredentials, "wrong e-mail address or password");
-  return openFor(**found, false);
+  return std::move(**found);
 }
 
 Result<LoginAnswer> Accounts::registerUser(const RegisterRequest& request) {

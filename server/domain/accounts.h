@@ -20,7 +20,8 @@ class Accounts {
                                      const std::string& password);
   Result<LoginAnswer> registerUser(const RegisterRequest& request);
   // The threads e-mail logins and registrations are best run on: called there, they hash
-  // under the slot their work holds; called elsewhere, they take one of the same slots.
+  // under the slot their work was taken with and give it back right after the hash; called
+  // elsewhere, they take one of the same slots.
   HashPool& hashPool() { return pool_; }
 
  private:
@@ -28,6 +29,9 @@ class Accounts {
   AccountRecord newAccount(const Title& title) const;
   Result<LoginAnswer> openFor(const AccountRecord& account, bool created);
   Result<HashSlots::Slot> hashSlot();
+  // The account the e-mail address names when the password is its own, checked under a slot.
+  Result<AccountRecord> passwordAccount(const std::string& title, const std::string& address,
+                                        const std::string& password);
 
   Storage& storage_;
   const TitleRegistry& titles_;

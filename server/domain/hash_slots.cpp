@@ -7,7 +7,11 @@ namespace hilo::server {
 
 namespace {
 
+constexpr std::size_t kThreadsPerSlot = 2;
+
+// On a hashing thread: its pool and the slot of the work it runs, until the work takes it.
 thread_local const HashPool* hashingFor = nullptr;
+thread_local std::optional<HashSlots::Slot>* heldHere = nullptr;
 
 }  // namespace
 
@@ -47,7 +51,8 @@ bool HashPool::trySubmit(std::function<void()> work) {
     // Threads start on first use: a backend that never hashes off its caller's thread (the
     // game's simulated one) has none.
     try {
-      while (threads_.size() < slots_.size()) threads_.emplace_back([this] { serve(); });
+      while (threads_.size() < kThreadsPerSlot * slots_.size())
+        threads_.emplace_back([this] { serve(); });
     } catch (const std::system_error&) {
       // Out of threads: the ones started share the work; with none it is refused.
       if (threads_.empty()) return false;
@@ -59,7 +64,11 @@ bool HashPool::trySubmit(std::function<void()> work) {
 }
 
 std::optional<HashSlots::Slot> HashPool::slotHere() {
-  if (hashingFor == this) return HashSlots::Slot();
+  if (hashingFor == this && heldHere != nullptr && heldHere->has_value()) {
+    std::optional<HashSlots::Slot> held(std::move(**heldHere));
+    heldHere->reset();
+    return held;
+  }
   return slots_.tryTake();
 }
 
@@ -72,8 +81,11 @@ void HashPool::serve() {
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
     lock.unlock();
+    heldHere = &job.slot;
     job.work();
-    // The work's captures go before its slot: a new job finds their memory given back.
+    heldHere = nullptr;
+    // The work's captures go before its slot, if it kept it: a new job finds their memory
+    // given back.
     job.work = nullptr;
   }
 }

@@ -50,9 +50,11 @@ class HashSlots {
 // What a caller past every slot is told.
 Error allSlotsHashing();
 
-// One thread per slot, so work that needs a hash leaves the thread that received it: an
-// event loop serving other connections is never held up by one. Work is taken only with a
-// free slot, so it starts at once and never queues.
+// Threads for work that hashes a password, so it leaves the thread that received it: an
+// event loop serving other connections is never held up by a hash. Work is taken only with a
+// free slot, so it never waits behind a hash. Its slot goes back as soon as its hash is done
+// (slotHere), so the storage calls after it overlap the next hash: there are twice as many
+// threads as slots, though never more hashes at once than slots.
 class HashPool {
  public:
   explicit HashPool(std::size_t slots);
@@ -62,15 +64,16 @@ class HashPool {
   HashPool& operator=(const HashPool&) = delete;
 
   // Runs `work` on a hashing thread under a slot; false, at once, when every slot hashes.
+  // `work` must not throw.
   bool trySubmit(std::function<void()> work);
-  // A slot for a hash on the calling thread: an empty one on a hashing thread, whose work
-  // holds its slot already.
+  // A slot for a hash on the calling thread: on a hashing thread, the one its work was taken
+  // with (once); elsewhere, or for a second hash, a free one.
   std::optional<HashSlots::Slot> slotHere();
   std::size_t size() const { return slots_.size(); }
 
  private:
   struct Job {
-    HashSlots::Slot slot;
+    std::optional<HashSlots::Slot> slot;
     std::function<void()> work;
   };
   void serve();

@@ -10,6 +10,7 @@
 #include <future>
 #include <thread>
 
+#include "server/domain/hash_slots.h"
 #include "tests/server/support/edge_socket.h"
 #include "tests/server/support/protocol_client.h"
 #include "tests/server/support/shared_servers.h"
@@ -179,6 +180,37 @@ TEST(HashSlotTest, PastItsSlotsALoginIsRefusedAtOnceAndOtherCallsGoOn) {
   EXPECT_GT(refused, 0);
   EXPECT_GT(passed, 0);
   EXPECT_GT(healthy, 0);
+}
+
+TEST(HashPoolTest, AFullPoolRefusesAtOnceAndWorkPastItsHashLetsTheNextIn) {
+  HashPool pool(1);
+  std::promise<void> hashing, hashDone, storeDone, nextRan;
+  std::promise<bool> ownSlot;
+  auto letHashEnd = std::make_shared<std::promise<void>>();
+  auto hashEnds = letHashEnd->get_future().share();
+  ASSERT_TRUE(pool.trySubmit([&, hashEnds] {
+    {
+      auto slot = pool.slotHere();  // the one the work was taken with
+      ownSlot.set_value(slot.has_value());
+      hashing.set_value();
+      hashEnds.wait();
+    }
+    hashDone.set_value();
+    storeDone.get_future().wait();  // the storage calls after the hash
+  }));
+  hashing.get_future().wait();
+  EXPECT_TRUE(ownSlot.get_future().get());
+  EXPECT_FALSE(pool.trySubmit([] {})) << "the one slot hashes";
+  EXPECT_FALSE(pool.slotHere()) << "nor is it free off the pool";
+  letHashEnd->set_value();
+  hashDone.get_future().wait();
+  ASSERT_TRUE(pool.trySubmit([&] {
+    EXPECT_TRUE(pool.slotHere().has_value());
+    nextRan.set_value();
+  }));
+  EXPECT_EQ(nextRan.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready)
+      << "the next hash ran while the first work was still at its storage calls";
+  storeDone.set_value();
 }
 
 // One I/O thread and two hashing slots at the default cost: whatever that thread serves while
