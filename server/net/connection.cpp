@@ -248,6 +248,9 @@ HttpResponse Connection::answer(const HttpRequest& request) {
 }
 
 void Connection::handOff(HashPool& pool, HttpRequest request, bool keepAlive) {
+  // The idle deadline was the header's: this loop runs on while the hash does, and must not
+  // close the connection under its answer.
+  expireAfter(kWriteTimeout);
   // The loop stays alive until the answer is back on it, even once shutdown let it go.
   auto work = [self = shared_from_this(), request = std::move(request), keepAlive, id = requestId_,
                loop = net::make_work_guard(socket_.get_executor())]() mutable {

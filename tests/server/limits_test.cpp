@@ -291,6 +291,23 @@ TEST(HashSlotTest, OnOneIoThreadOtherCallsAreAnsweredWhileEverySlotHashes) {
   EXPECT_TRUE(shown) << "no round had the I/O thread answer while both slots hashed";
 }
 
+TEST(HashSlotTest, AHashThatOutlastsTheIdleTimeoutIsStillAnswered) {
+  TempDir dir;
+  ServerProcess server(dir.file("db.sqlite"),
+                       testConfig(R"("idle_timeout_seconds": 1, "password_cost": "moderate",
+                                     "password_hash_slots": 1, "logins_per_minute": 0,
+                                     "account_logins_per_minute": 0)"));
+  {
+    HttpClient http(server.port());
+    registerAccount(http, "hasher@example.com");
+  }
+  // Sent late in the idle second, its hash of 256 MiB runs past the end of that second.
+  EdgeSocket socket(server.port());
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  ASSERT_TRUE(socket.send(emailLoginRequest("hasher@example.com", "right password")));
+  EXPECT_EQ(answerStatus(socket), 200);
+}
+
 TEST(HashSlotTest, SigtermAnswersTheHashesInFlightThenStops) {
   // A round counts once the login past the slots came back refused first: the other two
   // were hashing when SIGTERM came.
