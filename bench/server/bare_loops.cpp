@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "server/domain/secrets.h"
+#include "server/storage/postgres_connection.h"
 #include "server/storage/sqlite_connection.h"
 #include "server/storage/sqlite_storage.h"
 
@@ -78,7 +79,37 @@ Figures bareSqliteAdd(const std::string& file, double seconds) {
   });
 }
 
+PgSettings pgSettings(const std::string& url) {
+  server::PgConnection c(url);
+  auto r = c.query(
+      "SELECT current_setting('max_connections')::int - "
+      "current_setting('superuser_reserved_connections')::int, current_setting('fsync'), "
+      "current_setting('synchronous_commit'), current_setting('commit_delay')",
+      {});
+  return {static_cast<int>(r.integer(0, 0)), r.text(0, 1), r.text(0, 2), r.text(0, 3)};
+}
+
+int pgRoomAfterEarlierRuns(const std::string& url, double seconds) {
+  server::PgConnection c(url);
+  const char* const others =
+      "SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend' "
+      "AND pid <> pg_backend_pid()";
+  const auto until = Steady::now() + std::chrono::duration<double>(seconds);
+  std::int64_t open = 0;
+  while ((open = c.query(others, {}).integer(0, 0)) > 0 && Steady::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  auto max = c.query(
+      "SELECT current_setting('max_connections')::int - "
+      "current_setting('superuser_reserved_connections')::int",
+      {});
+  return static_cast<int>(max.integer(0, 0) - open - 1);
+}
+
 Figures pgbenchAdd(const std::string& url, int clients, double seconds) {
+  if (const int room = pgRoomAfterEarlierRuns(url, 10); room < clients)
+    throw std::runtime_error("PostgreSQL takes " + std::to_string(room) +
+                             " more connections; pgbench needs " + std::to_string(clients) +
+                             " (raise max_connections)");
   char script[] = "/tmp/hilo-pgbench-XXXXXX";
   const int fd = mkstemp(script);
   if (fd < 0) throw std::runtime_error("no temp file");
@@ -105,7 +136,7 @@ Figures pgbenchAdd(const std::string& url, int clients, double seconds) {
   if (std::regex_search(out, m, std::regex(R"(tps = ([0-9.]+))"))) f.perSecond = std::stod(m[1]);
   if (std::regex_search(out, m, std::regex(R"(latency average = ([0-9.]+) ms)")))
     f.p50Us = std::stod(m[1]) * 1000;  // pgbench gives the mean, shown in the p50 column
-  if (f.perSecond == 0) std::fprintf(stderr, "pgbench failed:\n%s\n", out.c_str());
+  if (f.perSecond == 0) throw std::runtime_error("pgbench failed:\n" + out);
   return f;
 }
 

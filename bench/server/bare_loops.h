@@ -21,8 +21,21 @@ Figures measure(int threads, double seconds, const std::function<void(int)>& op)
 // each on a SQLite file in WAL mode with synchronous=FULL, straight on the connection.
 Figures bareSqliteAdd(const std::string& file, double seconds);
 
+// What the figures of a PostgreSQL depend on.
+struct PgSettings {
+  int maxConnections = 0;
+  std::string fsync, synchronousCommit, commitDelay;
+  bool durable() const { return fsync == "on" && synchronousCommit == "on"; }
+};
+PgSettings pgSettings(const std::string& url);
+
+// Waits up to `seconds` for the connections of earlier runs to close (a stopped server's
+// backends end a moment after it); returns how many more connections PostgreSQL takes.
+int pgRoomAfterEarlierRuns(const std::string& url, double seconds);
+
 // pgbench running the server's add statement at `clients` clients, a distinct player each
-// (players "0" .. clients-1 must hold a CO balance).
+// (players "0" .. clients-1 must hold a CO balance). Throws when PostgreSQL has no room for
+// that many clients or pgbench fails, with pgbench's own words.
 Figures pgbenchAdd(const std::string& url, int clients, double seconds);
 
 // argon2id at the server's default cost on `threads` threads.

@@ -36,6 +36,7 @@ namespace {
 
 constexpr double kSeconds = 3;
 const std::vector<int> kConnections = {1, 16, 64, 256};
+constexpr int kPgConnections = 600;
 
 std::map<std::string, Figures>& results() {
   static std::map<std::string, Figures> r;
@@ -87,6 +88,8 @@ void httpAdd(benchmark::State& state, const std::string& kind) {
   std::ofstream(title) << kTitle;
   std::string extra = R"(, "password_cost": "minimum")";
   if (kind == "sqlite_per_call") extra += R"(, "sqlite_group_commit": false)";
+  // The backends of the run before (pgbench's, a stopped server's) end a moment after it.
+  if (kind == "postgres") (void)hilo::bench::pgRoomAfterEarlierRuns(pgUrl(), 10);
   ServerProcess server(freshDb(kind == "postgres" ? kind : "sqlite", dir),
                        serverConfig(title, extra));
   std::vector<std::string> tokens;
@@ -199,9 +202,14 @@ void pgbench(benchmark::State& state) {
       if (!storage->deviceAccount(a, {{"CO", 0}}, true).ok()) std::abort();
     }
   }
-  for (auto _ : state)
-    keep(state, "pgbench/" + std::to_string(clients),
-         hilo::bench::pgbenchAdd(pgUrl(), clients, kSeconds));
+  for (auto _ : state) {
+    try {
+      keep(state, "pgbench/" + std::to_string(clients),
+           hilo::bench::pgbenchAdd(pgUrl(), clients, kSeconds));
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+    }
+  }
 }
 
 // E-mail logins at the default cost, each connection its own account; RateLimited (every
@@ -283,7 +291,7 @@ void printSummary(std::size_t hashSlots) {
     std::printf("%6d  %-24s %-24s %s\n", c, cell("sqlite/" + n).c_str(),
                 cell("sqlite_per_call/" + n).c_str(), ratio(rate("sqlite/" + n), bare).c_str());
   }
-  if (results().count("pgbench/1") != 0) {
+  if (!pgUrl().empty()) {
     std::printf("\nDurable /v1/currency/add, PostgreSQL\n");
     std::printf("%6s  %-24s %-12s %s\n", "conns", "hilo-server", "pgbench", "server/pgbench");
     for (int c : kConnections) {
@@ -317,8 +325,28 @@ int main(int argc, char** argv) {
   // A wrong command line fails before any database is started; the run again parses it again.
   std::vector<char*> original(argv, argv + argc);
   hilo::bench::parseBenchmarkArgs(argc, argv);
-  setenv("PG_TEST_OPTS", "-c max_connections=600", 1);  // pgbench's 256 clients and the pool
-  hilo::bench::rerunWithPrivatePostgres(original, !pgUrl().empty());
+  // pgbench's 256 clients, then a server's pool; a PostgreSQL given that cannot take them or
+  // is not durable is set aside for a private one.
+  setenv("PG_TEST_OPTS", ("-c max_connections=" + std::to_string(kPgConnections)).c_str(), 1);
+  bool suitable = false;
+  if (!pgUrl().empty()) {
+    hilo::bench::PgSettings pg;
+    try {
+      pg = hilo::bench::pgSettings(pgUrl());
+    } catch (const std::exception& e) {
+      std::printf("PostgreSQL at HILO_TEST_PG_URL: %s\n", e.what());
+    }
+    std::printf(
+        "PostgreSQL: max_connections %d (less the reserved), fsync=%s, "
+        "synchronous_commit=%s, commit_delay=%s\n",
+        pg.maxConnections, pg.fsync.c_str(), pg.synchronousCommit.c_str(), pg.commitDelay.c_str());
+    suitable = pg.durable() && pg.maxConnections >= kPgConnections - 8;
+    if (!suitable && std::getenv("HILO_BENCH_NO_PG") == nullptr) {
+      std::printf("PostgreSQL: too few connections or not durable; running on a private one\n");
+      std::fflush(stdout);
+    }
+  }
+  hilo::bench::rerunWithPrivatePostgres(original, suitable);
   const HashSlots slots(0);
   add("bare_sqlite_add", bareSqlite, {1});
   add("http_add/sqlite/group_commit", httpAdd, kConnections, std::string("sqlite"));
@@ -326,8 +354,11 @@ int main(int argc, char** argv) {
   std::vector<std::string> kinds = {"sqlite"};
   if (!pgUrl().empty()) {
     kinds.push_back("postgres");
-    add("pgbench_add", pgbench, kConnections);
-    add("http_add/postgres", httpAdd, kConnections, std::string("postgres"));
+    // Each server figure right after pgbench's at the same count: the machine's load drifts.
+    for (int c : kConnections) {
+      add("pgbench_add", pgbench, {c});
+      add("http_add/postgres", httpAdd, {c}, std::string("postgres"));
+    }
   }
   for (const auto& kind : kinds)
     add("http_add_rules_cost/" + kind, httpAddRulesCost, {1, 16}, kind);
