@@ -297,6 +297,21 @@ Result<Done> loadConfigFile(const std::string& path, ServerConfig& config) {
   return applyJson(j, config);
 }
 
+void defaultThreadsAndPool(ServerConfig& config, unsigned cores, std::size_t descriptorLimit) {
+  const bool postgres = isPostgresUrl(config.db);
+  const std::size_t perCore = std::max(1u, cores);
+  if (config.threads == 0)
+    config.threads = postgres ? std::max<std::size_t>(
+                                    16, std::min(std::clamp<std::size_t>(16 * perCore, 64, 512),
+                                                 descriptorLimit / 16))
+                              : std::clamp<std::size_t>(4 * perCore, 16, 256);
+  if (config.storage.connections == 0) {
+    config.storage.connections =
+        postgres ? config.threads + 1 : std::min<std::size_t>(config.threads + 1, 64);
+    config.storage.fitConnections = postgres;
+  }
+}
+
 Result<std::pair<std::string, unsigned short>> splitListen(const std::string& listen) {
   const auto colon = listen.rfind(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 == listen.size())

@@ -11,7 +11,7 @@
 
 namespace hilo::server {
 
-// 0: as many as the server has threads (at most 64), each of which may wait on the store.
+// 0: from the threads, each of which may wait on the store (defaultThreadsAndPool).
 inline StorageOptions poolFromThreads() {
   StorageOptions options;
   options.connections = 0;
@@ -45,6 +45,15 @@ struct ServerConfig {
 
 // Overlays the JSON config file on `config`. InvalidRequest names the first bad key.
 Result<Done> loadConfigFile(const std::string& path, ServerConfig& config);
+
+// Fills in threads and pool left 0. A request runs to its end on the thread that read it,
+// waits on storage included, so there are more threads than cores: four per core (16 to 256)
+// on SQLite, enough for a batch of writes to gather; sixteen per core (64 to 512, at most one
+// per 16 descriptors) on PostgreSQL, whose commits overlap only as far as calls wait at once.
+// One connection more than the threads, for the health probe's write: on SQLite at most 64
+// readers, on PostgreSQL at most three quarters of what the database takes, each made when
+// calls first need it.
+void defaultThreadsAndPool(ServerConfig& config, unsigned cores, std::size_t descriptorLimit);
 
 // Splits "HOST:PORT" ("[::1]:8670" for IPv6). InvalidRequest when malformed.
 Result<std::pair<std::string, unsigned short>> splitListen(const std::string& listen);

@@ -63,13 +63,7 @@ bool buildConfig(const Flags& flags, ServerConfig& config) {
   if (flags.threads != 0) config.threads = flags.threads;
   if (config.db.empty()) config.db = defaultDatabasePath();
   if (config.router.console.root.empty()) config.router.console.root = besideBinary("web-admin");
-  // A request runs to its end on the thread that read it, waits on storage included, so
-  // there are more threads than cores: enough for a batch of writes to gather.
-  if (config.threads == 0)
-    config.threads = std::clamp(4u * std::thread::hardware_concurrency(), 16u, 256u);
-  // One more than the threads for the health probe's write.
-  if (config.storage.connections == 0)
-    config.storage.connections = std::min<std::size_t>(config.threads + 1, 64);
+  defaultThreadsAndPool(config, std::thread::hardware_concurrency(), descriptorLimit());
   // The environment keeps the token out of files and process listings.
   if (const char* token = std::getenv("HILO_ADMIN_TOKEN"); token != nullptr && *token != '\0') {
     if (std::string_view(token).size() < kMinAdminToken) {
@@ -185,8 +179,9 @@ int main(int argc, char** argv) {
   app.add_option("--title", flags.titles, "JSON title file (repeatable)");
   app.add_option("--port-file", flags.portFile, "write the bound port to this file");
   app.add_option("--web-root", flags.webRoot, "folder of the browser client served under /play/");
-  app.add_option("--threads", flags.threads,
-                 "threads, each with its own connections (default: 4 per core, 16 to 256)");
+  app.add_option(
+      "--threads", flags.threads,
+      "threads, each with its own connections (default: 4 per core on SQLite, 16 on PostgreSQL)");
   AdminArgs adminArgs;
   auto* admin = app.add_subcommand("admin", "operator actions on the same storage");
   addAdminCommands(*admin, adminArgs);

@@ -15,7 +15,8 @@ bool isPostgresUrl(const std::string& db) {
 }
 
 std::unique_ptr<Storage> openStorage(const std::string& db, const StorageOptions& options) {
-  if (isPostgresUrl(db)) return std::make_unique<PostgresStorage>(db, options.connections);
+  if (isPostgresUrl(db))
+    return std::make_unique<PostgresStorage>(db, options.connections, options.fitConnections);
   if (db == "memory:") return std::make_unique<MemoryStorage>();
   const std::filesystem::path path(db);
   if (path.has_parent_path()) {

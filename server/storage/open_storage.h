@@ -12,6 +12,8 @@ struct StorageOptions {
   bool sqliteFullSync = true;
   bool sqliteGroupCommit = true;
   std::size_t connections = 8;
+  // PostgreSQL: fewer connections when the server takes fewer (a default pool size).
+  bool fitConnections = false;
 };
 
 // "postgres://…" or "postgresql://…" opens PostgreSQL, "memory:" an in-process

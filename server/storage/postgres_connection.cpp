@@ -65,10 +65,11 @@ bool retryable(const char* state) {
 void PgConnection::ensureOpen(const char* sql) {
   // Reads what the server sent meanwhile, so a close shows here before anything is sent: a
   // terminated backend sends its error first, then the end of the stream.
+  // Asked first, so a quiet socket, the common case, costs one call and no read.
   if (PQtransactionStatus(conn_) == PQTRANS_IDLE) {
-    for (int reads = 0; reads < 4 && PQconsumeInput(conn_) == 1; ++reads) {
+    for (int reads = 0; reads < 4; ++reads) {
       pollfd socket{PQsocket(conn_), POLLIN, 0};
-      if (poll(&socket, 1, 0) <= 0) break;
+      if (poll(&socket, 1, 0) <= 0 || PQconsumeInput(conn_) != 1) break;
     }
   }
   if (PQstatus(conn_) == CONNECTION_OK && !closing_) return;

@@ -1,5 +1,6 @@
 #include "server/storage/postgres_storage.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -208,9 +209,18 @@ auto retried(const char* operation, bool repeatable, F&& body) -> decltype(body(
 
 }  // namespace
 
-PostgresStorage::PostgresStorage(const std::string& url, std::size_t connections) {
+PostgresStorage::PostgresStorage(const std::string& url, std::size_t connections, bool fit) {
   {
     PgConnection c(url);
+    if (fit) {
+      auto r = c.query(
+          "SELECT current_setting('max_connections')::int - "
+          "current_setting('superuser_reserved_connections')::int",
+          {});
+      const auto room = static_cast<std::size_t>(std::max<std::int64_t>(4, r.integer(0, 0)));
+      connections = std::min(connections, room * 3 / 4);
+      spdlog::info("event=db_pool size={} postgres_connections={}", connections, room);
+    }
     PgTransaction t(c);
     // Servers starting at once must not race on creating the tables.
     c.exec("SELECT pg_advisory_xact_lock(8670)");
@@ -218,8 +228,9 @@ PostgresStorage::PostgresStorage(const std::string& url, std::size_t connections
     c.exec(kSessionSchema);
     t.commit();
   }
+  // One made now, so a wrong URL fails the start; the rest as calls come in at once.
   pool_ = std::make_unique<ConnectionPool<PgConnection>>(
-      connections, [&] { return std::make_unique<PgConnection>(url); });
+      connections, [url] { return std::make_unique<PgConnection>(url); }, 1);
 }
 
 Result<Done> PostgresStorage::ping() {

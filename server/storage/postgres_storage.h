@@ -15,8 +15,10 @@ namespace hilo::server {
 // row locks serialise racing changes of one balance and nothing else.
 class PostgresStorage final : public Storage, public CallBuckets {
  public:
-  // Creates the tables when missing; throws StoreFault when it cannot connect.
-  explicit PostgresStorage(const std::string& url, std::size_t connections = 8);
+  // Creates the tables when missing; throws StoreFault when it cannot connect. `connections`
+  // at most; with `fit`, also at most three quarters of what the PostgreSQL takes, leaving
+  // room for other servers and clients.
+  explicit PostgresStorage(const std::string& url, std::size_t connections = 8, bool fit = false);
 
   Result<Done> ping() override;
   Result<DeviceAccount> deviceAccount(const AccountRecord& candidate, const Balances& opening,

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "server/storage/postgres_connection.h"
 #include "tests/server/support/protocol_client.h"
@@ -121,6 +122,62 @@ TEST(StorageFaults, PostgresKeyedChangesRideOutDroppedConnections) {
   EXPECT_EQ(inventory.json["currencies"]["CO"], key);
   EXPECT_EQ(server.stop(), 0);
   admin.exec("DROP DATABASE hilo_idle_drop WITH (FORCE)");
+}
+
+// A database that takes fewer connections than the pool's size (here a role's limit,
+// elsewhere other clients holding the rest): the pool stays at what it got, and the calls past
+// it wait for a connection and are answered, where the pool once failed the start.
+TEST(StorageFaults, PostgresTakingFewerConnectionsThanThePoolAnswersEveryCall) {
+  const std::string url = postgresUrl();
+  if (url.empty()) GTEST_SKIP() << "PostgreSQL is not available";
+  PgConnection admin(url);
+  admin.exec("DROP DATABASE IF EXISTS hilo_few WITH (FORCE)");
+  admin.exec("DROP ROLE IF EXISTS hilo_few");
+  admin.exec("CREATE ROLE hilo_few LOGIN CONNECTION LIMIT 3");
+  admin.exec("CREATE DATABASE hilo_few OWNER hilo_few");
+  const std::string asFew = "postgresql://hilo_few@" + url.substr(url.find('@') + 1);
+  constexpr int kCalls = 8;  // the test config's threads: a default pool of 9
+  ServerProcess server(withDatabase(asFew, "hilo_few"), sharedConfig());
+  std::vector<Player> players;
+  {
+    HttpClient setup(server.port());
+    for (int i = 0; i < kCalls; ++i)
+      players.push_back(loginDevice(setup, "few-" + std::to_string(i)));
+  }
+  // Each add then waits on the ledger inside the database, holding its connection.
+  PgConnection locker(withDatabase(url, "hilo_few"));
+  locker.exec("BEGIN");
+  locker.exec("LOCK TABLE ledger IN EXCLUSIVE MODE");
+  std::vector<std::string> outcomes(kCalls);
+  std::vector<std::thread> callers;
+  for (int i = 0; i < kCalls; ++i)
+    callers.emplace_back([&, i] {
+      HttpClient client(server.port());
+      const auto u = static_cast<std::size_t>(i);
+      outcomes[u] = outcome(
+          client.post("/v1/currency/add", {{"code", "CO"}, {"amount", 1}}, players[u].token));
+    });
+  // Three adds wait on the lock, the other five on the pool.
+  const char* waiting =
+      "SELECT count(*) FROM pg_stat_activity WHERE datname = 'hilo_few' AND wait_event_type = "
+      "'Lock'";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (admin.query(waiting, {}).integer(0, 0) < 3 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(admin.query(waiting, {}).integer(0, 0), 3);
+  locker.exec("COMMIT");
+  for (auto& t : callers) t.join();
+  HttpClient client(server.port());
+  for (int i = 0; i < kCalls; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    EXPECT_EQ(outcomes[u], "200") << i;
+    EXPECT_EQ(
+        client.post("/v1/inventory", json::object(), players[u].token).json["currencies"]["CO"], 1)
+        << i;
+  }
+  EXPECT_EQ(server.stop(), 0);
+  admin.exec("DROP DATABASE hilo_few WITH (FORCE)");
+  admin.exec("DROP ROLE hilo_few");
 }
 
 }  // namespace
