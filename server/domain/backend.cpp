@@ -91,7 +91,8 @@ Result<CurrencyAnswer> Backend::addCurrency(std::string_view session, const std:
                                             std::int64_t amount, std::string_view key) {
   auto who = caller(session);
   if (!who) return who.error();
-  return wallets_.add(*who->title, who->session.playerId, code, amount, key);
+  return wallets_.add(*who->title, who->session.playerId, who->session.accountCreated, code, amount,
+                      key);
 }
 
 Result<CurrencyAnswer> Backend::subtractCurrency(std::string_view session, const std::string& code,

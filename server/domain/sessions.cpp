@@ -26,6 +26,7 @@ Result<std::string> Sessions::open(const AccountRecord& account) {
   record.title = account.title;
   record.created = clock_.now();
   record.expires = ttlSeconds_ > 0 ? record.created + ttlSeconds_ : 0;
+  record.accountCreated = account.created;
   auto stored = storage_.insertSession(record);
   if (!stored) return stored.error();
   return token;

@@ -14,22 +14,22 @@ constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
 }  // namespace
 
 Result<CurrencyAnswer> Wallets::change(const Title& title, const std::string& playerId,
-                                       const std::string& code, std::int64_t amount, bool subtract,
-                                       std::string_view key) {
+                                       UnixSeconds accountCreated, const std::string& code,
+                                       std::int64_t amount, bool subtract, std::string_view key) {
   return once<CurrencyAnswer>(
       storage_, playerId, key, subtract ? reason::kSubtract : reason::kAdd,
       [&](const WriteOutcome& o) {
         return CurrencyAnswer{code, o.balance};
       },
       [&](const KeyedWrite* keyed) {
-        return apply(title, playerId, code, amount, subtract, keyed);
+        return apply(title, playerId, accountCreated, code, amount, subtract, keyed);
       },
       clock_.now());
 }
 
 Result<CurrencyAnswer> Wallets::apply(const Title& title, const std::string& playerId,
-                                      const std::string& code, std::int64_t amount, bool subtract,
-                                      const KeyedWrite* keyed) {
+                                      UnixSeconds accountCreated, const std::string& code,
+                                      std::int64_t amount, bool subtract, const KeyedWrite* keyed) {
   if (amount < 0 || amount > kMax)
     return fail(ErrorCode::InvalidRequest, "amount must be 0 to 2147483647");
   if (!title.hasCurrency(code))
@@ -41,7 +41,7 @@ Result<CurrencyAnswer> Wallets::apply(const Title& title, const std::string& pla
   }
   std::optional<CreditCeiling> ceiling;
   if (earningRules_ && !subtract) {
-    auto c = creditCeiling(title, playerId, code, amount);
+    auto c = creditCeiling(title, playerId, accountCreated, code, amount);
     if (!c) return c.error();
     ceiling = *c;
   }
@@ -66,16 +66,20 @@ Result<CurrencyAnswer> Wallets::apply(const Title& title, const std::string& pla
 }
 
 Result<CreditCeiling> Wallets::creditCeiling(const Title& title, const std::string& playerId,
-                                             const std::string& code, std::int64_t amount) {
+                                             UnixSeconds accountCreated, const std::string& code,
+                                             std::int64_t amount) {
   auto rule = title.earning.find(code);
   if (rule == title.earning.end())
     return refuse(playerId, code, amount, "the game credits no " + code);
   if (!rule->second.allows(amount))
     return refuse(playerId, code, amount, "the game credits no " + code + " of that amount");
-  auto account = storage_.findAccount(playerId);
-  if (!account) return account.error();
-  if (!account->has_value()) return fail(ErrorCode::AccountNotFound, "no such player");
-  return rule->second.ceiling((*account)->created);
+  if (accountCreated == 0) {
+    auto account = storage_.findAccount(playerId);
+    if (!account) return account.error();
+    if (!account->has_value()) return fail(ErrorCode::AccountNotFound, "no such player");
+    accountCreated = (*account)->created;
+  }
+  return rule->second.ceiling(accountCreated);
 }
 
 Error Wallets::refuse(const std::string& playerId, const std::string& code, std::int64_t amount,
@@ -87,15 +91,15 @@ Error Wallets::refuse(const std::string& playerId, const std::string& code, std:
 }
 
 Result<CurrencyAnswer> Wallets::add(const Title& title, const std::string& playerId,
-                                    const std::string& code, std::int64_t amount,
-                                    std::string_view key) {
-  return change(title, playerId, code, amount, false, key);
+                                    UnixSeconds accountCreated, const std::string& code,
+                                    std::int64_t amount, std::string_view key) {
+  return change(title, playerId, accountCreated, code, amount, false, key);
 }
 
 Result<CurrencyAnswer> Wallets::subtract(const Title& title, const std::string& playerId,
                                          const std::string& code, std::int64_t amount,
                                          std::string_view key) {
-  return change(title, playerId, code, amount, true, key);
+  return change(title, playerId, 0, code, amount, true, key);
 }
 
 Result<Balances> Wallets::balances(const Title& title, const std::string& playerId) {

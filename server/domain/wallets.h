@@ -24,9 +24,10 @@ class Wallets {
   // (CurrencyNotFound); the result must stay in int32 (BalanceOutOfRange). An amount of 0
   // changes nothing, writes no ledger row and answers the balance.
   // A non-empty idempotency key makes the change at most once (server/domain/idempotency.h).
+  // `accountCreated` (the session's) starts the earning ceiling; 0 reads it from the account.
   Result<CurrencyAnswer> add(const Title& title, const std::string& playerId,
-                             const std::string& code, std::int64_t amount,
-                             std::string_view key = {});
+                             UnixSeconds accountCreated, const std::string& code,
+                             std::int64_t amount, std::string_view key = {});
   Result<CurrencyAnswer> subtract(const Title& title, const std::string& playerId,
                                   const std::string& code, std::int64_t amount,
                                   std::string_view key = {});
@@ -40,15 +41,16 @@ class Wallets {
 
  private:
   Result<CurrencyAnswer> change(const Title& title, const std::string& playerId,
-                                const std::string& code, std::int64_t amount, bool subtract,
-                                std::string_view key);
+                                UnixSeconds accountCreated, const std::string& code,
+                                std::int64_t amount, bool subtract, std::string_view key);
   Result<CurrencyAnswer> apply(const Title& title, const std::string& playerId,
-                               const std::string& code, std::int64_t amount, bool subtract,
-                               const KeyedWrite* keyed);
+                               UnixSeconds accountCreated, const std::string& code,
+                               std::int64_t amount, bool subtract, const KeyedWrite* keyed);
 
   // The credit's ceiling, or the refusal (recorded) when no rule of the title allows it.
   Result<CreditCeiling> creditCeiling(const Title& title, const std::string& playerId,
-                                      const std::string& code, std::int64_t amount);
+                                      UnixSeconds accountCreated, const std::string& code,
+                                      std::int64_t amount);
   Error refuse(const std::string& playerId, const std::string& code, std::int64_t amount,
                const std::string& why);
 

@@ -127,7 +127,10 @@ Result<std::optional<SessionRecord>> MemoryStorage::findSession(const std::strin
   std::lock_guard lock(mutex_);
   auto it = sessions_.find(tokenHash);
   if (it == sessions_.end()) return std::optional<SessionRecord>{};
-  return std::optional<SessionRecord>{it->second};
+  SessionRecord found = it->second;
+  auto account = byPlayer_.find(found.playerId);
+  found.accountCreated = account == byPlayer_.end() ? 0 : accounts_[account->second].created;
+  return std::optional<SessionRecord>{std::move(found)};
 }
 
 Result<Done> MemoryStorage::setBanned(const std::string& playerId, bool banned, UnixSeconds) {

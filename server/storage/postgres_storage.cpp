@@ -1,7 +1,9 @@
 #include "server/storage/postgres_storage.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -40,6 +42,8 @@ CREATE TABLE IF NOT EXISTS title_settings (
 CREATE TABLE IF NOT EXISTS idempotency (
   player_id TEXT NOT NULL, key TEXT NOT NULL, operation TEXT NOT NULL, answer TEXT NOT NULL,
   time BIGINT NOT NULL, PRIMARY KEY (player_id, key));
+-- Bucket marks as older servers kept them, and as the SQLite copy tool loads them; every start
+-- moves them into their balance rows (kMoveMarks).
 CREATE TABLE IF NOT EXISTS credit_marks (
   player_id TEXT NOT NULL, code TEXT NOT NULL, mark_ms BIGINT NOT NULL,
   PRIMARY KEY (player_id, code));
@@ -63,6 +67,15 @@ CREATE TABLE IF NOT EXISTS revocations (
   id INTEGER PRIMARY KEY CHECK (id = 1), epoch BIGINT NOT NULL);
 INSERT INTO revocations(id, epoch) VALUES (1, 0) ON CONFLICT DO NOTHING;
 CREATE UNLOGGED TABLE IF NOT EXISTS call_limits (key TEXT PRIMARY KEY, tat_us BIGINT NOT NULL);
+)sql";
+
+// The earning bucket's mark beside the balance it guards. A later mark is an emptier bucket, so
+// of two marks for one balance the later one is kept.
+const char* const kMarkColumn = "ALTER TABLE balances ADD COLUMN credit_mark_ms BIGINT";
+const char* const kMoveMarks = R"sql(
+WITH moved AS (DELETE FROM credit_marks RETURNING player_id, code, mark_ms)
+UPDATE balances b SET credit_mark_ms = greatest(b.credit_mark_ms, m.mark_ms) FROM moved m
+  WHERE b.player_id = m.player_id AND b.code = m.code;
 )sql";
 
 #define HILO_ACCOUNT_COLUMNS                                                        \
@@ -146,11 +159,11 @@ Error keyReused() {
   return fail(ErrorCode::IdempotencyKeyReused, "that idempotency key was used already");
 }
 
-// A transaction only when the write is keyed or checked: a plain change stays one statement.
+// A transaction only when the write is keyed: a plain change stays one statement.
 class KeyedTransaction {
  public:
-  KeyedTransaction(PgConnection& c, const KeyedWrite* keyed, bool checked = false) {
-    if (keyed != nullptr || checked) t_.emplace(c);
+  KeyedTransaction(PgConnection& c, const KeyedWrite* keyed) {
+    if (keyed != nullptr) t_.emplace(c);
   }
   void commit() {
     if (t_) t_->commit();
@@ -160,24 +173,59 @@ class KeyedTransaction {
   std::optional<PgTransaction> t_;
 };
 
-// Checks a credit against its ceiling inside the caller's transaction, the balance row locked.
-std::optional<Error> takeCredit(PgConnection& c, const std::string& playerId,
-                                const std::string& code, std::int64_t amount, UnixSeconds time,
-                                const CreditCeiling& ceiling) {
-  auto b = c.query("SELECT balance FROM balances WHERE player_id = $1 AND code = $2 FOR UPDATE",
-                   {playerId, code});
-  if (ceiling.onlyFromZero && b.rows() == 1 && b.integer(0, 0) != 0) return creditPastCeiling();
-  if (ceiling.perSecond <= 0) return std::nullopt;
-  auto m = c.query("SELECT mark_ms FROM credit_marks WHERE player_id = $1 AND code = $2",
-                   {playerId, code});
-  std::optional<std::int64_t> mark;
-  if (m.rows() == 1) mark = m.integer(0, 0);
-  auto taken = takeFromBucket(ceiling, mark, amount, time);
-  if (!taken) return creditPastCeiling();
-  c.query(
-      "INSERT INTO credit_marks(player_id, code, mark_ms) VALUES ($1, $2, $3::bigint) "
-      "ON CONFLICT (player_id, code) DO UPDATE SET mark_ms = excluded.mark_ms",
-      {playerId, code, *taken});
+// A balance change and its ledger row in one statement. The credit variants also hold the
+// earning rules: the bucket mark lives in the balance row, so the check and the take happen
+// under the row's lock, and READ COMMITTED re-checks the WHERE against the row version a racing
+// credit left, so two credits never take one allowance. The bucket math is takeFromBucket's, in
+// double precision: $6 the fill per millisecond, $7 the mark of an untouched bucket, $8 now in
+// milliseconds, $9 the capacity.
+#define HILO_ADD_UPDATE(SET, WHERE)                                           \
+  "WITH u AS (UPDATE balances SET balance = balance + $3::bigint" SET         \
+  " WHERE player_id = $1 AND code = $2 "                                      \
+  "AND balance::bigint + $3::bigint BETWEEN -2147483648 AND 2147483647" WHERE \
+  " RETURNING balance) "                                                      \
+  "INSERT INTO ledger(player_id, code, delta, balance, reason, ref, time) "   \
+  "SELECT $1, $2, $3::bigint, balance, $4, '', $5::bigint FROM u RETURNING balance"
+#define HILO_BUCKET_LEVEL \
+  "least($9::float8, $6::float8 * ($8::float8 - coalesce(credit_mark_ms::float8, $7::float8)))"
+
+const char* const kAdd = HILO_ADD_UPDATE("", "");
+const char* const kAddFromZero = HILO_ADD_UPDATE("", " AND balance = 0");
+const char* const kAddUnderCeiling = HILO_ADD_UPDATE(
+    ", credit_mark_ms = floor($8::float8 - (" HILO_BUCKET_LEVEL
+    " - $3::bigint::float8) / $6::float8)::bigint",
+    " AND (NOT $10::boolean OR balance = 0) AND $3::bigint::float8 <= " HILO_BUCKET_LEVEL
+    " + 1e-6::float8");
+
+// Doubles as text that PostgreSQL reads back to the very same double.
+std::string exactDouble(double value) {
+  char text[32];
+  auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
+// Why a credit's update matched no row, read afterwards; nothing when nothing explains it (the
+// row changed in between), and the update may be tried again.
+std::optional<Error> whyNoAdd(PgConnection& c, const std::string& playerId, const std::string& code,
+                              std::int64_t delta, UnixSeconds time, const CreditCeiling* ceiling) {
+  auto b = c.query(
+      "SELECT balance, credit_mark_ms IS NULL, coalesce(credit_mark_ms, 0) FROM balances "
+      "WHERE player_id = $1 AND code = $2",
+      {playerId, code});
+  if (b.rows() == 0)
+    return fail(ErrorCode::CurrencyNotFound, "the player holds no balance " + code);
+  const std::int64_t balance = b.integer(0, 0);
+  if (ceiling != nullptr) {
+    if (ceiling->onlyFromZero && balance != 0) return creditPastCeiling();
+    std::optional<std::int64_t> mark;
+    if (b.text(0, 1) == "f") mark = b.integer(0, 2);
+    if (ceiling->perSecond > 0 && !takeFromBucket(*ceiling, mark, delta, time))
+      return creditPastCeiling();
+  }
+  const std::int64_t after = balance + delta;
+  if (after < std::numeric_limits<std::int32_t>::min() ||
+      after > std::numeric_limits<std::int32_t>::max())
+    return fail(ErrorCode::BalanceOutOfRange, "the balance would leave the 32-bit range");
   return std::nullopt;
 }
 
@@ -226,6 +274,13 @@ PostgresStorage::PostgresStorage(const std::string& url, std::size_t connections
     c.exec("SELECT pg_advisory_xact_lock(8670)");
     c.exec(kSchema);
     c.exec(kSessionSchema);
+    // Only when missing: even a no-op ALTER would lock balances against the servers running.
+    if (c.query("SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema() "
+                "AND table_name = 'balances' AND column_name = 'credit_mark_ms'",
+                {})
+            .rows() == 0)
+      c.exec(kMarkColumn);
+    c.exec(kMoveMarks);
     t.commit();
   }
   // One made now, so a wrong URL fails the start; the rest as calls come in at once.
@@ -344,13 +399,15 @@ Result<std::optional<SessionRecord>> PostgresStorage::findSession(const std::str
     auto c = pool_->take();
     // The ban is checked too: a login racing the ban may have slipped its session in.
     auto r = c->query(
-        "SELECT token_hash, player_id, title, created, expires FROM sessions s "
-        "WHERE token_hash = $1 AND NOT EXISTS (SELECT 1 FROM bans b WHERE b.player_id = "
+        "SELECT s.token_hash, s.player_id, s.title, s.created, s.expires, "
+        "coalesce(a.created, 0) FROM sessions s LEFT JOIN accounts a ON a.player_id = s.player_id "
+        "WHERE s.token_hash = $1 AND NOT EXISTS (SELECT 1 FROM bans b WHERE b.player_id = "
         "s.player_id)",
         {tokenHash});
     if (r.rows() == 0) return std::optional<SessionRecord>{};
-    return std::optional<SessionRecord>{
-        SessionRecord{r.text(0, 0), r.text(0, 1), r.text(0, 2), r.integer(0, 3), r.integer(0, 4)}};
+    return std::optional<SessionRecord>{SessionRecord{r.text(0, 0), r.text(0, 1), r.text(0, 2),
+                                                      r.integer(0, 3), r.integer(0, 4),
+                                                      r.integer(0, 5)}};
   });
 }
 
@@ -370,29 +427,36 @@ Result<std::int32_t> PostgresStorage::applyDelta(const std::string& playerId,
                                                  const std::string& why, UnixSeconds time,
                                                  const KeyedWrite* keyed,
                                                  const CreditCeiling* ceiling) {
+  const bool bucket = ceiling != nullptr && ceiling->perSecond > 0;
+  const bool fromZero = ceiling != nullptr && ceiling->onlyFromZero;
   return retried("apply_delta", keyed != nullptr, [&]() -> Result<std::int32_t> {
     auto c = pool_->take();
-    KeyedTransaction t(*c, keyed, ceiling != nullptr);
+    KeyedTransaction t(*c, keyed);
     if (keyKept(*c, playerId, keyed)) return keyReused();
-    if (ceiling != nullptr) {
-      if (auto refused = takeCredit(*c, playerId, code, delta, time, *ceiling)) return *refused;
+    for (int attempt = 1;; ++attempt) {
+      std::optional<PgResult> r;
+      if (bucket) {
+        const double rate = ceiling->perSecond / 1000.0;
+        const double untouched =
+            static_cast<double>(ceiling->origin) * 1000.0 - ceiling->start / rate;
+        r.emplace(c->query(kAddUnderCeiling,
+                           {playerId, code, delta, why, time, exactDouble(rate),
+                            exactDouble(untouched), exactDouble(static_cast<double>(time) * 1000.0),
+                            exactDouble(ceiling->capacity), fromZero ? "true" : "false"}));
+      } else {
+        r.emplace(c->query(fromZero ? kAddFromZero : kAdd, {playerId, code, delta, why, time}));
+      }
+      if (r->rows() == 1) {
+        const auto balance = static_cast<std::int32_t>(r->integer(0, 0));
+        if (!keepKeyed(*c, playerId, keyed, {balance, 0, ""}, time)) return keyReused();
+        t.commit();
+        return balance;
+      }
+      if (auto refused = whyNoAdd(*c, playerId, code, delta, time, ceiling)) return *refused;
+      // The row moved between the update and the read; rare, so a few tries are plenty.
+      if (attempt == kAttempts)
+        return fail(ErrorCode::ServiceUnavailable, "the balance kept changing; try again");
     }
-    auto r = c->query(
-        "WITH u AS (UPDATE balances SET balance = balance + $3::bigint "
-        "WHERE player_id = $1 AND code = $2 "
-        "AND balance::bigint + $3::bigint BETWEEN -2147483648 AND 2147483647 RETURNING balance) "
-        "INSERT INTO ledger(player_id, code, delta, balance, reason, ref, time) "
-        "SELECT $1, $2, $3::bigint, balance, $4, '', $5::bigint FROM u RETURNING balance",
-        {playerId, code, delta, why, time});
-    if (r.rows() == 1) {
-      const auto balance = static_cast<std::int32_t>(r.integer(0, 0));
-      if (!keepKeyed(*c, playerId, keyed, {balance, 0, ""}, time)) return keyReused();
-      t.commit();
-      return balance;
-    }
-    if (balanceExists(*c, playerId, code))
-      return fail(ErrorCode::BalanceOutOfRange, "the balance would leave the 32-bit range");
-    return fail(ErrorCode::CurrencyNotFound, "the player holds no balance " + code);
   });
 }
 

@@ -336,13 +336,14 @@ Result<std::optional<SessionRecord>> SqliteStorage::findSession(const std::strin
   return guarded("find_session", [&]() -> Result<std::optional<SessionRecord>> {
     auto c = readers_->take();
     auto s = c->prepare(
-        "SELECT token_hash, player_id, title, created, expires FROM sessions s "
-        "WHERE token_hash = ?1 AND NOT EXISTS (SELECT 1 FROM bans b WHERE b.player_id = "
+        "SELECT s.token_hash, s.player_id, s.title, s.created, s.expires, "
+        "coalesce(a.created, 0) FROM sessions s LEFT JOIN accounts a ON a.player_id = s.player_id "
+        "WHERE s.token_hash = ?1 AND NOT EXISTS (SELECT 1 FROM bans b WHERE b.player_id = "
         "s.player_id)");
     s.bind(1, tokenHash);
     if (!s.step()) return std::optional<SessionRecord>{};
     return std::optional<SessionRecord>{
-        SessionRecord{s.text(0), s.text(1), s.text(2), s.integer(3), s.integer(4)}};
+        SessionRecord{s.text(0), s.text(1), s.text(2), s.integer(3), s.integer(4), s.integer(5)}};
   });
 }
 

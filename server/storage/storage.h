@@ -33,6 +33,9 @@ struct SessionRecord {
   std::string title;
   UnixSeconds created = 0;
   UnixSeconds expires = 0;  // 0: never
+  // The account's creation, read with the session so that a credit need not read the account.
+  // Not stored with the session; 0 when the account is unknown.
+  UnixSeconds accountCreated = 0;
 };
 
 // Why a balance changed; stored as text in the ledger.

@@ -6,7 +6,10 @@
 #include <limits>
 #include <thread>
 
+#include "server/storage/postgres_connection.h"
+#include "server/storage/postgres_storage.h"
 #include "server/storage/storage.h"
+#include "tests/server/support/server_process.h"
 #include "tests/server/support/test_storage.h"
 
 namespace hilo::server::test {
@@ -121,6 +124,7 @@ TEST_P(StorageTest, SessionsAreFoundByHash) {
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->playerId, "00000000000000A1");
   EXPECT_EQ(found->created, 5);
+  EXPECT_EQ(found->accountCreated, 1000);  // read with the session, for the earning ceiling
   EXPECT_FALSE(s().findSession("h2").value().has_value());
 }
 
@@ -222,6 +226,104 @@ TEST_P(StorageTest, ConcurrentDeltasOnOneBalanceAreNeverLost) {
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(s().balances(p).value().at("CO"), expected);
   EXPECT_EQ(ledgerRows(p, reason::kAdd), std::size_t{kThreads * kEach});
+}
+
+// The coins' real rate, whose fractions make the edges: an exact fill, one coin past, the cap.
+CreditCeiling coinCeiling() {
+  CreditCeiling c;
+  c.perSecond = 11100.0 / 3600;
+  c.start = 400;
+  c.capacity = c.perSecond * 86400;
+  c.origin = 1000;  // the account's creation
+  return c;
+}
+
+TEST_P(StorageTest, CreditsUnderACeilingTakeWhatTheBucketHoldsToTheCoin) {
+  const auto p = player();
+  const CreditCeiling c = coinCeiling();
+  struct Case {
+    UnixSeconds at;
+    std::int64_t amount;
+    bool taken;
+  };
+  // One bucket run through in order.
+  const Case cases[] = {
+      {1000, 400, true},               // a fresh account's start, all at once
+      {1000, 1, false},                // one coin past
+      {1036, 112, false},              // 36 s fill 111: one past
+      {1036, 111, true},               // the exact fill
+      {1036, 1, false},                //
+      {1037, 3, true},                 // 3.08 filled
+      {1037, 1, false},                // 0.08 left
+      {1038, 4, false},                // 3.17: a fraction does not make a coin
+      {1038, 3, true},                 //
+      {1037 + 200000, 266401, false},  // long away: one day's worth at most
+      {1037 + 200000, 266400, true},   //
+      {1037 + 200000, 1, false},       //
+  };
+  std::optional<std::int64_t> mark;
+  std::int64_t expected = 0;
+  for (const auto& k : cases) {
+    // The store and the bucket's own arithmetic agree at every edge.
+    auto next = takeFromBucket(c, mark, k.amount, k.at);
+    ASSERT_EQ(next.has_value(), k.taken) << k.at << " " << k.amount;
+    if (next) mark = next;
+    auto r = s().applyDelta(p, "CO", k.amount, reason::kAdd, k.at, nullptr, &c);
+    // codeOf answers NotFound for a success.
+    EXPECT_EQ(codeOf(r), k.taken ? ErrorCode::NotFound : ErrorCode::CreditRefused)
+        << k.at << " " << k.amount;
+    if (k.taken) expected += k.amount;
+  }
+  // A refusal changes nothing and writes no row.
+  EXPECT_EQ(s().balances(p).value().at("CO"), expected);
+  EXPECT_EQ(ledgerRows(p, reason::kAdd), 5u);
+  // Debits pass no ceiling; a credit the range refuses says so, not that it was earned too fast.
+  EXPECT_EQ(s().applyDelta(p, "CO", -5, reason::kSubtract, 1038).value(), expected - 5);
+  ASSERT_TRUE(s().setBalance(p, "CO", kMax, reason::kAdminGrant, 1038).ok());
+  EXPECT_EQ(codeOf(s().applyDelta(p, "CO", 1, reason::kAdd, 1037 + 300000, nullptr, &c)),
+            ErrorCode::BalanceOutOfRange);
+  EXPECT_EQ(codeOf(s().applyDelta(p, "XX", 1, reason::kAdd, 1038, nullptr, &c)),
+            ErrorCode::CurrencyNotFound);
+  // A code set once from zero, with no bucket.
+  CreditCeiling once;
+  once.onlyFromZero = true;
+  ASSERT_TRUE(s().setBalance(p, "CT", 0, reason::kAdminGrant, 1038).ok());
+  EXPECT_EQ(s().applyDelta(p, "CT", 3, reason::kAdd, 1038, nullptr, &once).value(), 3);
+  EXPECT_EQ(codeOf(s().applyDelta(p, "CT", 1, reason::kAdd, 1038, nullptr, &once)),
+            ErrorCode::CreditRefused);
+}
+
+TEST_P(StorageTest, RacingCreditsNeverTakeMoreThanTheBucketHolds) {
+  const auto p = player();
+  CreditCeiling c;
+  c.perSecond = 1e-9;  // hardly fills: the start is all there is
+  c.start = 100;
+  c.capacity = 100;
+  c.origin = 1000;
+  constexpr int kThreads = 16;
+  constexpr int kEach = 25;
+  std::atomic<int> taken{0};
+  std::atomic<int> unexpected{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        // Half the callers keyed, whose writes take a transaction of their own.
+        KeyedWrite keyed{"k" + std::to_string(t) + "-" + std::to_string(i), "add",
+                         [](const WriteOutcome&) { return std::string("{}"); }};
+        auto r = s().applyDelta(p, "CO", 1, reason::kAdd, 2000, t % 2 ? &keyed : nullptr, &c);
+        if (r.ok()) {
+          ++taken;
+        } else if (r.error().code != ErrorCode::CreditRefused) {
+          ++unexpected;
+        }
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(unexpected.load(), 0);
+  EXPECT_EQ(taken.load(), 100);
+  EXPECT_EQ(s().balances(p).value().at("CO"), 100);
+  EXPECT_EQ(ledgerRows(p, reason::kAdd), 100u);
 }
 
 TEST_P(StorageTest, SetBalanceNeedsAPlayerAndMayCreateACode) {
@@ -431,6 +533,38 @@ TEST_P(StorageTest, TitleSettingsAreSetReplacedAndRemoved) {
   EXPECT_TRUE(s().titleSettings("HILO").value().empty());
   EXPECT_EQ(s().titleSettings("OTHER").value().size(), 1u);
   EXPECT_TRUE(s().ping().ok());
+}
+
+// A database an older server made keeps its marks in a table of their own: the next start moves
+// them beside their balances, so no player's bucket fills up again.
+TEST(PostgresMarks, AnOlderDatabaseKeepsItsPlayersBuckets) {
+  const std::string url = postgresUrl();
+  if (url.empty()) GTEST_SKIP() << "PostgreSQL is not available (HILO_TEST_PG_URL unset)";
+  resetPostgres(url);
+  CreditCeiling c;
+  c.perSecond = 1e-9;
+  c.start = 4;
+  c.capacity = 4;
+  c.origin = 1000;
+  {
+    PostgresStorage s(url, 1);
+    ASSERT_TRUE(s.deviceAccount(account("00000000000000B1", "d1", ""), kOpening, true).ok());
+    ASSERT_TRUE(s.deviceAccount(account("00000000000000B2", "d2", ""), kOpening, true).ok());
+  }
+  {
+    // As the older server left it: B1 took its four credits, B2 none.
+    PgConnection old(url);
+    old.exec("ALTER TABLE balances DROP COLUMN credit_mark_ms");
+    old.exec(
+        "INSERT INTO credit_marks(player_id, code, mark_ms) "
+        "VALUES ('00000000000000B1', 'CO', 2000000)");
+  }
+  PostgresStorage s(url, 1);
+  EXPECT_EQ(codeOf(s.applyDelta("00000000000000B1", "CO", 1, reason::kAdd, 2000, nullptr, &c)),
+            ErrorCode::CreditRefused);
+  EXPECT_EQ(s.applyDelta("00000000000000B2", "CO", 4, reason::kAdd, 2000, nullptr, &c).value(), 4);
+  PgConnection check(url);
+  EXPECT_EQ(check.query("SELECT 1 FROM credit_marks", {}).rows(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, StorageTest, ::testing::ValuesIn(kStorageKinds),
