@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -306,6 +307,27 @@ TEST(HashSlotTest, AHashThatOutlastsTheIdleTimeoutIsStillAnswered) {
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   ASSERT_TRUE(socket.send(emailLoginRequest("hasher@example.com", "right password")));
   EXPECT_EQ(answerStatus(socket), 200);
+}
+
+TEST(HashSlotTest, AnAnswerFromTheHashingThreadsKeepsItsRequestId) {
+  TempDir dir;
+  ServerProcess server(dir.file("db.sqlite"), testConfig(R"("log_level": "debug")"));
+  const std::string body = json{
+      {"title", "HILO"},
+      {"display_name", "L"},
+      {"email", "logged@example.com"},
+      {"password",
+       "right password"}}.dump();
+  auto r = exchange(server.port(), "POST", "/v1/register", body, "", "X-Request-Id: hashed-1\r\n");
+  EXPECT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.header("x-request-id"), "hashed-1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::ifstream log(server.logFile());
+  int logged = 0;
+  for (std::string line; std::getline(log, line);)
+    logged += line.find("path=/v1/register ") != std::string::npos &&
+              line.find(" request_id=hashed-1") != std::string::npos;
+  EXPECT_EQ(logged, 1);
 }
 
 TEST(HashSlotTest, SigtermAnswersTheHashesInFlightThenStops) {
