@@ -305,6 +305,31 @@ TEST(ConnectionCapTest, AnAnswerInProgressIsNeverCutAndIdleConnectionsGoOldestFi
   EXPECT_GE(sample(scrape.body, "hilo_idle_connections_closed_total"), 1);
 }
 
+TEST(IdleTimeoutTest, SilentAndHalfSentConnectionsCloseWhileOneInUseStaysOpen) {
+  TempDir dir;
+  ServerProcess server(dir.file("db.sqlite"), testConfig(R"("idle_timeout_seconds": 2)"));
+  EdgeSocket silent(server.port());
+  EdgeSocket halfSent(server.port());
+  EdgeSocket inUse(server.port());
+  ASSERT_TRUE(halfSent.send("GET /healthz HTTP/1.1\r\nHo"));
+  // Requests well inside the timeout, for more than twice its length: each moves the
+  // deadline on, and none may find the connection closed under it.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int answered = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    ASSERT_TRUE(inUse.send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n"));
+    const std::string answer = inUse.receive();
+    ASSERT_NE(answer.find("200 OK"), std::string::npos) << "answer " << answered << ": " << answer;
+    ++answered;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  EXPECT_TRUE(silent.closedByPeer(std::chrono::milliseconds(0)));
+  EXPECT_TRUE(halfSent.closedByPeer(std::chrono::milliseconds(0)));
+  // Left idle after its last answer, it goes too.
+  EXPECT_FALSE(inUse.closedByPeer(std::chrono::milliseconds(0)));
+  EXPECT_TRUE(inUse.closedByPeer(std::chrono::seconds(10)));
+}
+
 class PlayerListingTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PlayerListingTest, PagesWalkEveryPlayerOnceInTheOrderTheyCame) {
