@@ -330,6 +330,68 @@ TEST(IdleTimeoutTest, SilentAndHalfSentConnectionsCloseWhileOneInUseStaysOpen) {
   EXPECT_TRUE(inUse.closedByPeer(std::chrono::seconds(10)));
 }
 
+// The bodies of the complete answers at the start of `bytes`.
+std::vector<json> answerBodies(const std::string& bytes) {
+  std::vector<json> bodies;
+  std::size_t at = 0;
+  for (;;) {
+    const auto end = bytes.find("\r\n\r\n", at);
+    if (end == std::string::npos) return bodies;
+    const auto length = bytes.find("Content-Length: ", at);
+    if (length == std::string::npos || length > end) return bodies;
+    const auto size = std::stoul(bytes.substr(length + 16));
+    if (bytes.size() < end + 4 + size) return bodies;
+    bodies.push_back(json::parse(bytes.substr(end + 4, size), nullptr, false));
+    at = end + 4 + size;
+  }
+}
+
+TEST(RequestFramingTest, BodiesSplitOrPipelinedAreEachReadWhole) {
+  TempDir dir;
+  ServerProcess server(dir.file("db.sqlite"), testConfig());
+  auto login = exchange(server.port(), "POST", "/v1/login/device",
+                        json{{"title", "HILO"}, {"device_id", "framing"}, {"create", true}}.dump());
+  ASSERT_EQ(login.status, 200) << login.body;
+  const std::string body = json{{"code", "CO"}, {"amount", 1}}.dump();
+  const std::string add =
+      "POST /v1/currency/add HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
+      login.json.value("session", "") +
+      "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+      "\r\n\r\n" + body;
+  const std::size_t headerSize = add.size() - body.size();
+  struct Case {
+    const char* name;
+    std::vector<std::string> sends;  // with a pause between them
+    std::size_t answers;
+  };
+  const std::vector<Case> cases = {
+      {"whole", {add}, 1},
+      {"header, then body", {add.substr(0, headerSize), add.substr(headerSize)}, 1},
+      {"header and half the body", {add.substr(0, headerSize + 5), add.substr(headerSize + 5)}, 1},
+      {"two in one send", {add + add}, 2},
+      {"one and a half, then the rest",
+       {add + add.substr(0, headerSize + 3), add.substr(headerSize + 3)},
+       2},
+  };
+  EdgeSocket socket(server.port());
+  int balance = 0;
+  for (const auto& c : cases) {
+    for (std::size_t i = 0; i < c.sends.size(); ++i) {
+      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ASSERT_TRUE(socket.send(c.sends[i])) << c.name;
+    }
+    std::string received;
+    while (answerBodies(received).size() < c.answers) {
+      const std::string more = socket.receive();
+      ASSERT_FALSE(more.empty()) << c.name << ": " << received;
+      received += more;
+    }
+    const auto bodies = answerBodies(received);
+    ASSERT_EQ(bodies.size(), c.answers) << c.name << ": " << received;
+    for (const auto& answer : bodies) EXPECT_EQ(answer.value("balance", -1), ++balance) << c.name;
+  }
+}
+
 class PlayerListingTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PlayerListingTest, PagesWalkEveryPlayerOnceInTheOrderTheyCame) {
