@@ -80,8 +80,9 @@ std::string serverConfig(const std::string& title, const std::string& extra) {
          title + "\"]" + extra + "}";
 }
 
-// kind: "sqlite" (group commit), "sqlite_per_call" or "postgres".
-void httpAdd(benchmark::State& state, const std::string& kind) {
+// kind: "sqlite" (group commit), "sqlite_per_call" or "postgres". One connection's client
+// polls for its answers (pollForAnswers) unless `sleeping`.
+void httpAddBy(benchmark::State& state, const std::string& kind, bool sleeping) {
   const int connections = static_cast<int>(state.range(0));
   TempDir dir;
   const std::string title = dir.file("title.json");
@@ -105,6 +106,7 @@ void httpAdd(benchmark::State& state, const std::string& kind) {
   std::vector<std::unique_ptr<HttpClient>> clients;
   for (int c = 0; c < connections; ++c)
     clients.push_back(std::make_unique<HttpClient>(server.port(), false));
+  if (connections == 1 && !sleeping) clients.front()->pollForAnswers(true);
   const std::string body = R"({"code":"CO","amount":1})";
   for (auto _ : state) {
     auto f = hilo::bench::measure(connections, kSeconds, [&](int c) {
@@ -112,8 +114,18 @@ void httpAdd(benchmark::State& state, const std::string& kind) {
       auto r = clients[i]->request("POST", "/v1/currency/add", body, tokens[i]);
       if (r.status != 200) std::abort();
     });
-    keep(state, kind + "/" + std::to_string(connections), f);
+    keep(state, kind + (sleeping ? "_sleeping/" : "/") + std::to_string(connections), f);
   }
+}
+
+void httpAdd(benchmark::State& state, const std::string& kind) {
+  httpAddBy(state, kind, false);
+}
+
+// One connection whose client sleeps in its read while the server works, as a player's does:
+// what it loses against http_add is the client's own wake-up, not the server's time.
+void httpAddSleeping(benchmark::State& state, const std::string& kind) {
+  httpAddBy(state, kind, true);
 }
 
 // The same adds on two servers at once, rules off and rules on, in alternating bursts, so that
@@ -291,6 +303,8 @@ void printSummary(std::size_t hashSlots) {
     std::printf("%6d  %-24s %-24s %s\n", c, cell("sqlite/" + n).c_str(),
                 cell("sqlite_per_call/" + n).c_str(), ratio(rate("sqlite/" + n), bare).c_str());
   }
+  std::printf("%6s  %-24s (its client sleeping in its read: the client's wake-up counts)\n", "1",
+              cell("sqlite_sleeping/1").c_str());
   if (!pgUrl().empty()) {
     std::printf("\nDurable /v1/currency/add, PostgreSQL\n");
     std::printf("%6s  %-24s %-12s %s\n", "conns", "hilo-server", "pgbench", "server/pgbench");
@@ -299,6 +313,8 @@ void printSummary(std::size_t hashSlots) {
       std::printf("%6d  %-24s %-12.0f %s\n", c, cell("postgres/" + n).c_str(), rate("pgbench/" + n),
                   ratio(rate("postgres/" + n), rate("pgbench/" + n)).c_str());
     }
+    std::printf("%6s  %-24s (its client sleeping in its read)\n", "1",
+                cell("postgres_sleeping/1").c_str());
   }
   std::printf("\nE-mail logins at the default cost (%zu hashing slots)\n", hashSlots);
   for (int c : {1, 16}) {
@@ -350,6 +366,7 @@ int main(int argc, char** argv) {
   const HashSlots slots(0);
   add("bare_sqlite_add", bareSqlite, {1});
   add("http_add/sqlite/group_commit", httpAdd, kConnections, std::string("sqlite"));
+  add("http_add_sleeping_client/sqlite/group_commit", httpAddSleeping, {1}, std::string("sqlite"));
   add("http_add/sqlite/per_call", httpAdd, kConnections, std::string("sqlite_per_call"));
   std::vector<std::string> kinds = {"sqlite"};
   if (!pgUrl().empty()) {
@@ -359,6 +376,7 @@ int main(int argc, char** argv) {
       add("pgbench_add", pgbench, {c});
       add("http_add/postgres", httpAdd, {c}, std::string("postgres"));
     }
+    add("http_add_sleeping_client/postgres", httpAddSleeping, {1}, std::string("postgres"));
   }
   for (const auto& kind : kinds)
     add("http_add_rules_cost/" + kind, httpAddRulesCost, {1, 16}, kind);

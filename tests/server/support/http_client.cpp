@@ -1,6 +1,9 @@
 #include "tests/server/support/http_client.h"
 
+#include <poll.h>
+
 #include <cctype>
+#include <chrono>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -47,6 +50,12 @@ Reply HttpClient::readReply() {
   http::response_parser<http::string_body> parser;
   parser.body_limit(16 * 1024 * 1024);
   beast::error_code ec;
+  if (pollForAnswers_ && buffer_.size() == 0) {
+    pollfd ready{stream_->socket().native_handle(), POLLIN, 0};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (::poll(&ready, 1, 0) == 0 && std::chrono::steady_clock::now() < until) {
+    }
+  }
   http::read(*stream_, buffer_, parser, ec);
   if (ec) {
     stream_.reset();

@@ -40,6 +40,11 @@ class HttpClient {
   Reply get(const std::string& target, const std::string& token = "");
   // Writes bytes as they are and reads one response.
   Reply raw(const std::string& bytes);
+  // Waits for each answer by polling its socket rather than sleeping in a read (for up to
+  // 100 ms, then it sleeps): a client asleep through the server's work pays a wake-up of its
+  // own on every call, which on an idle virtual machine costs tens of µs. For a benchmark of
+  // one connection, where that would count against the server; it keeps a core busy.
+  void pollForAnswers(bool on) { pollForAnswers_ = on; }
 
  private:
   bool connect();
@@ -51,6 +56,7 @@ class HttpClient {
   std::unique_ptr<boost::beast::tcp_stream> stream_;
   boost::beast::flat_buffer buffer_;
   std::string out_;
+  bool pollForAnswers_ = false;
 };
 
 }  // namespace hilo::server::test
