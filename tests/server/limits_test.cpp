@@ -184,12 +184,13 @@ TEST(HashSlotTest, PastItsSlotsALoginIsRefusedAtOnceAndOtherCallsGoOn) {
 }
 
 TEST(HashPoolTest, AFullPoolRefusesAtOnceAndWorkPastItsHashLetsTheNextIn) {
-  HashPool pool(1);
   std::promise<void> hashing, hashDone, storeDone, nextRan;
   std::promise<bool> ownSlot;
   auto letHashEnd = std::make_shared<std::promise<void>>();
   auto hashEnds = letHashEnd->get_future().share();
-  ASSERT_TRUE(pool.trySubmit([&, hashEnds] {
+  auto storeEnds = storeDone.get_future().share();
+  HashPool pool(1);  // after what its work uses: it ends first and waits for that work
+  ASSERT_TRUE(pool.trySubmit([&, hashEnds, storeEnds] {
     {
       auto slot = pool.slotHere();  // the one the work was taken with
       ownSlot.set_value(slot.has_value());
@@ -197,7 +198,7 @@ TEST(HashPoolTest, AFullPoolRefusesAtOnceAndWorkPastItsHashLetsTheNextIn) {
       hashEnds.wait();
     }
     hashDone.set_value();
-    storeDone.get_future().wait();  // the storage calls after the hash
+    storeEnds.wait();  // the storage calls after the hash
   }));
   hashing.get_future().wait();
   EXPECT_TRUE(ownSlot.get_future().get());
