@@ -1,6 +1,7 @@
 // Thirty seconds of mixed calls from many players while the server is SIGKILLed and SIGTERMed
-// at random and restarted on its database: afterwards the ledger, replayed from zero, is every
-// balance, and every call is in it as often as its answer allows.
+// at random and restarted on its database, with the earning rules on: afterwards the ledger,
+// replayed from zero, is every balance, every call is in it as often as its answer allows, and
+// no player's credits of a code exceed what its ceiling allowed.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,7 +18,7 @@ namespace hilo::server::test {
 namespace {
 
 // Fails the test for every fault; checks the run did what it is for: stops of both kinds, lost
-// answers, every kind of call answered.
+// answers, every kind of call answered, credits both taken and refused past the ceiling.
 void expectSound(const soak::SoakReport& report) {
   std::cout << report.summary();
   EXPECT_TRUE(report.faults.empty())
@@ -27,6 +28,8 @@ void expectSound(const soak::SoakReport& report) {
   EXPECT_GT(report.lost, 0);
   EXPECT_GT(report.purchases, 0);
   EXPECT_GT(report.payouts, 0);
+  EXPECT_GT(report.credited, 0);
+  EXPECT_GT(report.refused, 0);
   for (const char* kind : {"add", "subtract", "purchase", "payout", "inventory", "login"})
     EXPECT_GT(report.calls.count(kind), 0u) << kind;
 }

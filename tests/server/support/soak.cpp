@@ -15,6 +15,7 @@
 #include "tests/server/support/server_process.h"
 #include "tests/server/support/soak_client.h"
 #include "tests/server/support/soak_ledger.h"
+#include "tests/server/support/temp_dir.h"
 
 namespace hilo::server::test::soak {
 
@@ -135,6 +136,38 @@ void dropConnections(const SoakOptions& o, Tally& tally, Steady::time_point unti
   PQfinish(conn);
 }
 
+// The soak's title: the built-in one's currencies and default earning rules, with coins to
+// spare so that purchases stay affordable while credits are held to the rules' small amounts.
+std::string writeTitle(const TempDir& dir) {
+  nlohmann::json catalog = nlohmann::json::array();
+  for (const auto& [id, price] : std::map<std::string, int>{{"1 USD For Tier 1 Countries", 2000},
+                                                            {"1 USD For Tier 2 Countries", 2500},
+                                                            {"1 USD For Tier 4 Countries", 4500},
+                                                            {"3 USD For Tier 1 Countries", 5500}})
+    catalog.push_back({{"item_id", id}, {"price", price}, {"currency", "CO"}});
+  const nlohmann::json title = {{"id", "HILO"},
+                                {"currencies",
+                                 {{"CO", 100000000},
+                                  {"ST", 10},
+                                  {"CP", 0},
+                                  {"RP", 0},
+                                  {"SO", 0},
+                                  {"AO", 0},
+                                  {"NU", 0},
+                                  {"CT", 0}}},
+                                {"catalog", catalog}};
+  const std::string path = dir.file("title.json");
+  std::ofstream(path) << title.dump();
+  return path;
+}
+
+std::string withRules(const std::string& config, const std::string& titleFile) {
+  nlohmann::json j = nlohmann::json::parse(config);
+  j["earning_rules"] = true;
+  j["titles"] = {titleFile};
+  return j.dump();
+}
+
 // The end of a server's log, for a report with faults.
 std::string lastLines(const std::string& path, std::size_t n) {
   std::ifstream in(path);
@@ -163,6 +196,7 @@ std::string SoakReport::summary() const {
       << static_cast<std::int64_t>(static_cast<double>(totalCalls()) / s) << "/s), " << answered
       << " answered, " << lost << " lost, " << resent << " re-sent, " << repeated
       << " repeated on purpose\n";
+  out << "soak: " << credited << " credits accepted, " << refused << " refused past the ceiling\n";
   out << "soak: calls by kind:";
   for (const auto& [kind, n] : calls) out << " " << kind << " " << n;
   out << "\nsoak: " << kills << " SIGKILLs, " << terminations << " SIGTERMs, " << cutShort
@@ -179,10 +213,12 @@ std::string SoakReport::summary() const {
 
 SoakReport runSoak(const SoakOptions& o) {
   const int n = std::max(1, o.servers);
+  const TempDir titleDir;
+  const std::string config = withRules(o.config, writeTitle(titleDir));
   std::vector<std::unique_ptr<ServerProcess>> servers;
   std::vector<std::unique_ptr<Runs>> runs;
   for (int s = 0; s < n; ++s) {
-    servers.push_back(std::make_unique<ServerProcess>(o.db, o.config));
+    servers.push_back(std::make_unique<ServerProcess>(o.db, config));
     runs.push_back(std::make_unique<Runs>(servers.back()->port(), s, n));
   }
   const unsigned short first = servers[0]->port();

@@ -1,7 +1,7 @@
 // A bounded soak of hilo-server on loopback: many players, mixed calls from several clients at
 // once, the server SIGKILLed (and now and then SIGTERMed) at random and restarted on the same
-// database. Afterwards the stopped server's database is read and checked against everything
-// the clients saw.
+// database, with the title's earning rules on. Afterwards the stopped server's database is read
+// and checked against everything the clients saw, and every credit against its ceiling.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@ namespace hilo::server::test::soak {
 
 struct SoakOptions {
   std::string db;      // a SQLite path or postgres:// URL, empty or fresh
-  std::string config;  // the server's config file text
+  std::string config;  // the server's config file text; the soak turns the earning rules on
   // Processes on the one database, each stopped and restarted on its own (PostgreSQL only).
   int servers = 1;
   double seconds = 30;
@@ -41,6 +41,8 @@ struct SoakReport {
   std::int64_t lost = 0;      // no answer (the server went away)
   std::int64_t resent = 0;    // keyed calls and logins sent again after a lost answer
   std::int64_t repeated = 0;  // answered keyed calls sent again on purpose
+  std::int64_t credited = 0;  // adds answered 200
+  std::int64_t refused = 0;   // adds answered CreditRefused, past the player's ceiling
   int kills = 0;
   int terminations = 0;
   int cutShort = 0;  // SIGTERMs followed by a SIGKILL

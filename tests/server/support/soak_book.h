@@ -18,8 +18,9 @@ enum class Fate {
   AtMostOnce,  // the answer was lost and the call not re-sent
 };
 
-// An add or subtract. Its delta is unique among the calls of one (player, code), so the
-// ledger row it wrote can be told from every other.
+// An add or subtract. A subtract's delta is unique among the calls of one (player, code), so
+// the ledger row it wrote can be told from every other; credits share the few amounts the
+// earning rules allow, so their rows are counted per amount.
 struct Change {
   std::string code;
   std::int64_t delta = 0;

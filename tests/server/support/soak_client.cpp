@@ -23,8 +23,18 @@ constexpr std::array<Item, 3> kItems = {{{"1 USD For Tier 1 Countries", 2000},
 // their oldest unpaid purchase.
 constexpr Item kPayoutItem = {"1 USD For Tier 4 Countries", 4500};
 constexpr std::array<const char*, 3> kCodes = {"CO", "ST", "CP"};
-// CO credits are large enough that purchases are often affordable.
-constexpr std::int64_t kCoinCredit = 2000;
+// Credits carry amounts the game sends (a won round, a video offer, the hourly and the daily
+// claim; a stamina video; a clicky point), as fast as the calls go: far past the rate a player
+// earns, so that each player's bucket is soon empty and most credits are refused.
+constexpr std::array<std::int64_t, 4> kCoinCredits = {1, 5, 10, 30};
+constexpr std::int64_t kLeastHearts = 5;
+constexpr std::int64_t kMostHearts = 15;
+const std::string kPastCeiling = "the credit is past what the game could have earned";
+
+bool pastCeiling(const Reply& r) {
+  return r.status == 403 && r.error() == "CreditRefused" &&
+         r.json.value("message", "") == kPastCeiling;
+}
 
 std::string changeBody(const std::string& code, std::int64_t amount) {
   return json{{"code", code}, {"amount", amount}}.dump();
@@ -90,8 +100,11 @@ std::vector<Ending> Runs::endings() {
 }
 
 void Tally::add(const std::map<std::string, std::int64_t>& calls, std::int64_t answered,
-                std::int64_t lost, std::int64_t resent, std::int64_t repeated) {
+                std::int64_t lost, std::int64_t resent, std::int64_t repeated,
+                std::int64_t credited, std::int64_t refused) {
   std::lock_guard lock(mutex);
+  report.credited += credited;
+  report.refused += refused;
   for (const auto& [kind, n] : calls) report.calls[kind] += n;
   report.answered += answered;
   report.lost += lost;
@@ -126,7 +139,7 @@ void Client::run(std::chrono::steady_clock::time_point until) {
     resend(p);
   }
   for (const auto& b : own_) readBalances(*b);
-  tally_.add(calls_, answered_, lost_, resent_, repeated_);
+  tally_.add(calls_, answered_, lost_, resent_, repeated_, credited_, refused_);
 }
 
 Client::Sent Client::send(const std::string& kind, const std::string& target,
@@ -180,6 +193,15 @@ void Client::step() {
   change(pickPlayer(false), add, code, chance(0.4));
 }
 
+std::int64_t Client::creditAmount(const std::string& code) {
+  if (code == "CO")
+    return kCoinCredits[std::uniform_int_distribution<std::size_t>(0,
+                                                                   kCoinCredits.size() - 1)(rng_)];
+  if (code == "ST")
+    return std::uniform_int_distribution<std::int64_t>(kLeastHearts, kMostHearts)(rng_);
+  return 1;
+}
+
 std::string Client::newKey() {
   return "soak-" + std::to_string(options_.seed) + "-" + std::to_string(index_) + "-" +
          std::to_string(++keys_);
@@ -216,8 +238,9 @@ void Client::change(PlayerBook& b, bool add, const std::string& code, bool keyed
   std::size_t index = 0;
   {
     std::lock_guard lock(b.mutex);
-    const std::int64_t n = b.nextCall(code);
-    delta = add ? (code == "CO" ? kCoinCredit + n : n) : -n;
+    // Subtracts are told apart by their magnitude; credits share the few amounts the rules
+    // allow.
+    delta = add ? creditAmount(code) : -b.nextCall(code);
     index = b.changes.size();
     b.changes.push_back({code, delta, Fate::AtMostOnce, 0});
     token = b.token;
@@ -233,8 +256,11 @@ void Client::change(PlayerBook& b, bool add, const std::string& code, bool keyed
     const Reply& r = sent.reply;
     const Answer a = fateOf(b, c.fate, c.generation, sent, code, delta,
                             {Pending::Change, &b, key, index, code, delta, "", ""});
-    if (a == Answer::Refused && r.error() != "ServiceUnavailable") unexpected(kind + " " + code, r);
+    if (a == Answer::Refused && !(add && pastCeiling(r)) && r.error() != "ServiceUnavailable")
+      unexpected(kind + " " + code, r);
+    if (add && a == Answer::Refused) refused_ += pastCeiling(r);
     if (a != Answer::Done) return false;
+    credited_ += add;
     const auto balance = r.json.value("balance", std::int64_t{0});
     if (r.json.value("code", "") != code || !b.plausible(code, balance))
       tally_.fault(b.id + " " + kind + " " + std::to_string(delta) + " answered " + r.body +
@@ -449,8 +475,14 @@ void Client::resend(Pending& p) {
   }
   if (sent.generation < 0) return;  // left as it was: at most once
   const bool ok = r.status == 200;
-  if (!ok && r.error() != "InsufficientFunds" && r.error() != "NoPurchaseToPayOut")
+  const bool pastCeilingNow = p.kind == Pending::Change && p.delta > 0 && pastCeiling(r);
+  if (!ok && r.error() != "InsufficientFunds" && r.error() != "NoPurchaseToPayOut" &&
+      !pastCeilingNow)
     unexpected(kind + " sent again", r);
+  if (p.kind == Pending::Change && p.delta > 0) {
+    credited_ += ok;
+    refused_ += pastCeilingNow;
+  }
   std::lock_guard lock(b.mutex);
   if (p.kind == Pending::Change) {
     b.changes[p.index].fate = ok ? Fate::Once : Fate::Never;

@@ -56,7 +56,8 @@ struct Tally {
   std::mutex mutex;
   SoakReport report;
   void add(const std::map<std::string, std::int64_t>& calls, std::int64_t answered,
-           std::int64_t lost, std::int64_t resent, std::int64_t repeated);
+           std::int64_t lost, std::int64_t resent, std::int64_t repeated, std::int64_t credited,
+           std::int64_t refused);
   void fault(std::string line);
 };
 
@@ -113,6 +114,7 @@ class Client {
   std::string newKey();
   bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
   PlayerBook& pickPlayer(bool ownOnly);
+  std::int64_t creditAmount(const std::string& code);
 
   int index_;
   Runs& runs_;
@@ -132,6 +134,8 @@ class Client {
   std::int64_t lost_ = 0;
   std::int64_t resent_ = 0;
   std::int64_t repeated_ = 0;
+  std::int64_t credited_ = 0;
+  std::int64_t refused_ = 0;
 };
 
 }  // namespace hilo::server::test::soak

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "server/domain/earning.h"
+
 namespace hilo::server::test::soak {
 
 namespace {
@@ -76,6 +78,7 @@ struct LedgerRow {
   std::int64_t balance;
   std::string reason;
   std::string ref;
+  std::int64_t time;
 };
 
 struct Purchase {
@@ -88,15 +91,18 @@ struct Purchase {
 class Checker {
  public:
   Checker(const std::string& db, const std::vector<Ending>& endings) : endings_(endings) {
-    for (const auto& r : read(db, "SELECT player_id, device_id FROM accounts")) {
+    for (const auto& r : read(db, "SELECT player_id, device_id, created FROM accounts")) {
       accounts_[r[0]] = r[1];
       devices_[r[1]] = r[0];
+      created_[r[0]] = number(r[2]);
     }
     for (const auto& r : read(db, "SELECT player_id, code, balance FROM balances"))
       balances_[{r[0], r[1]}] = number(r[2]);
-    for (const auto& r : read(
-             db, "SELECT id, player_id, code, delta, balance, reason, ref FROM ledger ORDER BY id"))
-      ledger_.push_back({number(r[0]), r[1], r[2], number(r[3]), number(r[4]), r[5], r[6]});
+    for (const auto& r : read(db,
+                              "SELECT id, player_id, code, delta, balance, reason, ref, time FROM "
+                              "ledger ORDER BY id"))
+      ledger_.push_back(
+          {number(r[0]), r[1], r[2], number(r[3]), number(r[4]), r[5], r[6], number(r[7])});
     for (const auto& r : read(db,
                               "SELECT purchase_id, player_id, price, currency FROM purchases "
                               "ORDER BY seq")) {
@@ -109,6 +115,7 @@ class Checker {
 
   LedgerCheck run(const std::vector<std::unique_ptr<PlayerBook>>& books) {
     replay();
+    checkCeilings();
     checkPurchasesAndPayouts();
     for (const auto& book : books) checkBook(*book);
     check_.players = static_cast<std::int64_t>(accounts_.size());
@@ -173,6 +180,44 @@ class Checker {
         fault("ledger rows of " + key.first + " " + key.second + " without a balance");
   }
 
+  // Per player and code, the credits taken never exceed what the bucket held at the start and
+  // gained since the account was made, up to the last credit (the server's whole seconds, as
+  // the store's check uses them). Its fill is capped at a day's worth: never reached here.
+  void checkCeilings() {
+    struct Taken {
+      std::int64_t sum = 0;
+      std::int64_t credits = 0;
+      std::int64_t last = 0;
+    };
+    std::map<std::pair<std::string, std::string>, Taken> taken;
+    for (const auto& e : ledger_)
+      if (e.reason == "add") {
+        auto& t = taken[{e.player, e.code}];
+        t.sum += e.delta;
+        ++t.credits;
+        t.last = std::max(t.last, e.time);
+      }
+    const EarningRules rules = defaultEarningRules();
+    for (const auto& [key, t] : taken) {
+      const auto rule = rules.find(key.second);
+      const auto created = created_.find(key.first);
+      if (rule == rules.end() || created == created_.end()) {
+        fault(key.first + " " + key.second + ": credited with no rule or no account");
+        continue;
+      }
+      const CreditCeiling c = rule->second.ceiling(created->second);
+      if (c.perSecond <= 0) continue;
+      const double elapsed = static_cast<double>(t.last - c.origin);
+      // The store's slack per credit, and its mark kept in whole milliseconds (rounded down).
+      const double slack = static_cast<double>(t.credits) * (1e-6 + c.perSecond / 1000.0);
+      const double allowed = c.start + c.perSecond * std::max(0.0, elapsed);
+      if (static_cast<double>(t.sum) > allowed + slack)
+        fault(key.first + " " + key.second + ": " + std::to_string(t.credits) + " credits sum to " +
+              std::to_string(t.sum) + " in " + std::to_string(t.last - c.origin) +
+              " s since the account was made; its ceiling allowed " + std::to_string(allowed));
+    }
+  }
+
   void checkPurchasesAndPayouts() {
     for (const auto& [id, p] : purchases_)
       if (p.ledgerRows != 1)
@@ -191,10 +236,6 @@ class Checker {
     if (fate == Fate::AtMostOnce && g < endings_.size() && endings_[g] == Ending::Terminated)
       return Fate::Never;
     return fate;
-  }
-
-  static std::string times(Fate fate) {
-    return fate == Fate::Once ? "once" : fate == Fate::Never ? "never" : "at most once";
   }
 
   void checkBook(PlayerBook& b) {
@@ -219,17 +260,31 @@ class Checker {
               ", which its client's calls cannot add up to");
   }
 
+  // Per (code, delta): every call answered 200 has its row, a refused one none, a lost one at
+  // most one. A subtract's delta is one call's; a credit's amount is shared by many.
   void checkChanges(const PlayerBook& b) {
-    auto& rows = changes_[b.id];
+    struct Sent {
+      int once = 0;
+      int never = 0;
+      int atMostOnce = 0;
+      int lastRun = 0;
+    };
+    std::map<std::pair<std::string, std::int64_t>, Sent> sent;
     for (const auto& c : b.changes) {
+      auto& s = sent[{c.code, c.delta}];
       const Fate fate = settled(c.fate, c.generation);
-      auto it = rows.find({c.code, c.delta});
+      ++(fate == Fate::Once ? s.once : fate == Fate::Never ? s.never : s.atMostOnce);
+      s.lastRun = c.generation;
+    }
+    auto& rows = changes_[b.id];
+    for (const auto& [key, s] : sent) {
+      auto it = rows.find(key);
       const int n = it == rows.end() ? 0 : it->second;
-      const bool ok = fate == Fate::Once ? n == 1 : fate == Fate::Never ? n == 0 : n <= 1;
-      if (!ok)
-        fault(b.id + " " + c.code + " " + std::to_string(c.delta) + " (run " +
-              std::to_string(c.generation) + ") should be in the ledger " + times(fate) +
-              ", is there " + std::to_string(n) + " times");
+      if (n < s.once || n > s.once + s.atMostOnce)
+        fault(b.id + " " + key.first + " " + std::to_string(key.second) + " (last sent to run " +
+              std::to_string(s.lastRun) + "): " + std::to_string(s.once) + " answered, " +
+              std::to_string(s.never) + " refused, " + std::to_string(s.atMostOnce) +
+              " lost; in the ledger " + std::to_string(n) + " times");
       if (it != rows.end()) rows.erase(it);
     }
     for (const auto& [key, n] : rows)
@@ -288,6 +343,7 @@ class Checker {
   const std::vector<Ending>& endings_;
   std::map<std::string, std::string> accounts_;  // player id -> device id
   std::map<std::string, std::string> devices_;   // device id -> player id
+  std::map<std::string, std::int64_t> created_;  // player id -> its account's creation
   std::map<std::pair<std::string, std::string>, std::int64_t> balances_;
   std::vector<LedgerRow> ledger_;
   std::map<std::string, Purchase> purchases_;
