@@ -368,7 +368,9 @@ std::map<std::string, std::map<int, int>> credits(unsigned short port, const std
 TEST(HonestPlay, HoursOfTheFastestHonestPlayAreNeverRefused) {
   if (test::ServerProcess::binary().empty()) GTEST_SKIP() << "this build has no hilo-server";
   test::ServerProcess server(
-      {R"("test_mode": true)", {std::string("HILO_ADMIN_TOKEN=") + kAdminToken}});
+      // The test reads and shifts the server through admin calls of its own, many a second.
+      {R"("test_mode": true, "admin_calls_per_minute": 0)",
+       {std::string("HILO_ADMIN_TOKEN=") + kAdminToken}});
   ASSERT_FALSE(server.baseUrl().empty()) << "hilo-server did not start";
   const auto port = static_cast<unsigned short>(
       std::stoi(server.baseUrl().substr(server.baseUrl().rfind(':') + 1)));
