@@ -60,10 +60,10 @@
     return a;
   }
 
-  function emptyRow(tbody, columns, text) {
+  function emptyRow(tbody, columns, text, className) {
     const td = cell(text);
     td.colSpan = columns;
-    const tr = el("tr");
+    const tr = el("tr", undefined, className);
     tr.append(td);
     tbody.append(tr);
   }
@@ -126,9 +126,28 @@
     }
   }
 
+  function reason(e) {
+    if (e instanceof Missing) return "this server has no " + e.path + " yet";
+    if (e instanceof Refused) return e.code + (e.message ? ": " + e.message : "");
+    return String(e);
+  }
+
+  // A table waiting for its rows, or one whose rows could not be loaded: never silently empty.
+  function loading(tbody, columns) {
+    clear(tbody);
+    emptyRow(tbody, columns, "Loading…", "loading");
+  }
+
+  function failed(tbody, columns, what, e) {
+    clear(tbody);
+    emptyRow(tbody, columns, what + " could not be loaded: " + reason(e) + ".", "problem");
+  }
+
+  // Pages are asked for one row more than they show: that row tells whether a next page has any.
   // Keeps to the rows after `after`, at most a page, whether or not the server pages.
   function pageOf(rows, after, idOf) {
-    return (rows || []).filter((r) => idOf(r) > after).slice(0, PAGE);
+    const kept = (rows || []).filter((r) => idOf(r) > after);
+    return { rows: kept.slice(0, PAGE), more: kept.length > PAGE };
   }
 
   // --- views ---
@@ -175,19 +194,20 @@
 
   async function loadPayouts(after) {
     const status = $("payout-status").value;
-    const body = { limit: PAGE, after };
+    const body = { limit: PAGE + 1, after };
     if (status) body.status = status;
-    let rows;
+    let page;
     try {
-      rows = pageOf((await call("/admin/v1/payouts", body)).payouts, after, payoutId);
+      page = pageOf((await call("/admin/v1/payouts", body)).payouts, after, payoutId);
     } catch (e) {
       return report("The payout list", e);
     }
+    const rows = page.rows;
     const tbody = $("payout-table").tBodies[0];
     clear(tbody);
     if (rows.length === 0) emptyRow(tbody, 10, "No payouts" + (status ? " in " + status : "") + ".");
     for (const p of rows) renderPayout(tbody, p);
-    $("payouts-next").disabled = rows.length < PAGE;
+    $("payouts-next").disabled = !page.more;
     $("payouts-next").dataset.after = rows.length ? String(payoutId(rows[rows.length - 1])) : "0";
     const summaries = rows.map((p) => loadSummary(p));
     await Promise.all(summaries);
@@ -318,7 +338,7 @@
 
   // A page of players made after the player `after` ("": from the first).
   async function listPlayers(after) {
-    const query = "?limit=" + PAGE + (after ? "&after=" + encodeURIComponent(after) : "");
+    const query = "?limit=" + (PAGE + 1) + (after ? "&after=" + encodeURIComponent(after) : "");
     let json;
     try {
       json = await call("/admin/v1/players" + query);
@@ -328,12 +348,11 @@
     const table = $("player-list");
     const tbody = table.tBodies[0];
     clear(tbody);
-    // A server that does not page answers every player.
+    // A server that does not page answers every player, `after` among them.
     let rows = json.players || [];
-    if (rows.length > PAGE) {
-      const start = after ? rows.findIndex((p) => p.player_id === after) + 1 : 0;
-      rows = rows.slice(start, start + PAGE);
-    }
+    rows = rows.slice((after ? rows.findIndex((p) => p.player_id === after) : -1) + 1);
+    const more = rows.length > PAGE;
+    rows = rows.slice(0, PAGE);
     if (rows.length === 0) emptyRow(tbody, 4, "No players" + (after ? " after " + after : "") + ".");
     for (const p of rows) {
       const tr = el("tr");
@@ -342,11 +361,15 @@
       tbody.append(tr);
     }
     playersAfter = rows.length ? rows[rows.length - 1].player_id : after;
-    $("players-next").disabled = rows.length < PAGE;
+    $("players-next").disabled = !more;
     table.hidden = false;
     $("player-pager").hidden = false;
     $("player").hidden = true;
   }
+
+  // The player page's tables: their columns, and what each holds.
+  const playerTables = [["balances", 2, "The balances"], ["player-payouts", 6, "The player's payouts"],
+                        ["ledger", 7, "The ledger"], ["signals", 4, "The fraud signals"]];
 
   async function openPlayer(id) {
     currentPlayer = id;
@@ -357,6 +380,9 @@
     $("player-title-id").textContent = id;
     const facts = $("player-facts");
     clear(facts);
+    for (const [table, columns] of playerTables) loading($(table).tBodies[0], columns);
+    $("ledger-next").disabled = true;
+    $("signals-next").disabled = true;
     try {
       const info = (await call("/admin/v1/players/info", { player_id: id })).player || {};
       const rows = [["Display name", info.display_name], ["Title", info.title],
@@ -365,16 +391,22 @@
       for (const [name, value] of rows) facts.append(el("dt", name), el("dd", describe(value)));
     } catch (e) {
       report("The player's account", e);
-      if (!(e instanceof Missing)) return;
+      if (!(e instanceof Missing)) {
+        facts.append(el("dt", "Account"), el("dd", "could not be loaded: " + reason(e) + ".", "problem"));
+        for (const [table, columns, what] of playerTables) failed($(table).tBodies[0], columns, what, e);
+        return;
+      }
     }
     await Promise.all([loadBalances(), loadPlayerPayouts(), loadLedger(0), loadSignals(0)]);
   }
 
   async function loadBalances() {
     const tbody = $("balances").tBodies[0];
-    clear(tbody);
+    loading(tbody, 2);
     try {
       const json = await call("/admin/v1/balances", { player_id: currentPlayer });
+      clear(tbody);
+      if (Object.keys(json.currencies || {}).length === 0) emptyRow(tbody, 2, "No balances.");
       for (const [code, balance] of Object.entries(json.currencies || {})) {
         const tr = el("tr");
         tr.dataset.code = code;
@@ -382,21 +414,24 @@
         tbody.append(tr);
       }
     } catch (e) {
+      failed(tbody, 2, "The balances", e);
       report("The balances", e);
     }
   }
 
   async function loadPlayerPayouts() {
     const tbody = $("player-payouts").tBodies[0];
-    clear(tbody);
+    loading(tbody, 6);
     let rows;
     try {
       const json = await call("/admin/v1/payouts", { player_id: currentPlayer, limit: PAGE });
       // A server that does not filter by player answers everyone's.
       rows = (json.payouts || []).filter((p) => p.player_id === currentPlayer);
     } catch (e) {
+      failed(tbody, 6, "The player's payouts", e);
       return report("The player's payouts", e);
     }
+    clear(tbody);
     if (rows.length === 0) emptyRow(tbody, 6, "No payouts.");
     for (const p of rows) {
       const tr = el("tr");
@@ -409,14 +444,18 @@
 
   async function loadLedger(after) {
     const tbody = $("ledger").tBodies[0];
-    clear(tbody);
-    let rows;
+    loading(tbody, 7);
+    $("ledger-next").disabled = true;
+    let page;
     try {
-      const json = await call("/admin/v1/ledger", { player_id: currentPlayer, after, limit: PAGE });
-      rows = pageOf(json.ledger, after, (r) => Number(r.id));
+      const json = await call("/admin/v1/ledger", { player_id: currentPlayer, after, limit: PAGE + 1 });
+      page = pageOf(json.ledger, after, (r) => Number(r.id));
     } catch (e) {
+      failed(tbody, 7, "The ledger", e);
       return report("The ledger", e);
     }
+    const rows = page.rows;
+    clear(tbody);
     if (rows.length === 0) emptyRow(tbody, 7, "No ledger rows" + (after ? " after #" + after : "") + ".");
     for (const r of rows) {
       const tr = el("tr");
@@ -427,19 +466,23 @@
       tbody.append(tr);
     }
     ledgerPages.after = rows.length ? Number(rows[rows.length - 1].id) : after;
-    $("ledger-next").disabled = rows.length < PAGE;
+    $("ledger-next").disabled = !page.more;
   }
 
   async function loadSignals(after) {
     const tbody = $("signals").tBodies[0];
-    clear(tbody);
-    let rows;
+    loading(tbody, 4);
+    $("signals-next").disabled = true;
+    let page;
     try {
-      const json = await call("/admin/v1/signals", { player_id: currentPlayer, after, limit: PAGE });
-      rows = pageOf(json.signals, after, (r) => Number(r.id));
+      const json = await call("/admin/v1/signals", { player_id: currentPlayer, after, limit: PAGE + 1 });
+      page = pageOf(json.signals, after, (r) => Number(r.id));
     } catch (e) {
+      failed(tbody, 4, "The fraud signals", e);
       return report("The fraud signals", e);
     }
+    const rows = page.rows;
+    clear(tbody);
     if (rows.length === 0) emptyRow(tbody, 4, "No fraud signals.");
     for (const s of rows) {
       const tr = el("tr");
@@ -447,7 +490,7 @@
       tbody.append(tr);
     }
     signalPages.after = rows.length ? Number(rows[rows.length - 1].id) : after;
-    $("signals-next").disabled = rows.length < PAGE;
+    $("signals-next").disabled = !page.more;
   }
 
   async function ban(banned) {

@@ -121,7 +121,7 @@ test("an operator signs in, rejects a flagged payout and sees the refund; player
     await row.waitFor();
     assert.match(await row.innerText(), /rejected/);
     await row.locator(`a[href="#players/${player}"]`).click();
-    await page.locator("#ledger tbody tr").first().waitFor();
+    await page.locator("#ledger tbody tr:not(.loading)").first().waitFor();
     await page.locator(`#balances tr[data-code="CO"]`).waitFor();
     assert.match(await page.locator(`#balances tr[data-code="CO"]`).innerText(), /2000/);
     const ledger = await page.locator("#ledger tbody tr").allInnerTexts();
@@ -129,8 +129,8 @@ test("an operator signs in, rejects a flagged payout and sees the refund; player
     assert.ok(purchase >= 0, ledger.join("\n"));
     const refunds = ledger.slice(purchase + 1).filter((t) => /\+2000/.test(t));
     assert.strictEqual(refunds.length, 1, "one refund after the purchase:\n" + ledger.join("\n"));
-    assert.match(await page.locator("#signals").innerText(), /currency\/add CO 2000000000/);
-    assert.match(await page.locator("#player-payouts tbody").innerText(), /rejected/);
+    await page.locator("#signals tbody tr", { hasText: "currency/add CO 2000000000" }).waitFor();
+    await page.locator("#player-payouts tbody tr", { hasText: "rejected" }).waitFor();
 
     const name = page.locator("#player-facts dd").first();
     assert.strictEqual(await name.innerText(), nasty);
@@ -218,14 +218,14 @@ test("an operator approves and pays a payout, finds a player by id and pages the
     await page.locator("#nav-players").click();
     await page.locator("#player-id").fill(player);
     await page.locator("#player-find").getByRole("button", { name: "Open" }).click();
-    const first = page.locator("#ledger tbody tr").first();
-    await first.waitFor();
+    await page.locator("#ledger tbody tr:not(.loading)").first().waitFor();
+    await page.locator("#signals tbody tr:not(.loading)").first().waitFor();
     const firstPage = await page.locator("#ledger tbody tr").allInnerTexts();
     assert.strictEqual(firstPage.length, 50);
     await page.locator("#ledger-next").click();
-    // The table is emptied while the next page loads.
-    await page.waitForFunction(
-      (n) => ![0, n].includes(document.querySelectorAll("#ledger tbody tr").length), 50);
+    // The table says it is loading until the next page is there.
+    await page.waitForFunction((n) => document.querySelectorAll("#ledger tbody tr").length !== n &&
+                                      !document.querySelector("#ledger tbody tr.loading"), 50);
     const nextPage = await page.locator("#ledger tbody tr").allInnerTexts();
     assert.ok(nextPage.length > 0 && nextPage.length < 50, String(nextPage.length));
     assert.ok(!nextPage.some((r) => firstPage.includes(r)));
@@ -242,6 +242,18 @@ test("an operator approves and pays a payout, finds a player by id and pages the
     await page.locator("#signals-first").click();
     await page.waitForFunction(() => document.querySelectorAll("#signals tbody tr").length === 50);
     assert.deepStrictEqual(await signalRows(), firstSignals);
+    // Exactly two pages of signals: the second is the last, with no Next page to an empty one.
+    for (let i = 0; i < 44; ++i)
+      assert.strictEqual((await post(server.base, "/v1/currency/add", { code: "CO", amount: 2000000000 },
+                                     session)).json.error, "CreditRefused");
+    await page.locator("#signals-first").click();
+    await page.waitForFunction(() => !document.querySelector("#signals tbody tr.loading") &&
+                                     !document.querySelector("#signals-next").disabled);
+    await page.locator("#signals-next").click();
+    await page.waitForFunction(() => document.querySelectorAll("#signals tbody tr").length === 50 &&
+                                     !document.querySelector("#signals tbody tr.loading"));
+    assert.ok(!(await signalRows()).some((r) => firstSignals.includes(r)));
+    assert.strictEqual(await page.locator("#signals-next").isDisabled(), true);
 
     await page.locator("#nav-settings").click();
     await page.locator("#title-id").fill("HILO");
@@ -252,15 +264,15 @@ test("an operator approves and pays a payout, finds a player by id and pages the
 });
 
 // The console's two long lists, paged in the page. One flagged player buys many items and asks
-// a payout for each (more than a page waits in review, with approved ones between them), and
-// many players sign in by device: this server's per-address login limit is switched off in its
+// a payout for each (more than two pages wait in review, with approved ones between them, and
+// the whole queue fills exactly three), and exactly three pages of players sign in by device: this server's per-address login limit is switched off in its
 // config, as an operator may. Every page is compared with what the admin API lists in one go:
 // no row twice, none missing, and First page brings the first rows back.
 test("an operator pages the payout queue and the player list forward and back",
      { skip, timeout: 180000 }, async () => {
   await withConsole(async (server, browser) => {
     const { player, session } = await flaggedPlayerWithPayout(server.base);
-    const more = 109;
+    const more = 149;
     assert.strictEqual((await post(server.base, "/admin/v1/grant", { player_id: player, code: "CO",
                                                                      balance: 2000 * more },
                                    adminToken)).status, 200);
@@ -273,11 +285,11 @@ test("an operator pages the payout queue and the player list forward and back",
       const asked = await post(server.base, "/PaypalPayout.php", form.toString(), session,
                                "application/x-www-form-urlencoded");
       assert.strictEqual(asked.status, 200, JSON.stringify(asked.json));
-      if (i % 3 === 1)
+      if (i % 4 === 1)
         assert.strictEqual((await post(server.base, "/admin/v1/payouts/approve",
                                        { id: asked.json.payout_id }, adminToken)).status, 200);
     }
-    for (let i = 0; i < 120; ++i) {
+    for (let i = 0; i < 149; ++i) {
       const login = await post(server.base, "/v1/login/device",
                                { title: "HILO", device_id: "pager-device-" + i, create: true });
       assert.strictEqual(login.status, 200, JSON.stringify(login.json));
@@ -290,7 +302,7 @@ test("an operator pages the payout queue and the player list forward and back",
     const players = await fetch(server.base + "/admin/v1/players?limit=1000",
                                 { headers: { Authorization: "Bearer " + adminToken } });
     const everyPlayer = (await players.json()).players.map((p) => p.player_id);
-    assert.deepStrictEqual([inReview.length, everyPayout.length, everyPlayer.length], [74, 110, 121]);
+    assert.deepStrictEqual([inReview.length, everyPayout.length, everyPlayer.length], [113, 150, 150]);
 
     const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
     const errors = [];
@@ -357,7 +369,7 @@ test("an operator pages the payout queue and the player list forward and back",
     await page.locator("#players-list").click();
     await showsFirst(playerIds, everyPlayer);
     const { pages, back } = await walk("players", playerIds);
-    assert.deepStrictEqual(pages.map((p) => p.length), [50, 50, 21]);
+    assert.deepStrictEqual(pages.map((p) => p.length), [50, 50, 50]);
     assert.deepStrictEqual(pages.flat(), everyPlayer, "every player once, oldest first");
     assert.deepStrictEqual(back, pages[0]);
     // A player on a later page opens from the list; List players starts from the first again.
@@ -400,4 +412,60 @@ test("an operator pages the payout queue and the player list forward and back",
                                    adminToken)).json.status, "review");
     assert.deepStrictEqual(errors, []);
   }, { logins_per_minute: 0 });
+});
+
+// A player page whose calls fail says so in each of its tables, and in the status line as the
+// console's other failures do: an id that names no player (after a real player was shown, whose
+// rows must not stay), then a page asked for after the server stopped.
+test("a player page that cannot be loaded says so in every table", { skip, timeout: 120000 }, async () => {
+  await withConsole(async (server, browser) => {
+    const { player } = await flaggedPlayerWithPayout(server.base);
+    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    const errors = [];
+    page.on("pageerror", (e) => errors.push(e.message));
+    await page.goto(server.base + "/admin/");
+    await page.locator("#token").fill(adminToken);
+    await page.locator("#sign-in-button").click();
+    await page.locator("#payout-table tr[data-payout]").first().waitFor();
+    const tables = ["balances", "player-payouts", "ledger", "signals"];
+    const open = async (id) => {
+      await page.locator("#nav-players").click();
+      await page.locator("#player-id").fill(id);
+      await page.locator("#player-find").getByRole("button", { name: "Open" }).click();
+      await page.locator("#player-title-id", { hasText: id }).waitFor();
+    };
+    const loaded = () => page.waitForFunction(
+      (ids) => ids.every((t) => document.querySelector(`#${t} tbody tr`) &&
+                                !document.querySelector(`#${t} tbody tr.loading`)), tables);
+
+    await open(player);
+    await loaded();
+    await open("0000000000000000");
+    await page.locator("#status.problem", { hasText: "The player's account failed: AccountNotFound" })
+      .waitFor();
+    await loaded();
+    for (const t of tables) {
+      const rows = await page.locator(`#${t} tbody tr`).allInnerTexts();
+      assert.strictEqual(rows.length, 1, `${t}: ${rows.join("\n")}`);
+      assert.match(rows[0], /could not be loaded: AccountNotFound/, t);
+      assert.strictEqual(await page.locator(`#${t} tbody tr.problem`).count(), 1, t);
+    }
+    assert.match(await page.locator("#player-facts").innerText(), /could not be loaded: AccountNotFound/);
+
+    await open(player);
+    await loaded();
+    assert.ok(await page.locator("#ledger tbody tr", { hasText: "opening" }).count() > 0);
+    const exited = new Promise((resolve) => server.child.once("exit", resolve));
+    server.child.kill("SIGKILL");
+    await exited;
+    for (const [button, what] of [["#ledger-first", "The ledger"], ["#signals-first", "The fraud signals"]]) {
+      const table = button.slice(1, button.indexOf("-"));
+      await page.locator(button).click();
+      await page.locator(`#${table} tbody tr.problem`,
+                         { hasText: `${what} could not be loaded: Unreachable` }).waitFor();
+      assert.strictEqual(await page.locator(`#${table} tbody tr`).count(), 1);
+      await page.locator("#status.problem", { hasText: `${what} failed: Unreachable` }).waitFor();
+    }
+    assert.deepStrictEqual(errors, []);
+  });
 });
