@@ -1,7 +1,9 @@
 #include "server/storage/open_storage.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "server/storage/memory_storage.h"
 #include "server/storage/postgres_storage.h"
@@ -14,9 +16,35 @@ bool isPostgresUrl(const std::string& db) {
   return db.rfind("postgres://", 0) == 0 || db.rfind("postgresql://", 0) == 0;
 }
 
+namespace {
+
+constexpr int kStartAttempts = 5;
+constexpr std::chrono::milliseconds kFirstBackoff{200};
+
+// A database restarting or failing over, or a backend ended while the tables are made, cuts
+// the start's connection: the whole step runs again (the tables are made under a lock, in one
+// transaction, only where missing), doubling the pause, before the start fails with the reason.
+std::unique_ptr<Storage> openPostgres(const std::string& url, const StorageOptions& options) {
+  auto pause = kFirstBackoff;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      return std::make_unique<PostgresStorage>(url, options.connections, options.fitConnections);
+    } catch (const StoreFault& e) {
+      if (attempt == kStartAttempts)
+        throw StoreFault("PostgreSQL start failed after " + std::to_string(attempt) +
+                         " attempts: " + e.what());
+      spdlog::warn("event=storage_open_retry attempt={} of={} wait_ms={} detail=\"{}\"", attempt,
+                   kStartAttempts, pause.count(), e.what());
+      std::this_thread::sleep_for(pause);
+      pause *= 2;
+    }
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<Storage> openStorage(const std::string& db, const StorageOptions& options) {
-  if (isPostgresUrl(db))
-    return std::make_unique<PostgresStorage>(db, options.connections, options.fitConnections);
+  if (isPostgresUrl(db)) return openPostgres(db, options);
   if (db == "memory:") return std::make_unique<MemoryStorage>();
   const std::filesystem::path path(db);
   if (path.has_parent_path()) {

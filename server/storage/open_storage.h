@@ -18,7 +18,8 @@ struct StorageOptions {
 
 // "postgres://…" or "postgresql://…" opens PostgreSQL, "memory:" an in-process
 // store, anything else is a SQLite file path (its folder is created when missing).
-// Throws StoreFault when the store cannot be opened.
+// Throws StoreFault when the store cannot be opened; PostgreSQL's start is tried a few times,
+// with a short pause between, before it fails.
 std::unique_ptr<Storage> openStorage(const std::string& db, const StorageOptions& options);
 
 // The SQLite file in the user's data dir: $XDG_DATA_HOME/hilo/hilo.db or

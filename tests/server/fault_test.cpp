@@ -1,8 +1,14 @@
 // A PostgreSQL that drops the server's connections, then disappears: calls fail with
 // ServiceUnavailable and change nothing, the server recovers, and it keeps serving.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -18,6 +24,13 @@ using nlohmann::json;
 // The test server's URL with another database name.
 std::string withDatabase(const std::string& url, const std::string& name) {
   return url.substr(0, url.rfind('/') + 1) + name;
+}
+
+int linesWith(const std::string& file, const std::string& text) {
+  std::ifstream in(file);
+  int count = 0;
+  for (std::string line; std::getline(in, line);) count += line.find(text) != std::string::npos;
+  return count;
 }
 
 TEST(StorageFaults, PostgresGoingAwayAnswersServiceUnavailable) {
@@ -178,6 +191,86 @@ TEST(StorageFaults, PostgresTakingFewerConnectionsThanThePoolAnswersEveryCall) {
   EXPECT_EQ(server.stop(), 0);
   admin.exec("DROP DATABASE hilo_few WITH (FORCE)");
   admin.exec("DROP ROLE hilo_few");
+}
+
+// A server makes its tables under a lock. Here the test holds that lock, so a starting server
+// waits on it, and ends the server's connection while it waits, as a database failing over or
+// an operator's pg_terminate_backend would: a few such cuts and the server still comes up and
+// serves, logging each retry; a cut at every try and it gives up with the reason.
+TEST(StorageFaults, PostgresStartRidesOutConnectionsCutWhileMakingTheTables) {
+  const std::string url = postgresUrl();
+  if (url.empty()) GTEST_SKIP() << "PostgreSQL is not available";
+  PgConnection admin(url);
+  admin.exec("DROP DATABASE IF EXISTS hilo_start_cut WITH (FORCE)");
+  admin.exec("CREATE DATABASE hilo_start_cut");
+  const std::string db = withDatabase(url, "hilo_start_cut");
+  // Ends `cuts` connections waiting on the lock, then lets it go.
+  const auto cutter = [&db](PgConnection& holder, int cuts, std::atomic<int>& done) {
+    return std::thread([&db, &holder, cuts, &done] {
+      PgConnection watcher(db);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (done < cuts && std::chrono::steady_clock::now() < until) {
+        const PgResult r = watcher.query(
+            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+            "current_database() AND wait_event_type = 'Lock' AND wait_event = 'advisory'",
+            {});
+        for (int i = 0; i < r.rows(); ++i) done += r.text(i, 0) == "t";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      holder.exec("COMMIT");
+    });
+  };
+  const auto holdingTheLock = [&db] {
+    auto holder = std::make_unique<PgConnection>(db);
+    holder->exec("BEGIN");
+    holder->exec("SELECT pg_advisory_xact_lock(8670)");
+    return holder;
+  };
+
+  {
+    auto holder = holdingTheLock();
+    std::atomic<int> cuts{0};
+    std::thread cutting = cutter(*holder, 2, cuts);
+    std::unique_ptr<ServerProcess> server;
+    try {
+      server = std::make_unique<ServerProcess>(db, sharedConfig());
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+      cuts = 2;  // the cutter stops
+    }
+    cutting.join();
+    ASSERT_TRUE(server);
+    EXPECT_EQ(cuts, 2);
+    EXPECT_EQ(linesWith(server->logFile(), "event=storage_open_retry"), 2);
+    HttpClient client(server->port());
+    const Player p = loginDevice(client, "started-after-cuts");
+    EXPECT_EQ(outcome(client.post("/v1/currency/add", {{"code", "CO"}, {"amount", 3}}, p.token)),
+              "200");
+    EXPECT_EQ(client.post("/v1/inventory", json::object(), p.token).json["currencies"]["CO"], 3);
+    EXPECT_EQ(server->stop(), 0);
+  }
+
+  {
+    admin.exec("DROP DATABASE hilo_start_cut WITH (FORCE)");
+    admin.exec("CREATE DATABASE hilo_start_cut");
+    TempDir dir;
+    std::ofstream(dir.file("config.json")) << testConfig();
+    auto holder = holdingTheLock();
+    std::atomic<int> cuts{0};
+    std::thread cutting = cutter(*holder, 5, cuts);
+    std::ostringstream command;
+    command << "timeout 60 '" << HILO_SERVER_BINARY << "' --config '" << dir.file("config.json")
+            << "' --db '" << db << "' --listen 127.0.0.1:0 2>'" << dir.file("server.log") << "'";
+    const int status = std::system(command.str().c_str());
+    cutting.join();
+    EXPECT_EQ(cuts, 5);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    const std::string log = dir.file("server.log");
+    EXPECT_EQ(linesWith(log, "event=storage_open_retry"), 4);
+    EXPECT_EQ(linesWith(log, "event=storage_open_failed"), 1);
+    EXPECT_EQ(linesWith(log, "PostgreSQL start failed after 5 attempts"), 1);
+  }
+  admin.exec("DROP DATABASE hilo_start_cut WITH (FORCE)");
 }
 
 }  // namespace

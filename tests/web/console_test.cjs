@@ -265,9 +265,10 @@ test("an operator approves and pays a payout, finds a player by id and pages the
 
 // The console's two long lists, paged in the page. One flagged player buys many items and asks
 // a payout for each (more than two pages wait in review, with approved ones between them, and
-// the whole queue fills exactly three), and exactly three pages of players sign in by device: this server's per-address login limit is switched off in its
-// config, as an operator may. Every page is compared with what the admin API lists in one go:
-// no row twice, none missing, and First page brings the first rows back.
+// the whole queue fills exactly three), and exactly three pages of players sign in by device:
+// this server's per-address login limit is switched off in its config, as an operator may.
+// Every page is compared with what the admin API lists in one go: no row twice, none missing,
+// no empty page after an exact multiple, and First page brings the first rows back.
 test("an operator pages the payout queue and the player list forward and back",
      { skip, timeout: 180000 }, async () => {
   await withConsole(async (server, browser) => {
