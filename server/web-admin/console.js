@@ -424,13 +424,15 @@
     loading(tbody, 6);
     let rows;
     try {
-      const json = await call("/admin/v1/payouts", { player_id: currentPlayer, limit: PAGE });
+      const json = await call("/admin/v1/payouts", { player_id: currentPlayer, limit: PAGE + 1 });
       // A server that does not filter by player answers everyone's.
       rows = (json.payouts || []).filter((p) => p.player_id === currentPlayer);
     } catch (e) {
       failed(tbody, 6, "The player's payouts", e);
       return report("The player's payouts", e);
     }
+    const more = rows.length > PAGE;
+    rows = rows.slice(0, PAGE);
     clear(tbody);
     if (rows.length === 0) emptyRow(tbody, 6, "No payouts.");
     for (const p of rows) {
@@ -440,6 +442,7 @@
                 cell(p.status));
       tbody.append(tr);
     }
+    if (more) emptyRow(tbody, 6, "Only the oldest " + PAGE + " of the player's payouts are shown.", "more");
   }
 
   async function loadLedger(after) {

@@ -393,6 +393,12 @@ test("an operator pages the payout queue and the player list forward and back",
     await page.locator("#player").waitFor();
     assert.strictEqual(await page.locator("#player-list").isVisible(), false);
 
+    // The flagged player's page lists a page of their payouts and says there are more.
+    await page.locator("#player-id").fill(player);
+    await page.locator("#player-find").getByRole("button", { name: "Open" }).click();
+    await page.locator("#player-payouts tbody tr.more", { hasText: "Only the oldest 50" }).waitFor();
+    assert.strictEqual(await page.locator("#player-payouts tbody tr").count(), 51);
+
     // Back to the queue from the navigation: its first page, in the status last chosen.
     await page.locator("#nav-payouts").click();
     await page.locator("#payouts").waitFor();
