@@ -1,5 +1,7 @@
 #include "bench/server/bare_loops.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -52,6 +54,9 @@ Figures bareSqliteAdd(const std::string& file, double seconds) {
     server::AccountRecord a{"BARE", "HILO", "bare", "", "", "", 0};
     if (!storage.deviceAccount(a, {{"CO", 0}}, true).ok()) throw std::runtime_error("no player");
   }
+  // The heap setting hilo-server runs with (server/app/main.cpp): without it this thread's
+  // allocator hands a freed block back to the kernel on every transaction.
+  mallopt(M_TRIM_THRESHOLD, 1 << 20);
   server::SqliteConnection c(file, true);
   return measure(1, seconds, [&](int) {
     c.exec("BEGIN IMMEDIATE");

@@ -213,8 +213,9 @@ SqliteStorage::SqliteStorage(const std::string& path, SqliteOptions options) {
   // system each time: a TLB flush on every core the server runs on.
   writer->exec("PRAGMA temp_store=MEMORY");
   checkpointer_ = std::make_unique<SqliteCheckpointer>(path, options.fullSync);
-  checkpointer_->watch(*writer);
+  SqliteConnection& watched = *writer;
   writer_ = std::make_unique<SqliteWriter>(std::move(writer), options.groupCommit);
+  checkpointer_->watch(watched, [w = writer_.get()] { return w->alone(); });
   readers_ = std::make_unique<ConnectionPool<SqliteConnection>>(
       options.readers, [&] { return std::make_unique<SqliteConnection>(path, options.fullSync); });
 }

@@ -1,6 +1,7 @@
 // The one connection that writes a SQLite file, with group commit.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -38,6 +39,8 @@ class SqliteWriter {
   void run(const Body& body);
   // Grouped: the writes queued for the next transaction.
   std::size_t waiting();
+  // No write but the one running is waiting for its turn (a hint: read without the lock).
+  bool alone() const { return callers_.load(std::memory_order_relaxed) <= 1; }
 
  private:
   struct Job {
@@ -65,7 +68,8 @@ class SqliteWriter {
 
   std::unique_ptr<SqliteConnection> c_;
   bool grouped_;
-  std::mutex mutex_;  // ungrouped: the transaction; grouped: the queue and leadership
+  std::atomic<int> callers_ = 0;  // in run()
+  std::mutex mutex_;              // ungrouped: the transaction; grouped: the queue and leadership
   std::deque<Job*> queue_;
   bool leading_ = false;     // one leader at a time owns the connection
   bool writerTurn_ = false;  // leadership handed to the writer's thread

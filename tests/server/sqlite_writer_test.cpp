@@ -155,5 +155,30 @@ TEST_F(SqliteWriterTest, EveryCallerReturnsWithItsWriteCommittedAndNoneIsLost) {
   EXPECT_EQ(rowsIn(dir_.file("w.db")).size(), std::size_t{kThreads * kEach});
 }
 
+// The checkpointer copies the log's rest on the writer's thread only when no one waits.
+TEST_F(SqliteWriterTest, AWriteIsAloneUntilAnotherWaitsBehindIt) {
+  bool aloneFirst = false;
+  bool aloneWithOneWaiting = true;
+  std::thread other;
+  writer_->run([&](SqliteConnection& c) {
+    aloneFirst = writer_->alone();
+    other = std::thread([&] {
+      writer_->run([](SqliteConnection& c2) {
+        insert(c2, 2);
+        return true;
+      });
+    });
+    while (writer_->waiting() < 1) std::this_thread::yield();
+    aloneWithOneWaiting = writer_->alone();
+    insert(c, 1);
+    return true;
+  });
+  other.join();
+  EXPECT_TRUE(aloneFirst);
+  EXPECT_FALSE(aloneWithOneWaiting);
+  EXPECT_TRUE(writer_->alone());
+  EXPECT_EQ(rowsIn(dir_.file("w.db")).size(), 2u);
+}
+
 }  // namespace
 }  // namespace hilo::server::test
