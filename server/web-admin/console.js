@@ -143,6 +143,25 @@
     emptyRow(tbody, columns, what + " could not be loaded: " + reason(e) + ".", "problem");
   }
 
+  // The latest call of each table (or view part): an answer to an earlier one, asked for a view
+  // the operator has left since (another player, page, status or view), is dropped, not drawn.
+  const asked = new Map();
+
+  function drop(...tables) {
+    for (const t of tables) asked.set(t, (asked.get(t) || 0) + 1);
+  }
+
+  // Whether nothing newer was asked for `table` since.
+  function still(table) {
+    const mark = asked.get(table);
+    return () => asked.get(table) === mark;
+  }
+
+  function asking(table) {
+    drop(table);
+    return still(table);
+  }
+
   // Pages are asked for one row more than they show: that row tells whether a next page has any.
   // Keeps to the rows after `after`, at most a page, whether or not the server pages.
   function pageOf(rows, after, idOf) {
@@ -171,6 +190,7 @@
   function route() {
     if (!csrf) return;
     show("");
+    drop(...asked.keys());
     const hash = decodeURIComponent(location.hash.slice(1));
     if (hash.startsWith("players/")) {
       showView("players");
@@ -196,12 +216,15 @@
     const status = $("payout-status").value;
     const body = { limit: PAGE + 1, after };
     if (status) body.status = status;
+    const current = asking("payouts");
     let page;
     try {
       page = pageOf((await call("/admin/v1/payouts", body)).payouts, after, payoutId);
     } catch (e) {
+      if (!current()) return;
       return report("The payout list", e);
     }
+    if (!current()) return;
     const rows = page.rows;
     const tbody = $("payout-table").tBodies[0];
     clear(tbody);
@@ -209,7 +232,7 @@
     for (const p of rows) renderPayout(tbody, p);
     $("payouts-next").disabled = !page.more;
     $("payouts-next").dataset.after = rows.length ? String(payoutId(rows[rows.length - 1])) : "0";
-    const summaries = rows.map((p) => loadSummary(p));
+    const summaries = rows.map((p) => loadSummary(p, current));
     await Promise.all(summaries);
   }
 
@@ -276,7 +299,7 @@
     return dd;
   }
 
-  async function loadSummary(p) {
+  async function loadSummary(p, current) {
     const id = payoutId(p);
     const td = document.querySelector('tr[data-summary-of="' + id + '"] td');
     if (!td) return;
@@ -286,6 +309,7 @@
         summary = await call("/admin/v1/payouts/summary", { id });
         summary = summary.summary || summary;
       } catch (e) {
+        if (!current()) return;
         if (!(e instanceof Missing)) {
           td.textContent = "Review summary: " + (e.code || "") + " " + e.message;
           return;
@@ -293,6 +317,7 @@
         summaryMissing = true;
       }
     }
+    if (!current()) return;
     if (!summary) {
       td.textContent = "Review summary: not available on this server yet.";
       return;
@@ -318,6 +343,7 @@
   async function act(kind, id) {
     const a = actions[kind];
     if (!window.confirm(a.ask.replace("ID", id))) return;
+    const here = still("payouts");
     try {
       // payout_id: the name older servers read.
       await call(a.path, Object.assign({ id, payout_id: id }, a.extra || {}));
@@ -325,7 +351,7 @@
       return report("Payout #" + id, e);
     }
     show(a.done.replace("ID", id));
-    await loadPayouts(0);
+    if (here()) await loadPayouts(0);
   }
 
   // --- players ---
@@ -339,12 +365,17 @@
   // A page of players made after the player `after` ("": from the first).
   async function listPlayers(after) {
     const query = "?limit=" + (PAGE + 1) + (after ? "&after=" + encodeURIComponent(after) : "");
+    // The list takes the player page's place: answers still due for that page are dropped.
+    drop(...playerParts);
+    const current = asking("players");
     let json;
     try {
       json = await call("/admin/v1/players" + query);
     } catch (e) {
+      if (!current()) return;
       return report("The player list", e);
     }
+    if (!current()) return;
     const table = $("player-list");
     const tbody = table.tBodies[0];
     clear(tbody);
@@ -370,8 +401,11 @@
   // The player page's tables: their columns, and what each holds.
   const playerTables = [["balances", 2, "The balances"], ["player-payouts", 6, "The player's payouts"],
                         ["ledger", 7, "The ledger"], ["signals", 4, "The fraud signals"]];
+  const playerParts = ["player", ...playerTables.map(([table]) => table)];
 
   async function openPlayer(id) {
+    drop(...playerParts, "players");
+    const current = still("player");
     currentPlayer = id;
     $("player-id").value = id;
     $("player-list").hidden = true;
@@ -385,11 +419,13 @@
     $("signals-next").disabled = true;
     try {
       const info = (await call("/admin/v1/players/info", { player_id: id })).player || {};
+      if (!current()) return;
       const rows = [["Display name", info.display_name], ["Title", info.title],
                     ["E-mail", info.email], ["Device", info.device_id], ["Created", info.created]];
       if (info.banned !== undefined) rows.push(["Banned", info.banned ? "yes" : "no"]);
       for (const [name, value] of rows) facts.append(el("dt", name), el("dd", describe(value)));
     } catch (e) {
+      if (!current()) return;
       report("The player's account", e);
       if (!(e instanceof Missing)) {
         facts.append(el("dt", "Account"), el("dd", "could not be loaded: " + reason(e) + ".", "problem"));
@@ -403,8 +439,10 @@
   async function loadBalances() {
     const tbody = $("balances").tBodies[0];
     loading(tbody, 2);
+    const current = asking("balances");
     try {
       const json = await call("/admin/v1/balances", { player_id: currentPlayer });
+      if (!current()) return;
       clear(tbody);
       if (Object.keys(json.currencies || {}).length === 0) emptyRow(tbody, 2, "No balances.");
       for (const [code, balance] of Object.entries(json.currencies || {})) {
@@ -414,6 +452,7 @@
         tbody.append(tr);
       }
     } catch (e) {
+      if (!current()) return;
       failed(tbody, 2, "The balances", e);
       report("The balances", e);
     }
@@ -422,15 +461,18 @@
   async function loadPlayerPayouts() {
     const tbody = $("player-payouts").tBodies[0];
     loading(tbody, 6);
+    const current = asking("player-payouts");
     let rows;
     try {
       const json = await call("/admin/v1/payouts", { player_id: currentPlayer, limit: PAGE + 1 });
       // A server that does not filter by player answers everyone's.
       rows = (json.payouts || []).filter((p) => p.player_id === currentPlayer);
     } catch (e) {
+      if (!current()) return;
       failed(tbody, 6, "The player's payouts", e);
       return report("The player's payouts", e);
     }
+    if (!current()) return;
     const more = rows.length > PAGE;
     rows = rows.slice(0, PAGE);
     clear(tbody);
@@ -449,14 +491,17 @@
     const tbody = $("ledger").tBodies[0];
     loading(tbody, 7);
     $("ledger-next").disabled = true;
+    const current = asking("ledger");
     let page;
     try {
       const json = await call("/admin/v1/ledger", { player_id: currentPlayer, after, limit: PAGE + 1 });
       page = pageOf(json.ledger, after, (r) => Number(r.id));
     } catch (e) {
+      if (!current()) return;
       failed(tbody, 7, "The ledger", e);
       return report("The ledger", e);
     }
+    if (!current()) return;
     const rows = page.rows;
     clear(tbody);
     if (rows.length === 0) emptyRow(tbody, 7, "No ledger rows" + (after ? " after #" + after : "") + ".");
@@ -476,14 +521,17 @@
     const tbody = $("signals").tBodies[0];
     loading(tbody, 4);
     $("signals-next").disabled = true;
+    const current = asking("signals");
     let page;
     try {
       const json = await call("/admin/v1/signals", { player_id: currentPlayer, after, limit: PAGE + 1 });
       page = pageOf(json.signals, after, (r) => Number(r.id));
     } catch (e) {
+      if (!current()) return;
       failed(tbody, 4, "The fraud signals", e);
       return report("The fraud signals", e);
     }
+    if (!current()) return;
     const rows = page.rows;
     clear(tbody);
     if (rows.length === 0) emptyRow(tbody, 4, "No fraud signals.");
@@ -501,6 +549,7 @@
     const ask = banned ? "Ban player " + id + " and end all of their sessions?"
                        : "Lift the ban of player " + id + "?";
     if (!window.confirm(ask)) return;
+    const here = still("player");
     try {
       await call("/admin/v1/players/ban", { player_id: id, banned });
     } catch (e) {
@@ -508,7 +557,7 @@
     }
     show(banned ? "Player " + id + " is banned: every session of theirs has ended."
                 : "Player " + id + " may log in again.");
-    await openPlayer(id);
+    if (here()) await openPlayer(id);
   }
 
   // --- remote settings ---
@@ -517,13 +566,16 @@
     const title = $("title-id").value.trim();
     const tbody = $("settings-table").tBodies[0];
     clear(tbody);
+    const current = asking("settings");
     let settings;
     try {
       settings = (await call("/admin/v1/title-settings/list", { title })).settings || {};
     } catch (e) {
+      if (!current()) return;
       $("maintenance-state").textContent = "unknown";
       return report("The remote settings", e);
     }
+    if (!current()) return;
     const keys = Object.keys(settings).sort();
     if (keys.length === 0) emptyRow(tbody, 2, "No remote settings.");
     for (const key of keys) {
@@ -539,6 +591,7 @@
     const ask = on ? "Start maintenance for " + title + "? Players see the maintenance page."
                    : "End maintenance for " + title + "?";
     if (!window.confirm(ask)) return;
+    const here = still("settings");
     try {
       await call("/admin/v1/title-settings",
                  { title, key: "ServerMaintenance", value: on ? "true" : "false" });
@@ -546,7 +599,7 @@
       return report("The maintenance switch", e);
     }
     show("Maintenance for " + title + " is " + (on ? "on." : "off."));
-    await loadSettings();
+    if (here()) await loadSettings();
   }
 
   // --- start ---

@@ -476,3 +476,141 @@ test("a player page that cannot be loaded says so in every table", { skip, timeo
     assert.deepStrictEqual(errors, []);
   });
 });
+
+// Answers that come late, for a view the operator has left since, are dropped: the browser holds
+// some of the console's calls while the operator opens another player, another page, another
+// status or another view, then lets them answer. Each view must then show only its own rows, as
+// it showed them before with nothing held.
+test("a late answer for a view the operator has left is not drawn", { skip, timeout: 150000 }, async () => {
+  await withConsole(async (server, browser) => {
+    const { player: first, session } = await flaggedPlayerWithPayout(server.base);
+    // More ledger rows than a page holds, so the first player's ledger has a Next page.
+    for (let i = 0; i < 55; ++i)
+      assert.strictEqual((await post(server.base, "/v1/currency/add", { code: "CO", amount: 1 }, session)).status, 200);
+    const login = await post(server.base, "/v1/login/device", { title: "HILO", device_id: "late-answers", create: true });
+    assert.strictEqual(login.status, 200, JSON.stringify(login.json));
+    const second = login.json.player_id;
+    assert.strictEqual((await post(server.base, "/v1/currency/add", { code: "CT", amount: 3 },
+                                   login.json.session)).status, 200);
+
+    assert.strictEqual((await post(server.base, "/admin/v1/title-settings",
+                                   { title: "HILO", key: "LateAnswers", value: "drawn" }, adminToken)).status, 200);
+
+    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    const errors = [];
+    page.on("pageerror", (e) => errors.push(e.message));
+    // The calls `hold.match` picks wait until `hold.released`.
+    let hold = null;
+    await page.route("**/admin/v1/**", async (route) => {
+      const h = hold;
+      const r = route.request();
+      const url = new URL(r.url());
+      if (!h || !h.match(url.pathname + url.search, r.postDataJSON() || {})) return route.continue();
+      h.held.push(r);
+      await h.released;
+      await route.continue();
+    });
+    await page.goto(server.base + "/admin/");
+    await page.locator("#token").fill(adminToken);
+    await page.locator("#sign-in-button").click();
+    await page.locator("#payout-table tr[data-payout]").first().waitFor();
+
+    const tables = ["balances", "player-payouts", "ledger", "signals"];
+    const loaded = () => page.waitForFunction(
+      (ids) => document.querySelector("#player-facts dt") &&
+               ids.every((t) => document.querySelector(`#${t} tbody tr`) &&
+                                !document.querySelector(`#${t} tbody tr.loading`)), tables);
+    const open = async (id) => {
+      await page.locator("#nav-players").click();
+      await page.locator("#player-id").fill(id);
+      await page.locator("#player-find").getByRole("button", { name: "Open" }).click();
+      await page.locator("#player-title-id", { hasText: id }).waitFor();
+    };
+    // What the player page shows: its title, the account and every table's rows.
+    const shown = async () => {
+      const out = { title: await page.locator("#player-title-id").innerText(),
+                    facts: await page.locator("#player-facts").innerText(),
+                    visible: await page.locator("#player").isVisible() };
+      for (const t of tables) out[t] = await page.locator(`#${t} tbody tr`).allInnerTexts();
+      return out;
+    };
+    const pages = {};
+    for (const id of [first, second]) {
+      await open(id);
+      await loaded();
+      pages[id] = await shown();
+    }
+    for (const t of tables) assert.notDeepStrictEqual(pages[first][t], pages[second][t], t);
+    assert.strictEqual(pages[first].ledger.length, 50);
+
+    const payoutRows = () => page.locator("#payout-table tbody tr").allInnerTexts();
+    const players = (path, body, id) => path.startsWith("/admin/v1/") && body.player_id === id;
+    const cases = [
+      { what: "the first player's tables, after the second player was opened", held: 4,
+        match: (path, body) => players(path, body, first) && !path.endsWith("/players/info"),
+        start: () => open(first), meanwhile: async () => { await open(second); await loaded(); },
+        shows: async () => assert.deepStrictEqual(await shown(), pages[second]) },
+      { what: "the first player's account, after the second player was opened", held: 1,
+        match: (path, body) => players(path, body, first) && path.endsWith("/players/info"),
+        start: () => open(first), meanwhile: async () => { await open(second); await loaded(); },
+        shows: async () => assert.deepStrictEqual(await shown(), pages[second]) },
+      { what: "the ledger's second page, after First page", held: 1,
+        match: (path, body) => path.endsWith("/ledger") && body.after > 0,
+        start: async () => { await open(first); await loaded(); await page.locator("#ledger-next").click(); },
+        meanwhile: async () => {
+          await page.locator("#ledger-first").click();
+          await page.waitForFunction(() => document.querySelectorAll("#ledger tbody tr").length === 50);
+        },
+        shows: async () => {
+          assert.deepStrictEqual(await shown(), pages[first]);
+          assert.strictEqual(await page.locator("#ledger-next").isDisabled(), false);
+        } },
+      { what: "the player list, after a player was opened", held: 1,
+        match: (path) => path.startsWith("/admin/v1/players?"),
+        start: async () => { await page.locator("#nav-players").click(); await page.locator("#players-list").click(); },
+        meanwhile: async () => { await open(second); await loaded(); },
+        shows: async () => {
+          assert.deepStrictEqual(await shown(), pages[second]);
+          assert.strictEqual(await page.locator("#player-list").isVisible(), false);
+        } },
+      { what: "the queue in review, after another status was chosen", held: 1,
+        match: (path, body) => path === "/admin/v1/payouts" && body.status === "review",
+        start: async () => {
+          assert.strictEqual(await page.locator("#payout-status").inputValue(), "review");
+          await page.locator("#nav-payouts").click();
+        },
+        meanwhile: async () => {
+          await page.locator("#payout-status").selectOption("paid");
+          await page.locator("#payout-table tbody tr", { hasText: "No payouts in paid." }).waitFor();
+        },
+        shows: async () => assert.deepStrictEqual(await payoutRows(), ["No payouts in paid."]) },
+      { what: "a title's settings, after another title was asked for", held: 1,
+        match: (path, body) => path.endsWith("/title-settings/list") && body.title === "HILO",
+        start: () => page.locator("#nav-settings").click(),
+        meanwhile: async () => {
+          await page.locator("#title-id").fill("NOPE");
+          await page.locator("#settings-title").getByRole("button").click();
+          await page.locator("#status.problem", { hasText: "The remote settings failed: InvalidTitle" }).waitFor();
+        },
+        shows: async () => {
+          assert.deepStrictEqual(await page.locator("#settings-table tbody tr").allInnerTexts(), []);
+          assert.strictEqual(await page.locator("#maintenance-state").innerText(), "unknown");
+        } },
+    ];
+    for (const c of cases) {
+      let release;
+      const h = { match: c.match, held: [], released: new Promise((r) => (release = r)) };
+      hold = h;
+      await c.start();
+      for (let i = 0; i < 200 && h.held.length < c.held; ++i) await page.waitForTimeout(50);
+      assert.strictEqual(h.held.length, c.held, c.what + ": calls held");
+      hold = null;
+      await c.meanwhile();
+      release();
+      for (const r of h.held) await (await r.response())?.finished();
+      await page.waitForTimeout(500);  // the page's own handling of the answers
+      await c.shows().catch((e) => { e.message = c.what + ": " + e.message; throw e; });
+    }
+    assert.deepStrictEqual(errors, []);
+  });
+});
