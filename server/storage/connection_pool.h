@@ -52,6 +52,18 @@ class ConnectionPool {
     std::unique_lock lock(mutex_);
     for (;;) {
       if (!idle_.empty()) {
+        // The one this thread gave back last, when it is free: a thread and a connection
+        // that keep to each other wake each other on the same cores, as one client of its
+        // own would, rather than every thread waking every backend.
+        auto& last = lastGiven();
+        auto pick = idle_.end() - 1;
+        if (last.pool == this)
+          for (auto it = idle_.rbegin(); it != idle_.rend(); ++it)
+            if (it->get() == last.connection) {
+              pick = it.base() - 1;
+              break;
+            }
+        std::swap(*pick, idle_.back());
         auto c = std::move(idle_.back());
         idle_.pop_back();
         return Lease(*this, std::move(c));
@@ -89,7 +101,17 @@ class ConnectionPool {
  private:
   using Clock = std::chrono::steady_clock;
 
+  struct Given {
+    const ConnectionPool* pool = nullptr;
+    const Connection* connection = nullptr;
+  };
+  static Given& lastGiven() {
+    static thread_local Given given;
+    return given;
+  }
+
   void giveBack(std::unique_ptr<Connection> c) {
+    lastGiven() = {this, c.get()};
     bool wake = false;
     {
       std::lock_guard lock(mutex_);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -109,6 +110,24 @@ TEST(ConnectionPool, RefusedConnectionsLeaveCallersWaitingAndGrowthResumesLater)
   holders.hold();  // finds none idle, waits out the pause, then grows the pool
   holders.waitTaken(3);
   EXPECT_EQ(pool.made(), 2u);
+}
+
+TEST(ConnectionPool, AThreadGetsBackTheConnectionItGaveBackWhileItIsFree) {
+  std::atomic<int> made{0};
+  ConnectionPool<Fake> pool(2, [&] { return std::make_unique<Fake>(Fake{++made}); });
+  using Lease = ConnectionPool<Fake>::Lease;
+  std::unique_ptr<Lease> mine(new Lease(pool.take()));
+  std::unique_ptr<Lease> theirs(new Lease(pool.take()));
+  const int id = (*mine)->id;
+  mine.reset();
+  // Given back after mine, so the most recent one free is theirs.
+  std::thread([&] { theirs.reset(); }).join();
+  {
+    auto held = pool.take();
+    EXPECT_EQ(held->id, id);
+    EXPECT_NE(pool.take()->id, id);  // mine is out: another free one will do
+  }
+  EXPECT_EQ(made, 2);
 }
 
 }  // namespace
