@@ -104,8 +104,10 @@ void httpAddBy(benchmark::State& state, const std::string& kind, bool sleeping) 
     }
   }
   std::vector<std::unique_ptr<HttpClient>> clients;
-  for (int c = 0; c < connections; ++c)
+  for (int c = 0; c < connections; ++c) {
     clients.push_back(std::make_unique<HttpClient>(server.port(), false));
+    clients.back()->statusAndBodyOnly(true);
+  }
   if (connections == 1 && !sleeping) clients.front()->pollForAnswers(true);
   const std::string body = R"({"code":"CO","amount":1})";
   for (auto _ : state) {

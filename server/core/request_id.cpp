@@ -24,10 +24,18 @@ bool acceptableRequestId(std::string_view id) {
 
 std::string newRequestId() {
   static const unsigned prefix = std::random_device{}();
-  static std::atomic<unsigned long long> counter{0};
+  // Each thread takes its numbers a block at a time: one counter shared by every thread
+  // would move its cache line between cores on every request.
+  constexpr unsigned long long kBlock = 1024;
+  static std::atomic<unsigned long long> blocks{0};
+  thread_local unsigned long long next = 0;
+  thread_local unsigned long long end = 0;
+  if (next == end) {
+    next = blocks.fetch_add(1, std::memory_order_relaxed) * kBlock + 1;
+    end = next + kBlock;
+  }
   char text[32];
-  std::snprintf(text, sizeof text, "%08x-%llx", prefix,
-                counter.fetch_add(1, std::memory_order_relaxed) + 1);
+  std::snprintf(text, sizeof text, "%08x-%llx", prefix, next++);
   return text;
 }
 

@@ -32,58 +32,64 @@ Result<std::string> Sessions::open(const AccountRecord& account) {
   return token;
 }
 
-std::int64_t Sessions::cacheEpoch() {
-  using std::chrono::steady_clock;
-  {
-    std::lock_guard lock(cacheMutex_);
-    if (epoch_ >= 0 && steady_clock::now() - epochRead_ < kEpochMaxAge) return epoch_;
+Sessions::Shard& Sessions::shardOf(const std::string& hash) {
+  return shards_[std::hash<std::string>{}(hash) % kShards];
+}
+
+std::int64_t Sessions::freshEpoch() const {
+  const std::int64_t epoch = epoch_.load(std::memory_order_acquire);
+  if (epoch < 0) return -1;
+  const auto read = std::chrono::steady_clock::time_point(
+      std::chrono::steady_clock::duration(epochRead_.load(std::memory_order_relaxed)));
+  return std::chrono::steady_clock::now() - read < kEpochMaxAge ? epoch : -1;
+}
+
+void Sessions::forget() {
+  // First the epoch, then the shards: a session read under the old epoch is put in its shard
+  // only while the epoch is unchanged, under the shard's lock, so none is left behind.
+  epoch_.store(-1);
+  for (auto& shard : shards_) {
+    std::lock_guard lock(shard.mutex);
+    shard.cache.clear();
   }
+}
+
+std::int64_t Sessions::cacheEpoch() {
+  if (const auto epoch = freshEpoch(); epoch >= 0) return epoch;
   // Another thread is reading it: meanwhile this call reads its session from the store.
   std::unique_lock poll(pollMutex_, std::try_to_lock);
   if (!poll.owns_lock()) return -1;
-  {
-    std::lock_guard lock(cacheMutex_);
-    if (epoch_ >= 0 && steady_clock::now() - epochRead_ < kEpochMaxAge) return epoch_;
-  }
+  if (const auto epoch = freshEpoch(); epoch >= 0) return epoch;
   // Timed from before the read: a revocation committed before it is surely seen.
-  const auto started = steady_clock::now();
+  const auto started = std::chrono::steady_clock::now();
   auto epoch = storage_.revocationEpoch();
-  std::lock_guard lock(cacheMutex_);
-  if (!epoch || *epoch != epoch_) cache_.clear();
-  epoch_ = epoch ? *epoch : -1;
-  epochRead_ = started;
-  return epoch_;
+  if (!epoch || *epoch != epoch_.load()) forget();
+  if (!epoch) return -1;
+  epochRead_.store(started.time_since_epoch().count(), std::memory_order_relaxed);
+  epoch_.store(*epoch, std::memory_order_release);
+  return *epoch;
 }
 
 Result<SessionRecord> Sessions::resolve(std::string_view token) {
   if (token.empty()) return fail(ErrorCode::NotAuthenticated, "no session token");
   const std::string hash = hashToken(token);
-  std::int64_t epoch = -1;
+  Shard& shard = shardOf(hash);
+  const std::int64_t epoch = cacheEpoch();
   std::optional<SessionRecord> session;
-  {
-    // The common case, a fresh epoch and a cached session, under one lock.
-    std::lock_guard lock(cacheMutex_);
-    if (epoch_ >= 0 && std::chrono::steady_clock::now() - epochRead_ < kEpochMaxAge) {
-      epoch = epoch_;
-      if (auto it = cache_.find(hash); it != cache_.end()) session = it->second;
-    }
-  }
-  if (epoch < 0) {
-    epoch = cacheEpoch();
-    std::lock_guard lock(cacheMutex_);
-    if (auto it = cache_.find(hash); it != cache_.end() && epoch >= 0 && epoch_ == epoch)
-      session = it->second;
+  if (epoch >= 0) {
+    std::lock_guard lock(shard.mutex);
+    if (auto it = shard.cache.find(hash); it != shard.cache.end()) session = it->second;
   }
   if (!session) {
     auto found = storage_.findSession(hash);
     if (!found) return found.error();
     if (!found->has_value()) return fail(ErrorCode::NotAuthenticated, "unknown session token");
     session = **found;
-    std::lock_guard lock(cacheMutex_);
+    std::lock_guard lock(shard.mutex);
     // Read under an epoch that has moved on since: it may be a session ended meanwhile.
-    if (epoch >= 0 && epoch_ == epoch) {
-      if (cache_.size() >= kCacheLimit) cache_.clear();
-      cache_.emplace(hash, *session);
+    if (epoch >= 0 && epoch_.load() == epoch) {
+      if (shard.cache.size() >= kCacheLimit / kShards) shard.cache.clear();
+      shard.cache.emplace(hash, *session);
     }
   }
   if (session->expires != 0 && clock_.now() >= session->expires)
@@ -94,9 +100,7 @@ Result<SessionRecord> Sessions::resolve(std::string_view token) {
 Result<Done> Sessions::setBanned(const std::string& playerId, bool banned) {
   auto done = storage_.setBanned(playerId, banned, clock_.now());
   if (!done) return done;
-  std::lock_guard lock(cacheMutex_);
-  cache_.clear();
-  epoch_ = -1;
+  forget();
   return done;
 }
 

@@ -1,6 +1,8 @@
 // Sessions: opened at login, resolved from bearer tokens, ended by a ban.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -39,11 +41,25 @@ class Sessions {
   std::int64_t ttlSeconds_;
   // A found session is kept so that most calls cost no storage read. Every other process
   // may end sessions, so the cache holds only while the store's revocation epoch, read at
-  // most a second ago, stays the same. Bounded; emptied when full.
-  std::mutex cacheMutex_;
-  std::unordered_map<std::string, SessionRecord> cache_;
-  std::int64_t epoch_ = -1;
-  std::chrono::steady_clock::time_point epochRead_{};
+  // most a second ago, stays the same. In shards by token, so that threads resolving
+  // different sessions take different locks; each bounded, emptied when full.
+  struct alignas(64) Shard {
+    std::mutex mutex;
+    std::unordered_map<std::string, SessionRecord> cache;
+  };
+  static constexpr std::size_t kShards = 32;
+  Shard& shardOf(const std::string& hash);
+  // Fresh: read less than a second ago. -1 when it is not.
+  std::int64_t freshEpoch() const;
+  // Sets the epoch unknown and empties every shard: nothing cached under the old one stays.
+  void forget();
+
+  std::array<Shard, kShards> shards_;
+  // epoch_ is -1 while it is not known, when the cache must not be used; epochRead_ is the
+  // steady clock's count when it was read, stored before epoch_ so that an epoch seen
+  // carries its time.
+  std::atomic<std::int64_t> epoch_{-1};
+  std::atomic<std::chrono::steady_clock::rep> epochRead_{0};
   std::mutex pollMutex_;  // one thread reads the epoch at a time
 };
 

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
@@ -37,78 +38,103 @@ const char* ambiguousHeaders(const http::request<http::string_body>& message) {
 
 }  // namespace
 
-bool ConnectionRegistry::add(const std::shared_ptr<Connection>& c) {
-  std::lock_guard lock(mutex_);
-  if (stopping_) return false;
-  live_[c.get()].connection = c;
+ConnectionRegistry::ConnectionRegistry(std::size_t shards)
+    : shards_(std::max<std::size_t>(1, shards)) {}
+
+bool ConnectionRegistry::add(const std::shared_ptr<Connection>& c, std::size_t shard) {
+  Shard& s = shards_[shard % shards_.size()];
+  std::lock_guard lock(s.mutex);
+  // Checked under the shard's lock: shutdownAll() sets it before it takes each one, so a
+  // connection is either refused here or reached there.
+  if (stopping_.load()) return false;
+  s.live[c.get()].connection = c;
+  size_.fetch_add(1, std::memory_order_relaxed);
   return true;
 }
 
-void ConnectionRegistry::remove(const Connection* c) {
-  std::lock_guard lock(mutex_);
-  auto it = live_.find(c);
-  if (it == live_.end()) return;
-  unlinkIdle(it->second);
-  live_.erase(it);
+void ConnectionRegistry::remove(const Connection* c, std::size_t shard) {
+  Shard& s = shards_[shard % shards_.size()];
+  std::lock_guard lock(s.mutex);
+  auto it = s.live.find(c);
+  if (it == s.live.end()) return;
+  unlinkIdle(s, it->second);
+  s.live.erase(it);
+  size_.fetch_sub(1, std::memory_order_relaxed);
 }
 
-void ConnectionRegistry::idle(const Connection* c) {
-  std::lock_guard lock(mutex_);
-  auto it = live_.find(c);
-  if (it == live_.end() || it->second.idle) return;
-  it->second.idleAt = idle_.insert(idle_.end(), c);
+void ConnectionRegistry::idle(const Connection* c, std::size_t shard) {
+  Shard& s = shards_[shard % shards_.size()];
+  std::lock_guard lock(s.mutex);
+  auto it = s.live.find(c);
+  if (it == s.live.end() || it->second.idle) return;
+  it->second.idleAt = s.idle.insert(s.idle.end(), Idle{c, std::chrono::steady_clock::now()});
   it->second.idle = true;
 }
 
-void ConnectionRegistry::busy(const Connection* c) {
-  std::lock_guard lock(mutex_);
-  auto it = live_.find(c);
-  if (it != live_.end()) unlinkIdle(it->second);
+void ConnectionRegistry::busy(const Connection* c, std::size_t shard) {
+  Shard& s = shards_[shard % shards_.size()];
+  std::lock_guard lock(s.mutex);
+  auto it = s.live.find(c);
+  if (it != s.live.end()) unlinkIdle(s, it->second);
 }
 
-void ConnectionRegistry::unlinkIdle(Entry& e) {
+void ConnectionRegistry::unlinkIdle(Shard& shard, Entry& e) {
   if (!e.idle) return;
-  idle_.erase(e.idleAt);
+  shard.idle.erase(e.idleAt);
   e.idle = false;
 }
 
-std::size_t ConnectionRegistry::size() {
-  std::lock_guard lock(mutex_);
-  return live_.size();
-}
-
 bool ConnectionRegistry::closeOldestIdle() {
-  std::shared_ptr<Connection> oldest;
-  {
-    std::lock_guard lock(mutex_);
-    while (!oldest && !idle_.empty()) {
-      auto& entry = live_.at(idle_.front());
-      unlinkIdle(entry);
-      oldest = entry.connection.lock();
+  // Only at the cap: a look at each shard's oldest, then the oldest of those taken, unless
+  // its shard's changed meanwhile, when the look starts again.
+  for (;;) {
+    Shard* oldestShard = nullptr;
+    std::chrono::steady_clock::time_point oldestSince{};
+    const Connection* oldest = nullptr;
+    for (auto& s : shards_) {
+      std::lock_guard lock(s.mutex);
+      if (s.idle.empty()) continue;
+      if (oldest == nullptr || s.idle.front().since < oldestSince) {
+        oldestShard = &s;
+        oldestSince = s.idle.front().since;
+        oldest = s.idle.front().connection;
+      }
     }
+    if (oldest == nullptr) return false;
+    std::shared_ptr<Connection> target;
+    {
+      std::lock_guard lock(oldestShard->mutex);
+      if (oldestShard->idle.empty() || oldestShard->idle.front().connection != oldest) continue;
+      auto& entry = oldestShard->live.at(oldest);
+      unlinkIdle(*oldestShard, entry);
+      target = entry.connection.lock();
+    }
+    // Already on its way out: the next oldest goes instead.
+    if (!target) continue;
+    target->shutdown();
+    return true;
   }
-  if (!oldest) return false;
-  oldest->shutdown();
-  return true;
 }
 
 void ConnectionRegistry::shutdownAll() {
+  stopping_.store(true);
   std::vector<std::shared_ptr<Connection>> targets;
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-    for (auto& [key, entry] : live_)
+  for (auto& s : shards_) {
+    std::lock_guard lock(s.mutex);
+    for (auto& [key, entry] : s.live)
       if (auto c = entry.connection.lock()) targets.push_back(std::move(c));
   }
   for (auto& c : targets) c->shutdown();
 }
 
 Connection::Connection(net::ip::tcp::socket socket, Router& router, ConnectionRegistry& registry,
-                       std::chrono::seconds idleTimeout, std::atomic<std::size_t>& loopConnections)
+                       std::size_t loop, std::chrono::seconds idleTimeout,
+                       std::atomic<std::size_t>& loopConnections)
     : socket_(std::move(socket)),
       timer_(socket_.get_executor()),
       router_(router),
       registry_(registry),
+      loop_(loop),
       idleTimeout_(idleTimeout),
       loopConnections_(loopConnections) {
   loopConnections_.fetch_add(1, std::memory_order_relaxed);
@@ -122,15 +148,15 @@ Connection::Connection(net::ip::tcp::socket socket, Router& router, ConnectionRe
 
 Connection::~Connection() {
   router_.metrics().openConnections.fetch_sub(1, std::memory_order_relaxed);
-  registry_.remove(this);
+  registry_.remove(this, loop_);
   loopConnections_.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void Connection::start() {
-  if (!registry_.add(shared_from_this())) return close();
+  if (!registry_.add(shared_from_this(), loop_)) return close();
   // Idle from the start: its thread may take a while to begin reading, and a connection that
   // never sends must still be the first to make room.
-  registry_.idle(this);
+  registry_.idle(this, loop_);
   net::dispatch(socket_.get_executor(), [self = shared_from_this()] { self->read(); });
 }
 
@@ -143,7 +169,7 @@ void Connection::shutdown() {
 
 void Connection::read() {
   if (stopping_) return close();
-  registry_.idle(this);
+  registry_.idle(this, loop_);
   parser_.emplace();
   parser_->body_limit(kBodyLimit);
   parser_->header_limit(16 * 1024);
@@ -155,7 +181,7 @@ void Connection::read() {
 
 void Connection::onHeader(beast::error_code ec) {
   if (ec) return onRead(ec);
-  registry_.busy(this);
+  registry_.busy(this, loop_);
   auto readBody = [self = shared_from_this()] {
     http::async_read(self->socket_, self->buffer_, *self->parser_,
                      [self](beast::error_code e, std::size_t) { self->onRead(e); });

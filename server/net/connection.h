@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "server/api/router.h"
 
@@ -20,34 +21,47 @@ namespace hilo::server {
 class Connection;
 
 // The live connections, so shutdown can reach each one, and those idle between requests,
-// oldest first, so the cap on connections can make room for a new one.
+// oldest first, so the cap on connections can make room for a new one. Kept in one shard per
+// event loop: a request's idle/busy marks take only its own loop's lock, never one every loop
+// thread contends for.
 class ConnectionRegistry {
  public:
-  // False once shutdown has begun: the caller closes the connection instead.
-  bool add(const std::shared_ptr<Connection>& c);
-  void remove(const Connection* c);
+  explicit ConnectionRegistry(std::size_t shards = 1);
+
+  // False once shutdown has begun: the caller closes the connection instead. `shard` is the
+  // connection's event loop, the same in every call for it.
+  bool add(const std::shared_ptr<Connection>& c, std::size_t shard);
+  void remove(const Connection* c, std::size_t shard);
   // Waiting for a request's header: the connection may be closed to make room.
-  void idle(const Connection* c);
+  void idle(const Connection* c, std::size_t shard);
   // A request is in progress: it is answered first.
-  void busy(const Connection* c);
-  std::size_t size();
+  void busy(const Connection* c, std::size_t shard);
+  std::size_t size() const { return size_.load(std::memory_order_relaxed); }
   // Asks the connection idle the longest to close; false when none is idle.
   bool closeOldestIdle();
   // Asks every connection to close once its current request is answered.
   void shutdownAll();
 
  private:
+  struct Idle {
+    const Connection* connection;
+    std::chrono::steady_clock::time_point since;
+  };
   struct Entry {
     std::weak_ptr<Connection> connection;
-    std::list<const Connection*>::iterator idleAt;
+    std::list<Idle>::iterator idleAt;
     bool idle = false;
   };
-  void unlinkIdle(Entry& e);
+  struct alignas(64) Shard {
+    std::mutex mutex;
+    std::unordered_map<const Connection*, Entry> live;
+    std::list<Idle> idle;  // oldest first
+  };
+  static void unlinkIdle(Shard& shard, Entry& e);
 
-  std::mutex mutex_;
-  bool stopping_ = false;
-  std::unordered_map<const Connection*, Entry> live_;
-  std::list<const Connection*> idle_;  // oldest first
+  std::vector<Shard> shards_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<std::size_t> size_{0};
 };
 
 // One keep-alive HTTP/1.1 connection. All its work runs on the one thread of its
@@ -55,8 +69,10 @@ class ConnectionRegistry {
 // that hashes a password is answered on the hashing pool, and written back on that thread.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
+  // `loop` numbers the event loop the socket's io_context is; it picks the registry's shard.
   Connection(boost::asio::ip::tcp::socket socket, Router& router, ConnectionRegistry& registry,
-             std::chrono::seconds idleTimeout, std::atomic<std::size_t>& loopConnections);
+             std::size_t loop, std::chrono::seconds idleTimeout,
+             std::atomic<std::size_t>& loopConnections);
   ~Connection();
 
   void start();
@@ -106,6 +122,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::array<char, 4096> drain_{};
   Router& router_;
   ConnectionRegistry& registry_;
+  std::size_t loop_;
   std::chrono::seconds idleTimeout_;
   std::atomic<std::size_t>& loopConnections_;  // the count its thread is chosen by
   std::string remote_;

@@ -16,9 +16,11 @@ HttpServer::HttpServer(Router& router, HttpServerOptions options)
       options_(options),
       acceptor_(io_),
       acceptPause_(io_),
-      signals_(io_, SIGTERM, SIGINT) {
+      signals_(io_, SIGTERM, SIGINT),
+      registry_(std::max<std::size_t>(1, options.threads)) {
   for (std::size_t i = 0; i < std::max<std::size_t>(1, options.threads); ++i) {
     auto loop = std::make_unique<Loop>();
+    loop->index = i;
     loop->keep.emplace(loop->io.get_executor());
     // Makes the loop open its descriptors now (its reactor), so they are counted below.
     net::ip::tcp::socket{loop->io};
@@ -110,8 +112,8 @@ void HttpServer::onAccept(boost::system::error_code ec, net::ip::tcp::socket soc
     }
   }
   socket.set_option(net::ip::tcp::no_delay(true), ec);
-  std::make_shared<Connection>(std::move(socket), router_, registry_, options_.idleTimeout,
-                               loop.connections)
+  std::make_shared<Connection>(std::move(socket), router_, registry_, loop.index,
+                               options_.idleTimeout, loop.connections)
       ->start();
   // The idle ones asked to close do so on their own threads: past a few still closing, wait
   // for them rather than run out of descriptors.

@@ -52,6 +52,7 @@ class HttpServer {
     boost::asio::io_context io{1};
     std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> keep;
     std::atomic<std::size_t> connections{0};
+    std::size_t index = 0;
   };
 
   void accept();

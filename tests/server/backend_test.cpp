@@ -1,7 +1,11 @@
 // The domain rules the server and the game's simulated backend share, over memory.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <tuple>
+#include <vector>
 
 #include "server/domain/backend.h"
 #include "server/domain/validation.h"
@@ -87,6 +91,40 @@ TEST_F(BackendTest, SessionsGateEveryPlayerCall) {
   EXPECT_EQ(outcome(backend_.inventory(token)), "ok");
   clock_.advance(3600);
   EXPECT_EQ(outcome(backend_.inventory(token)), "NotAuthenticated");
+}
+
+// Sessions are cached for every thread that serves calls: a ban ends the player's session for
+// each call that starts after it, however many threads are resolving sessions meanwhile.
+TEST_F(BackendTest, ABanEndsTheSessionForEveryCallAfterItWhileOtherThreadsResolve) {
+  constexpr int kPlayers = 64;
+  std::vector<std::string> players, tokens;
+  for (int i = 0; i < kPlayers; ++i) {
+    auto login = backend_.loginWithDevice({"HILO", "racer-" + std::to_string(i), true}).value();
+    players.push_back(login.playerId);
+    tokens.push_back(login.session);
+  }
+  std::atomic<int> bannedBelow{0};  // players [0, bannedBelow) have had their ban return
+  std::atomic<bool> done{false};
+  std::atomic<int> stale{0};
+  std::vector<std::thread> resolvers;
+  for (int t = 0; t < 8; ++t)
+    resolvers.emplace_back([&, t] {
+      for (unsigned n = static_cast<unsigned>(t); !done.load(); ++n) {
+        const int i = static_cast<int>(n * 7 % kPlayers);
+        const bool banned = i < bannedBelow.load();
+        if (backend_.verifySession(tokens[static_cast<std::size_t>(i)]).ok() && banned) ++stale;
+      }
+    });
+  for (int i = 0; i < kPlayers; ++i) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_TRUE(backend_.setBanned(players[static_cast<std::size_t>(i)], true).ok());
+    bannedBelow.store(i + 1);
+    EXPECT_EQ(outcome(backend_.verifySession(tokens[static_cast<std::size_t>(i)])),
+              "NotAuthenticated");
+  }
+  done.store(true);
+  for (auto& r : resolvers) r.join();
+  EXPECT_EQ(stale.load(), 0) << "a banned player's session was still answered";
 }
 
 TEST_F(BackendTest, Wallet) {

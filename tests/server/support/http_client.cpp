@@ -64,13 +64,18 @@ Reply HttpClient::readReply() {
   auto& res = parser.get();
   reply.status = static_cast<int>(res.result_int());
   reply.body = std::move(res.body());
+  const bool keepAlive = res.keep_alive();
+  if (statusAndBodyOnly_) {
+    if (!keepAlive) stream_.reset();
+    return reply;
+  }
   for (const auto& field : res) {
     std::string name(field.name_string());
     for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     reply.headers[name] = std::string(field.value());
   }
   reply.json = nlohmann::json::parse(reply.body, nullptr, false);
-  if (!res.keep_alive()) stream_.reset();
+  if (!keepAlive) stream_.reset();
   return reply;
 }
 

@@ -45,6 +45,9 @@ class HttpClient {
   // own on every call, which on an idle virtual machine costs tens of µs. For a benchmark of
   // one connection, where that would count against the server; it keeps a core busy.
   void pollForAnswers(bool on) { pollForAnswers_ = on; }
+  // Replies carry their status and body only, no headers or parsed JSON: for a benchmark,
+  // whose client shares the machine's cores with the server it measures.
+  void statusAndBodyOnly(bool on) { statusAndBodyOnly_ = on; }
 
  private:
   bool connect();
@@ -57,6 +60,7 @@ class HttpClient {
   boost::beast::flat_buffer buffer_;
   std::string out_;
   bool pollForAnswers_ = false;
+  bool statusAndBodyOnly_ = false;
 };
 
 }  // namespace hilo::server::test
