@@ -7,6 +7,7 @@
 // Without HILO_TEST_PG_URL it re-runs itself under scripts/pg-test.sh to get a PostgreSQL of
 // its own (durable settings: fsync on).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <map>
 #include <memory>
 #include <thread>
@@ -49,6 +52,30 @@ void keep(benchmark::State& state, const std::string& name, const Figures& f) {
   state.counters["ops_per_s"] = f.perSecond;
   state.counters["p50_us"] = f.p50Us;
   state.counters["p99_us"] = f.p99Us;
+}
+
+// CPU time a process has used so far (user and system), in seconds.
+double cpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto end = text.rfind(')');
+  if (end == std::string::npos) return 0;
+  std::istringstream fields(text.substr(end + 2));
+  std::string skip;
+  for (int i = 3; i < 14; ++i) fields >> skip;
+  long user = 0;
+  long system = 0;
+  fields >> user >> system;
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double ownCpuSeconds() {
+  rusage own{};
+  getrusage(RUSAGE_SELF, &own);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(own.ru_utime) + seconds(own.ru_stime);
 }
 
 std::string pgUrl() {
@@ -110,13 +137,29 @@ void httpAddBy(benchmark::State& state, const std::string& kind, bool sleeping) 
   }
   if (connections == 1 && !sleeping) clients.front()->pollForAnswers(true);
   const std::string body = R"({"code":"CO","amount":1})";
+  struct alignas(64) Count {
+    std::uint64_t calls = 0;
+  };
+  std::vector<Count> calls(static_cast<std::size_t>(connections));
   for (auto _ : state) {
+    const double serverBefore = cpuSeconds(server.pid());
+    const double clientBefore = ownCpuSeconds();
     auto f = hilo::bench::measure(connections, kSeconds, [&](int c) {
       const auto i = static_cast<std::size_t>(c);
       auto r = clients[i]->request("POST", "/v1/currency/add", body, tokens[i]);
       if (r.status != 200) std::abort();
+      ++calls[i].calls;
     });
+    const double serverCpu = cpuSeconds(server.pid()) - serverBefore;
+    const double clientCpu = ownCpuSeconds() - clientBefore;
     keep(state, kind + (sleeping ? "_sleeping/" : "/") + std::to_string(connections), f);
+    std::uint64_t total = 0;
+    for (const auto& n : calls) total += n.calls;
+    // CPU per call of the server process and of this one (its clients), over the same calls.
+    if (total != 0) {
+      state.counters["server_cpu_us"] = serverCpu * 1e6 / static_cast<double>(total);
+      state.counters["client_cpu_us"] = clientCpu * 1e6 / static_cast<double>(total);
+    }
   }
 }
 
