@@ -16,9 +16,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "../BenchArgs.h"

@@ -45,6 +45,12 @@ std::int64_t Sessions::freshEpoch() const {
 }
 
 void Sessions::forget() {
+  std::lock_guard lock(epochMutex_);
+  ++forgets_;
+  forgetLocked();
+}
+
+void Sessions::forgetLocked() {
   // First the epoch, then the shards: a session read under the old epoch is put in its shard
   // only while the epoch is unchanged, under the shard's lock, so none is left behind.
   epoch_.store(-1);
@@ -60,10 +66,19 @@ std::int64_t Sessions::cacheEpoch() {
   std::unique_lock poll(pollMutex_, std::try_to_lock);
   if (!poll.owns_lock()) return -1;
   if (const auto epoch = freshEpoch(); epoch >= 0) return epoch;
+  std::uint64_t forgets = 0;
+  {
+    std::lock_guard lock(epochMutex_);
+    forgets = forgets_;
+  }
   // Timed from before the read: a revocation committed before it is surely seen.
   const auto started = std::chrono::steady_clock::now();
   auto epoch = storage_.revocationEpoch();
-  if (!epoch || *epoch != epoch_.load()) forget();
+  std::lock_guard lock(epochMutex_);
+  // This process ended sessions meanwhile: what was read may be from before, so it is not
+  // taken; the next call reads the epoch again.
+  if (forgets_ != forgets) return -1;
+  if (!epoch || *epoch != epoch_.load()) forgetLocked();
   if (!epoch) return -1;
   epochRead_.store(started.time_since_epoch().count(), std::memory_order_relaxed);
   epoch_.store(*epoch, std::memory_order_release);

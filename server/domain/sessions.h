@@ -53,6 +53,7 @@ class Sessions {
   std::int64_t freshEpoch() const;
   // Sets the epoch unknown and empties every shard: nothing cached under the old one stays.
   void forget();
+  void forgetLocked();  // epochMutex_ held
 
   std::array<Shard, kShards> shards_;
   // epoch_ is -1 while it is not known, when the cache must not be used; epochRead_ is the
@@ -61,6 +62,10 @@ class Sessions {
   std::atomic<std::int64_t> epoch_{-1};
   std::atomic<std::chrono::steady_clock::rep> epochRead_{0};
   std::mutex pollMutex_;  // one thread reads the epoch at a time
+  // Orders setting a newly read epoch against this process's own ends of sessions: an epoch
+  // read before one of them is never set after it.
+  std::mutex epochMutex_;
+  std::uint64_t forgets_ = 0;
 };
 
 }  // namespace hilo::server
