@@ -62,11 +62,6 @@ void SqliteWriter::Job::answer() {
 }
 
 void SqliteWriter::run(const Body& body) {
-  callers_.fetch_add(1, std::memory_order_relaxed);
-  struct Leave {
-    std::atomic<int>& n;
-    ~Leave() { n.fetch_sub(1, std::memory_order_relaxed); }
-  } leave{callers_};
   if (!grouped_) return runAlone(body);
   Job job(body);
   bool leader = false;

@@ -1,7 +1,6 @@
 // The one connection that writes a SQLite file, with group commit.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -39,8 +38,9 @@ class SqliteWriter {
   void run(const Body& body);
   // Grouped: the writes queued for the next transaction.
   std::size_t waiting();
-  // No write but the one running is waiting for its turn (a hint: read without the lock).
-  bool alone() const { return callers_.load(std::memory_order_relaxed) <= 1; }
+  // No write waits for its turn behind the one running. Ungrouped, its waiters cannot be
+  // seen (they wait on the lock the running write holds), so it answers true.
+  bool alone() { return !grouped_ || waiting() == 0; }
 
  private:
   struct Job {
@@ -68,8 +68,7 @@ class SqliteWriter {
 
   std::unique_ptr<SqliteConnection> c_;
   bool grouped_;
-  std::atomic<int> callers_ = 0;  // in run()
-  std::mutex mutex_;              // ungrouped: the transaction; grouped: the queue and leadership
+  std::mutex mutex_;  // ungrouped: the transaction; grouped: the queue and leadership
   std::deque<Job*> queue_;
   bool leading_ = false;     // one leader at a time owns the connection
   bool writerTurn_ = false;  // leadership handed to the writer's thread

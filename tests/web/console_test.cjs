@@ -48,6 +48,22 @@ async function flaggedPlayerWithPayout(base) {
   return { player, session, payout: payout.json.payout_id };
 }
 
+// A console page signed in with the admin token, and the script faults it meets. `before`
+// sets the page up (handlers, held routes) before it loads.
+async function signedInPage(server, browser, before = async () => {}) {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await before(page);
+  await page.goto(server.base + "/admin/");
+  await page.locator("#token").fill(adminToken);
+  await page.locator("#sign-in-button").click();
+  return { page, errors };
+}
+
+// The player page's tables, by the id of their body.
+const playerTables = ["balances", "player-payouts", "ledger", "signals"];
+
 const skip = !serverBin ? "HILO_SERVER_BIN names the server" : !chromiumPath() ? "no chromium on PATH" : false;
 
 // A real hilo-server with the earning rules on (and `config` besides) and a headless browser,
@@ -192,13 +208,7 @@ test("an operator approves and pays a payout, finds a player by id and pages the
                                      session)).json.error, "CreditRefused");
     for (let i = 0; i < 60; ++i)
       assert.strictEqual((await post(server.base, "/v1/currency/add", { code: "CO", amount: 1 }, session)).status, 200);
-    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    const errors = [];
-    page.on("pageerror", (e) => errors.push(e.message));
-    page.on("dialog", (d) => d.accept());
-    await page.goto(server.base + "/admin/");
-    await page.locator("#token").fill(adminToken);
-    await page.locator("#sign-in-button").click();
+    const { page, errors } = await signedInPage(server, browser, async (p) => p.on("dialog", (d) => d.accept()));
 
     const row = page.locator(`#payout-table tr[data-payout="${payout}"]`);
     await row.waitFor();
@@ -305,12 +315,7 @@ test("an operator pages the payout queue and the player list forward and back",
     const everyPlayer = (await players.json()).players.map((p) => p.player_id);
     assert.deepStrictEqual([inReview.length, everyPayout.length, everyPlayer.length], [113, 150, 150]);
 
-    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    const errors = [];
-    page.on("pageerror", (e) => errors.push(e.message));
-    await page.goto(server.base + "/admin/");
-    await page.locator("#token").fill(adminToken);
-    await page.locator("#sign-in-button").click();
+    const { page, errors } = await signedInPage(server, browser);
 
     const payoutIds = () => page.locator("#payout-table tbody tr[data-payout]")
       .evaluateAll((rows) => rows.map((r) => Number(r.dataset.payout)));
@@ -427,14 +432,8 @@ test("an operator pages the payout queue and the player list forward and back",
 test("a player page that cannot be loaded says so in every table", { skip, timeout: 120000 }, async () => {
   await withConsole(async (server, browser) => {
     const { player } = await flaggedPlayerWithPayout(server.base);
-    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    const errors = [];
-    page.on("pageerror", (e) => errors.push(e.message));
-    await page.goto(server.base + "/admin/");
-    await page.locator("#token").fill(adminToken);
-    await page.locator("#sign-in-button").click();
+    const { page, errors } = await signedInPage(server, browser);
     await page.locator("#payout-table tr[data-payout]").first().waitFor();
-    const tables = ["balances", "player-payouts", "ledger", "signals"];
     const open = async (id) => {
       await page.locator("#nav-players").click();
       await page.locator("#player-id").fill(id);
@@ -443,7 +442,7 @@ test("a player page that cannot be loaded says so in every table", { skip, timeo
     };
     const loaded = () => page.waitForFunction(
       (ids) => ids.every((t) => document.querySelector(`#${t} tbody tr`) &&
-                                !document.querySelector(`#${t} tbody tr.loading`)), tables);
+                                !document.querySelector(`#${t} tbody tr.loading`)), playerTables);
 
     await open(player);
     await loaded();
@@ -451,7 +450,7 @@ test("a player page that cannot be loaded says so in every table", { skip, timeo
     await page.locator("#status.problem", { hasText: "The player's account failed: AccountNotFound" })
       .waitFor();
     await loaded();
-    for (const t of tables) {
+    for (const t of playerTables) {
       const rows = await page.locator(`#${t} tbody tr`).allInnerTexts();
       assert.strictEqual(rows.length, 1, `${t}: ${rows.join("\n")}`);
       assert.match(rows[0], /could not be loaded: AccountNotFound/, t);
@@ -496,12 +495,9 @@ test("a late answer for a view the operator has left is not drawn", { skip, time
     assert.strictEqual((await post(server.base, "/admin/v1/title-settings",
                                    { title: "HILO", key: "LateAnswers", value: "drawn" }, adminToken)).status, 200);
 
-    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    const errors = [];
-    page.on("pageerror", (e) => errors.push(e.message));
     // The calls `hold.match` picks wait until `hold.released`.
     let hold = null;
-    await page.route("**/admin/v1/**", async (route) => {
+    const { page, errors } = await signedInPage(server, browser, (p) => p.route("**/admin/v1/**", async (route) => {
       const h = hold;
       const r = route.request();
       const url = new URL(r.url());
@@ -509,17 +505,13 @@ test("a late answer for a view the operator has left is not drawn", { skip, time
       h.held.push(r);
       await h.released;
       await route.continue();
-    });
-    await page.goto(server.base + "/admin/");
-    await page.locator("#token").fill(adminToken);
-    await page.locator("#sign-in-button").click();
+    }));
     await page.locator("#payout-table tr[data-payout]").first().waitFor();
 
-    const tables = ["balances", "player-payouts", "ledger", "signals"];
     const loaded = () => page.waitForFunction(
       (ids) => document.querySelector("#player-facts dt") &&
                ids.every((t) => document.querySelector(`#${t} tbody tr`) &&
-                                !document.querySelector(`#${t} tbody tr.loading`)), tables);
+                                !document.querySelector(`#${t} tbody tr.loading`)), playerTables);
     const open = async (id) => {
       await page.locator("#nav-players").click();
       await page.locator("#player-id").fill(id);
@@ -531,7 +523,7 @@ test("a late answer for a view the operator has left is not drawn", { skip, time
       const out = { title: await page.locator("#player-title-id").innerText(),
                     facts: await page.locator("#player-facts").innerText(),
                     visible: await page.locator("#player").isVisible() };
-      for (const t of tables) out[t] = await page.locator(`#${t} tbody tr`).allInnerTexts();
+      for (const t of playerTables) out[t] = await page.locator(`#${t} tbody tr`).allInnerTexts();
       return out;
     };
     const pages = {};
@@ -540,7 +532,7 @@ test("a late answer for a view the operator has left is not drawn", { skip, time
       await loaded();
       pages[id] = await shown();
     }
-    for (const t of tables) assert.notDeepStrictEqual(pages[first][t], pages[second][t], t);
+    for (const t of playerTables) assert.notDeepStrictEqual(pages[first][t], pages[second][t], t);
     assert.strictEqual(pages[first].ledger.length, 50);
 
     const payoutRows = () => page.locator("#payout-table tbody tr").allInnerTexts();

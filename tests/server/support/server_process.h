@@ -52,4 +52,7 @@ inline constexpr const char* kTestAdminToken = "test-admin-token-0123456789abcde
 // HILO_TEST_PG_URL, or "" when PostgreSQL is not available to this run.
 std::string postgresUrl();
 
+// The CPU time (user and system) a process has used so far, in seconds; 0 when unreadable.
+double cpuSeconds(pid_t pid);
+
 }  // namespace hilo::server::test
