@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -204,17 +206,22 @@ TEST(StorageFaults, PostgresStartRidesOutConnectionsCutWhileMakingTheTables) {
   admin.exec("DROP DATABASE IF EXISTS hilo_start_cut WITH (FORCE)");
   admin.exec("CREATE DATABASE hilo_start_cut");
   const std::string db = withDatabase(url, "hilo_start_cut");
-  // Ends `cuts` connections waiting on the lock, then lets it go.
+  // Ends `cuts` connections waiting on the lock, then lets it go. A signalled backend stays
+  // listed until it gets to its signal, which on a busy machine can be several polls later,
+  // so each backend is counted once.
   const auto cutter = [&db](PgConnection& holder, int cuts, std::atomic<int>& done) {
     return std::thread([&db, &holder, cuts, &done] {
       PgConnection watcher(db);
+      std::set<std::string> cut;
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (done < cuts && std::chrono::steady_clock::now() < until) {
         const PgResult r = watcher.query(
-            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
-            "current_database() AND wait_event_type = 'Lock' AND wait_event = 'advisory'",
+            "SELECT pid::text || '@' || backend_start::text, pg_terminate_backend(pid) FROM "
+            "pg_stat_activity WHERE datname = current_database() AND wait_event_type = 'Lock' "
+            "AND wait_event = 'advisory'",
             {});
-        for (int i = 0; i < r.rows(); ++i) done += r.text(i, 0) == "t";
+        for (int i = 0; i < r.rows(); ++i)
+          if (r.text(i, 1) == "t" && cut.insert(r.text(i, 0)).second) ++done;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
       holder.exec("COMMIT");
