@@ -93,9 +93,11 @@ TEST(Outage, ACoinWonWhileTheServerIsDownArrivesOnce) {
       won.string() + "\nwait 14\nscreenshot " + later.string() + "\nquit\n";
   HiloRun round{};
   std::thread game([&] { round = runHilo(dir, server.baseUrl(), steps); });
-  const bool betsShown = appeared(ready, 90);
+  const bool betsShown = appeared(ready, 120);
   if (betsShown) server.stop();  // before the round is judged (1 s + 2.7 s after the bets)
-  const bool wonShown = betsShown && appeared(won, 30);
+  // The script counts its time in frames; under ASan on a busy machine a game second can take
+  // ten, so these wall-clock bounds only catch a run that has stopped.
+  const bool wonShown = betsShown && appeared(won, 120);
   std::string kept;
   if (wonShown) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
