@@ -49,15 +49,20 @@
     else location.hash = hash;
   }
 
-  function playerLink(id) {
-    const a = el("a", id);
-    a.href = "#players/" + encodeURIComponent(id);
+  // A link that shows its view afresh even when the address already names it.
+  function follow(a) {
     a.addEventListener("click", (e) => {
       if (e.button !== 0 || e.ctrlKey || e.metaKey || e.shiftKey || e.altKey) return;  // a new tab
       e.preventDefault();
       go(a.getAttribute("href"));
     });
     return a;
+  }
+
+  function playerLink(id) {
+    const a = el("a", id);
+    a.href = playerAddress(id);
+    return follow(a);
   }
 
   function emptyRow(tbody, columns, text, className) {
@@ -171,7 +176,31 @@
 
   // --- views ---
 
+  // Every view has its address, so a reload, Back and Forward show the view the operator saw:
+  // #payouts[/STATUS] (review when none), #players (the list), #players/ID, #settings[/TITLE]
+  // (the default title when none). A pager's position is not in it.
   const views = ["sign-in", "payouts", "players", "settings"];
+  const defaultTitle = () => $("title-id").defaultValue;
+
+  function payoutsAddress(status) {
+    return "#payouts" + (status === "review" ? "" : "/" + encodeURIComponent(status || "all"));
+  }
+
+  function playerAddress(id) {
+    return "#players" + (id ? "/" + encodeURIComponent(id) : "");
+  }
+
+  function settingsAddress(title) {
+    return "#settings" + (title === defaultTitle() ? "" : "/" + encodeURIComponent(title));
+  }
+
+  function decoded(text) {
+    try {
+      return decodeURIComponent(text);
+    } catch (e) {
+      return text;  // a hand-typed address with a stray %
+    }
+  }
 
   function showView(name) {
     for (const v of views) $(v).hidden = v !== name;
@@ -191,24 +220,36 @@
     if (!csrf) return;
     show("");
     drop(...asked.keys());
-    const hash = decodeURIComponent(location.hash.slice(1));
-    if (hash.startsWith("players/")) {
+    const hash = location.hash.slice(1);
+    const slash = hash.indexOf("/");
+    const view = slash < 0 ? hash : hash.slice(0, slash);
+    const arg = slash < 0 ? "" : decoded(hash.slice(slash + 1));
+    let address;
+    if (view === "players") {
       showView("players");
-      openPlayer(hash.slice("players/".length));
-    } else if (hash === "players") {
-      showView("players");
-      $("player").hidden = true;
-    } else if (hash === "settings") {
+      if (arg) openPlayer(arg);
+      else listPlayers("");
+      address = playerAddress(arg);
+    } else if (view === "settings") {
+      const title = arg || defaultTitle();
       showView("settings");
-      loadSettings();
+      loadSettings(title);
+      address = settingsAddress(title);
     } else {
+      // An unknown status or view is the queue in review, and the address says so.
+      const status = arg === "all" ? "" : payoutStatuses.includes(arg) ? arg : "review";
+      $("payout-status").value = status;
+      $("nav-payouts").href = payoutsAddress(status);
       showView("payouts");
       loadPayouts(0);
+      address = payoutsAddress(status);
     }
+    if (location.hash !== address) history.replaceState(null, "", address);
   }
 
   // --- payouts ---
 
+  const payoutStatuses = ["review", "pending", "paid", "rejected"];
   const priceOf = (p) => (p.price === undefined ? "" : p.price + (p.currency ? " " + p.currency : ""));
   const payoutId = (p) => Number(p.id !== undefined ? p.id : p.payout_id);
 
@@ -217,16 +258,20 @@
     const body = { limit: PAGE + 1, after };
     if (status) body.status = status;
     const current = asking("payouts");
+    const tbody = $("payout-table").tBodies[0];
+    // Rows of another status or page must not stay, nor their buttons.
+    loading(tbody, 10);
+    $("payouts-next").disabled = true;
     let page;
     try {
       page = pageOf((await call("/admin/v1/payouts", body)).payouts, after, payoutId);
     } catch (e) {
       if (!current()) return;
+      failed(tbody, 10, "The payout list", e);
       return report("The payout list", e);
     }
     if (!current()) return;
     const rows = page.rows;
-    const tbody = $("payout-table").tBodies[0];
     clear(tbody);
     if (rows.length === 0) emptyRow(tbody, 10, "No payouts" + (status ? " in " + status : "") + ".");
     for (const p of rows) renderPayout(tbody, p);
@@ -368,16 +413,22 @@
     // The list takes the player page's place: answers still due for that page are dropped.
     drop(...playerParts);
     const current = asking("players");
+    const table = $("player-list");
+    const tbody = table.tBodies[0];
+    $("player").hidden = true;
+    table.hidden = false;
+    $("player-pager").hidden = false;
+    loading(tbody, 4);
+    $("players-next").disabled = true;
     let json;
     try {
       json = await call("/admin/v1/players" + query);
     } catch (e) {
       if (!current()) return;
+      failed(tbody, 4, "The player list", e);
       return report("The player list", e);
     }
     if (!current()) return;
-    const table = $("player-list");
-    const tbody = table.tBodies[0];
     clear(tbody);
     // A server that does not page answers every player, `after` among them.
     let rows = json.players || [];
@@ -393,9 +444,6 @@
     }
     playersAfter = rows.length ? rows[rows.length - 1].player_id : after;
     $("players-next").disabled = !more;
-    table.hidden = false;
-    $("player-pager").hidden = false;
-    $("player").hidden = true;
   }
 
   // The player page's tables: their columns, and what each holds.
@@ -403,10 +451,17 @@
                         ["ledger", 7, "The ledger"], ["signals", 4, "The fraud signals"]];
   const playerParts = ["player", ...playerTables.map(([table]) => table)];
 
+  // Ban and unban act on the player shown, and only once the server has said it knows them.
+  function playerControls(enabled) {
+    $("player-ban").disabled = !enabled;
+    $("player-unban").disabled = !enabled;
+  }
+
   async function openPlayer(id) {
     drop(...playerParts, "players");
     const current = still("player");
     currentPlayer = id;
+    playerControls(false);
     $("player-id").value = id;
     $("player-list").hidden = true;
     $("player-pager").hidden = true;
@@ -424,6 +479,7 @@
                     ["E-mail", info.email], ["Device", info.device_id], ["Created", info.created]];
       if (info.banned !== undefined) rows.push(["Banned", info.banned ? "yes" : "no"]);
       for (const [name, value] of rows) facts.append(el("dt", name), el("dd", describe(value)));
+      playerControls(true);
     } catch (e) {
       if (!current()) return;
       report("The player's account", e);
@@ -562,8 +618,20 @@
 
   // --- remote settings ---
 
-  async function loadSettings() {
-    const title = $("title-id").value.trim();
+  // The title whose settings are shown: the one the maintenance switch acts on ("" while none is).
+  let settingsTitle = "";
+
+  function maintenanceControls(title) {
+    settingsTitle = title;
+    $("maintenance-on").disabled = !title;
+    $("maintenance-off").disabled = !title;
+  }
+
+  async function loadSettings(title) {
+    $("title-id").value = title;
+    $("nav-settings").href = settingsAddress(title);
+    maintenanceControls("");
+    $("maintenance-state").textContent = "unknown";
     const tbody = $("settings-table").tBodies[0];
     clear(tbody);
     const current = asking("settings");
@@ -584,10 +652,12 @@
       tbody.append(tr);
     }
     $("maintenance-state").textContent = settings.ServerMaintenance === "true" ? "on" : "off";
+    maintenanceControls(title);
   }
 
   async function maintenance(on) {
-    const title = $("title-id").value.trim();
+    const title = settingsTitle;
+    if (!title) return;
     const ask = on ? "Start maintenance for " + title + "? Players see the maintenance page."
                    : "End maintenance for " + title + "?";
     if (!window.confirm(ask)) return;
@@ -599,7 +669,7 @@
       return report("The maintenance switch", e);
     }
     show("Maintenance for " + title + " is " + (on ? "on." : "off."));
-    if (here()) await loadSettings();
+    if (here()) await loadSettings(title);
   }
 
   // --- start ---
@@ -624,7 +694,12 @@
       signedOut("Signed out.");
       show("");
     });
-    $("payout-status").addEventListener("change", () => loadPayouts(0));
+    // Signing in keeps the address: the view it names opens once signed in.
+    $("sign-in").querySelector("form").addEventListener("submit", (e) => {
+      e.target.action = "/admin/sign-in" + location.hash;
+    });
+    for (const v of ["payouts", "players", "settings"]) follow($("nav-" + v));
+    $("payout-status").addEventListener("change", () => go(payoutsAddress($("payout-status").value)));
     $("payouts-refresh").addEventListener("click", () => loadPayouts(0));
     $("payouts-first").addEventListener("click", () => loadPayouts(0));
     $("payouts-next").addEventListener("click", () =>
@@ -632,9 +707,9 @@
     $("player-find").addEventListener("submit", (e) => {
       e.preventDefault();
       const id = $("player-id").value.trim();
-      if (id) go("#players/" + encodeURIComponent(id));
+      if (id) go(playerAddress(id));
     });
-    $("players-list").addEventListener("click", () => listPlayers(""));
+    $("players-list").addEventListener("click", () => go(playerAddress("")));
     $("players-first").addEventListener("click", () => listPlayers(""));
     $("players-next").addEventListener("click", () => listPlayers(playersAfter));
     $("player-ban").addEventListener("click", () => ban(true));
@@ -645,7 +720,8 @@
     $("signals-next").addEventListener("click", () => loadSignals(signalPages.after));
     $("settings-title").addEventListener("submit", (e) => {
       e.preventDefault();
-      loadSettings();
+      const title = $("title-id").value.trim();
+      if (title) go(settingsAddress(title));
     });
     $("maintenance-on").addEventListener("click", () => maintenance(true));
     $("maintenance-off").addEventListener("click", () => maintenance(false));

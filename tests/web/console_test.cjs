@@ -195,6 +195,99 @@ test("an operator signs in, rejects a flagged payout and sees the refund; player
   });
 });
 
+// Every view the console shows is the one its address names. Each step below leaves one entry in
+// the browser's history and its own address; a reload shows the same view again, Back walks the
+// steps back one by one and Forward walks them again, and signing in again opens the view the
+// address names.
+test("the address names the view shown, through reloads, Back and Forward", { skip, timeout: 150000 }, async () => {
+  await withConsole(async (server, browser) => {
+    const { player, payout } = await flaggedPlayerWithPayout(server.base);
+    const login = await post(server.base, "/v1/login/device", { title: "HILO", device_id: "addresses", create: true });
+    assert.strictEqual(login.status, 200, JSON.stringify(login.json));
+    const other = login.json.player_id;
+    const nobody = "0000000000000000";
+    const { page, errors } = await signedInPage(server, browser);
+    const open = page.locator("#player-find").getByRole("button", { name: "Open" });
+
+    // What the console shows once the view's calls have answered: the address, the view, the
+    // status line, the choices, every row and fact drawn, and the buttons that are off.
+    const seen = async () => {
+      await page.waitForFunction(() => {
+        const drawn = (n) => n && n.offsetParent !== null;
+        const q = (s) => document.querySelector(s);
+        return drawn(q("#nav")) && ![...document.querySelectorAll("tr.loading")].some(drawn) &&
+               ![...document.querySelectorAll("tr.summary-row td")].some((td) => drawn(td) && !td.textContent) &&
+               (!drawn(q("#player")) || q("#player-facts dt")) &&
+               (!drawn(q("#settings")) || q("#maintenance-state").textContent !== "unknown" ||
+                q("#status.problem"));
+      });
+      return page.evaluate(() => {
+        const q = (s) => document.querySelector(s);
+        const drawn = (s) => [...document.querySelectorAll(s)].filter((n) => n.offsetParent !== null);
+        return { address: location.hash,
+                 view: ["sign-in", "payouts", "players", "settings"].filter((v) => !q("#" + v).hidden),
+                 status: q("#status").innerText,
+                 choices: drawn("#payout-status, #title-id").map((n) => n.value),
+                 player: drawn("#player-title-id").map((n) => n.innerText),
+                 rows: drawn("tbody tr:not(.summary-row), #player-facts, #maintenance-state").map((n) => n.innerText),
+                 off: drawn("button:disabled").map((b) => b.id || b.innerText) };
+      });
+    };
+    // Runs `act`, which moves the address, and waits until the console has taken the move.
+    const moving = async (what, act) => {
+      await page.evaluate(() => {
+        window.moved = false;
+        window.addEventListener("hashchange", () => { window.moved = true; }, { once: true });
+      });
+      await act();
+      await page.waitForFunction(() => window.moved, null, { timeout: 10000 })
+        .catch(() => assert.fail(what + ": the address stayed " + page.url()));
+    };
+    const steps = [
+      ["the queue in review, as signed in", null, "#payouts"],
+      ["the queue in every status", () => page.locator("#payout-status").selectOption(""), "#payouts/all"],
+      ["the payout's player, from its link",
+       () => page.locator(`#payout-table tr[data-payout="${payout}"] a`).click(), `#players/${player}`],
+      ["the player list", () => page.locator("#players-list").click(), "#players"],
+      ["another player, from the list",
+       () => page.locator("#player-list tbody a", { hasText: other }).click(), `#players/${other}`],
+      ["an id that names no player, typed in",
+       async () => { await page.locator("#player-id").fill(nobody); await open.click(); }, `#players/${nobody}`],
+      ["the remote settings", () => page.locator("#nav-settings").click(), "#settings"],
+      ["a title that does not exist, typed in", async () => {
+        await page.locator("#title-id").fill("NOPE");
+        await page.locator("#settings-title").getByRole("button", { name: "Show" }).click();
+      }, "#settings/NOPE"],
+      ["the player list, from the navigation", () => page.locator("#nav-players").click(), "#players"],
+    ];
+    const shown = [];
+    for (const [what, step, address] of steps) {
+      if (step) await moving(what, step);
+      const now = await seen();
+      assert.strictEqual(now.address, address, what);
+      await page.reload();
+      assert.deepStrictEqual(await seen(), now, what + ", reloaded");
+      shown.push(now);
+    }
+    for (let i = steps.length - 2; i >= 0; --i) {
+      await moving("Back", () => page.goBack());
+      assert.deepStrictEqual(await seen(), shown[i], "Back to " + steps[i][0]);
+    }
+    for (let i = 1; i < steps.length; ++i) {
+      await moving("Forward", () => page.goForward());
+      assert.deepStrictEqual(await seen(), shown[i], "Forward to " + steps[i][0]);
+    }
+
+    await page.locator("#sign-out").click();
+    await page.locator("#sign-in").waitFor();
+    await page.locator("#token").fill(adminToken);
+    await page.locator("#sign-in-button").click();
+    await page.locator("#nav").waitFor();
+    assert.deepStrictEqual(await seen(), shown[shown.length - 1], "signed in again");
+    assert.deepStrictEqual(errors, []);
+  });
+});
+
 // The other half of the queue and the console's own paging and finding, pressed as an operator
 // presses them: a held payout approved and then marked paid, a player opened by the id typed in,
 // the ledger and the fraud signals paged forward and back, the settings of a title typed in.
@@ -319,7 +412,7 @@ test("an operator pages the payout queue and the player list forward and back",
 
     const payoutIds = () => page.locator("#payout-table tbody tr[data-payout]")
       .evaluateAll((rows) => rows.map((r) => Number(r.dataset.payout)));
-    const playerIds = () => page.locator("#player-list tbody tr td:first-child").allInnerTexts();
+    const playerIds = () => page.locator("#player-list tbody tr:not(.loading) td:first-child").allInnerTexts();
     // Presses a pager's button and answers the rows once the table shows another page.
     const press = async (button, rows) => {
       const before = JSON.stringify(await rows());
@@ -411,7 +504,9 @@ test("an operator pages the payout queue and the player list forward and back",
 
     // Cancelling the question leaves the payout as it was: nothing is sent.
     const changes = [];
-    page.on("request", (r) => { if (r.url().includes("/admin/v1/payouts/")) changes.push(r.url()); });
+    page.on("request", (r) => {
+      if (r.url().includes("/admin/v1/payouts/") && !r.url().endsWith("/summary")) changes.push(r.url());
+    });
     const held = page.locator(`#payout-table tr[data-payout="${everyPayout[0]}"]`);
     page.once("dialog", (d) => d.dismiss());
     await held.getByRole("button", { name: "Reject" }).click();
@@ -428,8 +523,11 @@ test("an operator pages the payout queue and the player list forward and back",
 
 // A player page whose calls fail says so in each of its tables, and in the status line as the
 // console's other failures do: an id that names no player (after a real player was shown, whose
-// rows must not stay), then a page asked for after the server stopped.
-test("a player page that cannot be loaded says so in every table", { skip, timeout: 120000 }, async () => {
+// rows must not stay), then a page asked for after the server stopped. Ban and unban are on only
+// while a player the server answered for is shown; with the server gone, the queue keeps no rows
+// (nor their buttons) and the maintenance switch is off.
+test("a view that cannot be loaded says so in every table and offers no action on it",
+     { skip, timeout: 120000 }, async () => {
   await withConsole(async (server, browser) => {
     const { player } = await flaggedPlayerWithPayout(server.base);
     const { page, errors } = await signedInPage(server, browser);
@@ -443,9 +541,12 @@ test("a player page that cannot be loaded says so in every table", { skip, timeo
     const loaded = () => page.waitForFunction(
       (ids) => ids.every((t) => document.querySelector(`#${t} tbody tr`) &&
                                 !document.querySelector(`#${t} tbody tr.loading`)), playerTables);
+    const off = (...buttons) => Promise.all(buttons.map((b) => page.locator(b).isDisabled()));
+    const ban = ["#player-ban", "#player-unban"];
 
     await open(player);
     await loaded();
+    assert.deepStrictEqual(await off(...ban), [false, false]);
     await open("0000000000000000");
     await page.locator("#status.problem", { hasText: "The player's account failed: AccountNotFound" })
       .waitFor();
@@ -457,9 +558,18 @@ test("a player page that cannot be loaded says so in every table", { skip, timeo
       assert.strictEqual(await page.locator(`#${t} tbody tr.problem`).count(), 1, t);
     }
     assert.match(await page.locator("#player-facts").innerText(), /could not be loaded: AccountNotFound/);
+    assert.deepStrictEqual(await off(...ban), [true, true]);
 
+    // Off while the account loads.
+    let release;
+    const released = new Promise((r) => (release = r));
+    await page.route("**/admin/v1/players/info", async (route) => { await released; await route.continue(); });
     await open(player);
+    assert.deepStrictEqual(await off(...ban), [true, true]);
+    release();
     await loaded();
+    await page.unroute("**/admin/v1/players/info");
+    assert.deepStrictEqual(await off(...ban), [false, false]);
     assert.ok(await page.locator("#ledger tbody tr", { hasText: "opening" }).count() > 0);
     const exited = new Promise((resolve) => server.child.once("exit", resolve));
     server.child.kill("SIGKILL");
@@ -472,6 +582,16 @@ test("a player page that cannot be loaded says so in every table", { skip, timeo
       assert.strictEqual(await page.locator(`#${table} tbody tr`).count(), 1);
       await page.locator("#status.problem", { hasText: `${what} failed: Unreachable` }).waitFor();
     }
+    await open(player);
+    await page.locator("#status.problem", { hasText: "The player's account failed: Unreachable" }).waitFor();
+    assert.deepStrictEqual(await off(...ban), [true, true]);
+    await page.locator("#nav-payouts").click();
+    await page.locator("#payout-table tbody tr.problem",
+                       { hasText: "The payout list could not be loaded: Unreachable" }).waitFor();
+    assert.strictEqual(await page.locator("#payout-table tbody tr").count(), 1);
+    await page.locator("#nav-settings").click();
+    await page.locator("#status.problem", { hasText: "The remote settings failed: Unreachable" }).waitFor();
+    assert.deepStrictEqual(await off("#maintenance-on", "#maintenance-off"), [true, true]);
     assert.deepStrictEqual(errors, []);
   });
 });
@@ -522,7 +642,8 @@ test("a late answer for a view the operator has left is not drawn", { skip, time
     const shown = async () => {
       const out = { title: await page.locator("#player-title-id").innerText(),
                     facts: await page.locator("#player-facts").innerText(),
-                    visible: await page.locator("#player").isVisible() };
+                    visible: await page.locator("#player").isVisible(),
+                    banOff: await page.locator("#player-ban").isDisabled() };
       for (const t of playerTables) out[t] = await page.locator(`#${t} tbody tr`).allInnerTexts();
       return out;
     };
@@ -559,7 +680,7 @@ test("a late answer for a view the operator has left is not drawn", { skip, time
         } },
       { what: "the player list, after a player was opened", held: 1,
         match: (path) => path.startsWith("/admin/v1/players?"),
-        start: async () => { await page.locator("#nav-players").click(); await page.locator("#players-list").click(); },
+        start: () => page.locator("#players-list").click(),
         meanwhile: async () => { await open(second); await loaded(); },
         shows: async () => {
           assert.deepStrictEqual(await shown(), pages[second]);
@@ -587,6 +708,7 @@ test("a late answer for a view the operator has left is not drawn", { skip, time
         shows: async () => {
           assert.deepStrictEqual(await page.locator("#settings-table tbody tr").allInnerTexts(), []);
           assert.strictEqual(await page.locator("#maintenance-state").innerText(), "unknown");
+          assert.strictEqual(await page.locator("#maintenance-on").isDisabled(), true);
         } },
     ];
     for (const c of cases) {
