@@ -26,7 +26,6 @@ class ConsoleTest : public ::testing::Test {
         new ServerProcess("memory:", testConfig(R"("test_mode": true, "console_idle_seconds": 600,
                                  "console_session_seconds": 3600,
                                  "trusted_proxies": ["127.0.0.2"])"));
-    server_->start();
   }
   static void TearDownTestSuite() { delete server_; }
 
@@ -238,7 +237,6 @@ TEST_F(ConsoleTest, SessionsEndWhenIdleAtTheirLimitAndOnSignOut) {
 
 TEST(ConsoleTlsTest, TheCookieIsSecureBehindATlsProxy) {
   ServerProcess server("memory:", testConfig(R"("trusted_proxies": ["127.0.0.1"])"));
-  server.start();
   const std::string host = "admin.example.test";
   const std::string bytes = "POST /admin/sign-in HTTP/1.1\r\nHost: " + host +
                             "\r\nOrigin: https://" + host +
@@ -254,7 +252,6 @@ TEST(ConsoleTlsTest, TheCookieIsSecureBehindATlsProxy) {
 TEST(ConsoleLimitTest, SignInIsRateLimitedLikeEveryAdminCall) {
   ServerProcess server("memory:",
                        testConfig(R"("admin_calls_per_minute": 1, "admin_call_burst": 3)"));
-  server.start();
   const std::string origin = "http://127.0.0.1:" + std::to_string(server.port());
   const auto signIn = [&](const std::string& token) {
     const std::string body = "token=" + token;

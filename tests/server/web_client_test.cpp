@@ -40,7 +40,6 @@ class WebClientTest : public ::testing::Test {
     server_ = new ServerProcess(files_->file("db.sqlite"),
                                 testConfig(R"("web_root": ")" + root.string() +
                                            R"(", "cors_origins": ["http://games.test:9000"])"));
-    server_->start();
   }
   static void TearDownTestSuite() {
     delete server_;
@@ -119,7 +118,6 @@ TEST_F(WebClientTest, CorsAnswersOnlyTheListedOrigin) {
 TEST(WebClientOffTest, NoFolderNoClient) {
   TempDir dir;
   ServerProcess server(dir.file("db.sqlite"), testConfig());
-  server.start();
   const Reply r = HttpClient(server.port()).raw(get("/play/"));
   EXPECT_EQ(r.status, 404);
   EXPECT_EQ(r.header("access-control-allow-origin"), "");

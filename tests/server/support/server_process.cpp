@@ -40,6 +40,8 @@ ServerProcess::~ServerProcess() {
 }
 
 void ServerProcess::start() {
+  // A second start would leave the first process running unseen, on the same database.
+  if (pid_ > 0) throw std::logic_error("hilo-server is running already");
   const std::string portFile = dir_.file("port");
   std::remove(portFile.c_str());
   std::vector<std::string> args = prefix_;

@@ -22,7 +22,8 @@ class ServerProcess {
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
 
-  // Starts (again) and waits until it listens; throws when it does not.
+  // Starts again after stop() or kill() (the constructor starts it first) and waits until it
+  // listens; throws when it does not, or when it runs already.
   void start();
   // SIGTERM and wait; returns the exit status.
   int stop();
