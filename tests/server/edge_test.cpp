@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -37,6 +38,28 @@ int lineCount(const std::string& file) {
   int n = 0;
   for (std::string line; std::getline(in, line);) ++n;
   return n;
+}
+
+// The sockets a process holds open.
+int socketCount(pid_t pid) {
+  int n = 0;
+  std::error_code ec;
+  for (const auto& fd :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    const auto target = std::filesystem::read_symlink(fd.path(), ec);
+    n += !ec && target.string().rfind("socket:", 0) == 0;
+  }
+  return n;
+}
+
+// Waits until the process holds at most `n` sockets.
+bool socketsFallTo(pid_t pid, int n) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (socketCount(pid) > n) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 // Enough descriptors for this process's own side of a flood.
@@ -264,8 +287,11 @@ TEST(RequestIdTest, ASafeIdIsKeptAnyOtherReplacedAndEachIsEchoedAndLogged) {
 TEST(ConnectionCapTest, AnAnswerInProgressIsNeverCutAndIdleConnectionsGoOldestFirst) {
   TempDir dir;
   ServerProcess server(dir.file("db.sqlite"), testConfig(R"("max_connections": 3)"));
-  // Three connections busy writing answers their readers do not take.
+  const int listening = socketCount(server.pid());
+  // Three connections busy writing answers their readers do not take: each has its first
+  // bytes, and the server a moment more to fill the socket buffers.
   auto readers = slowProbeReaders(server.port(), 3, 80);
+  for (auto& r : readers) ASSERT_TRUE(r->readable(std::chrono::seconds(20)));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EdgeSocket late(server.port());
   EXPECT_TRUE(late.closedByPeer(std::chrono::seconds(5))) << "every connection busy: refused";
@@ -279,6 +305,9 @@ TEST(ConnectionCapTest, AnAnswerInProgressIsNeverCutAndIdleConnectionsGoOldestFi
   EXPECT_EQ(pages, 80u);
   EXPECT_NE(answers.find("{\"ok\":true}"), std::string::npos);
   readers.clear();
+  // The server sees the readers go on their own threads; until then they hold their places
+  // and the idle connections below would be refused rather than make room.
+  EXPECT_TRUE(socketsFallTo(server.pid(), listening));
 
   std::vector<std::unique_ptr<EdgeSocket>> idle;
   for (int i = 0; i < 3; ++i) idle.push_back(std::make_unique<EdgeSocket>(server.port()));
