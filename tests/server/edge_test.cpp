@@ -8,10 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "server/domain/secrets.h"
@@ -62,6 +64,28 @@ bool socketsFallTo(pid_t pid, int n) {
   return true;
 }
 
+// Waits until no connection waits in the accept queue of the loopback listener on `port`
+// (for a listening socket, /proc/net/tcp's rx_queue is that queue's length).
+bool backlogEmpties(unsigned short port) {
+  char local[32];
+  std::snprintf(local, sizeof local, "0100007F:%04X", port);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    std::ifstream in("/proc/net/tcp");
+    long queued = -1;
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      std::string slot, address, remote, state, queues;
+      fields >> slot >> address >> remote >> state >> queues;
+      if (address == local && state == "0A")
+        queued = std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
+    }
+    if (queued == 0) return true;
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 // Enough descriptors for this process's own side of a flood.
 void raiseOwnDescriptorLimit() {
   rlimit limit{};
@@ -97,7 +121,7 @@ TEST_P(DescriptorFloodTest, IdleConnectionsPastTheLimitMakeRoomAndCostNothing) {
     ASSERT_TRUE(flood.back()->connected()) << "connection " << i;
   }
   // Until the server has taken every one off its backlog.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(backlogEmpties(server.port())) << "the server stopped accepting";
   const double before = cpuSeconds(server.pid());
   std::this_thread::sleep_for(std::chrono::seconds(2));
   EXPECT_LT(cpuSeconds(server.pid()) - before, 1.0) << "under half a core over two seconds";
