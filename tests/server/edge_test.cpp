@@ -178,6 +178,11 @@ TEST(ProbePageTest, SlowReadersShareOnePage) {
   EXPECT_EQ(exchange(server.port(), "GET", "/healthz").status, 200);
 }
 
+// The deadline for what the server does next: generous for a sanitizer build on a busy machine.
+std::chrono::steady_clock::time_point soon() {
+  return std::chrono::steady_clock::now() + std::chrono::seconds(30);
+}
+
 TEST(ProbePageTest, PastItsReadersTheProbeAnswers503AtOnceUntilOneLeaves) {
   TempDir dir;
   ServerProcess server(dir.file("db.sqlite"), testConfig(R"("probe_readers": 1)"));
@@ -185,7 +190,7 @@ TEST(ProbePageTest, PastItsReadersTheProbeAnswers503AtOnceUntilOneLeaves) {
     // Some 8 MB of answers: more than the socket buffers hold, so one write waits.
     auto reader = slowProbeReaders(server.port(), 1, 80);
     std::string outcome;
-    for (int i = 0; i < 50 && outcome != "503"; ++i) {
+    for (auto until = soon(); outcome != "503" && std::chrono::steady_clock::now() < until;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       auto r = exchange(server.port(), "GET", "/probe");
       outcome = std::to_string(r.status);
@@ -196,7 +201,7 @@ TEST(ProbePageTest, PastItsReadersTheProbeAnswers503AtOnceUntilOneLeaves) {
     EXPECT_EQ(outcome, "503");
   }
   std::string page;
-  for (int i = 0; i < 50 && page.size() < 100000; ++i) {
+  for (auto until = soon(); page.size() < 100000 && std::chrono::steady_clock::now() < until;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     page = exchange(server.port(), "GET", "/probe").body;
   }
