@@ -174,15 +174,18 @@ TEST_P(StorageTest, ExpiredSessionsAreDeletedInBoundedBatches) {
 TEST_P(StorageTest, SharedCallBucketsTakeABurstThenRefillAtTheirRate) {
   CallBuckets* buckets = s().callBuckets();
   if (buckets == nullptr) GTEST_SKIP() << GetParam() << " counts calls in the server's memory";
+  // One call every two seconds: the calls after the pause may take up to 1.8 s on a busy
+  // machine before a second one would have come back.
+  constexpr std::int64_t kEvery = 2'000'000;
   std::vector<bool> taken;
-  for (int i = 0; i < 3; ++i) taken.push_back(buckets->takeCall("k", 1000000, 2).value());
-  EXPECT_TRUE(buckets->takeCall("other", 1000000, 2).value());
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-  for (int i = 0; i < 2; ++i) taken.push_back(buckets->takeCall("k", 1000000, 2).value());
+  for (int i = 0; i < 3; ++i) taken.push_back(buckets->takeCall("k", kEvery, 2).value());
+  EXPECT_TRUE(buckets->takeCall("other", kEvery, 2).value());
+  std::this_thread::sleep_for(std::chrono::microseconds(kEvery * 11 / 10));
+  for (int i = 0; i < 2; ++i) taken.push_back(buckets->takeCall("k", kEvery, 2).value());
   EXPECT_EQ(taken, (std::vector<bool>{true, true, false, true, false}));
   // Only "other" has filled up again.
   EXPECT_EQ(buckets->deleteFullBuckets(100).value(), 1);
-  EXPECT_FALSE(buckets->takeCall("k", 1000000, 2).value());
+  EXPECT_FALSE(buckets->takeCall("k", kEvery, 2).value());
 }
 
 TEST_P(StorageTest, DeltasStayInTheInt32RangeWithOneLedgerRowEach) {
