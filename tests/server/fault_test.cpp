@@ -121,11 +121,16 @@ TEST(StorageFaults, PostgresKeyedChangesRideOutDroppedConnections) {
   const json add = {{"code", "CO"}, {"amount", 1}};
   int key = 0;
   for (int round = 0; round < 3; ++round) {
-    admin.exec(
-        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = 'hilo_idle_drop'");
-    while (
-        admin.query("SELECT 1 FROM pg_stat_activity WHERE datname = 'hilo_idle_drop'", {}).rows() >
-        0)
+    // Until the backends ended are gone: the server's health probe may open a new one meanwhile.
+    const PgResult ended = admin.query(
+        "SELECT string_agg(pid::text, ',') FILTER (WHERE pg_terminate_backend(pid)) FROM "
+        "pg_stat_activity WHERE datname = 'hilo_idle_drop'",
+        {});
+    const std::string pids = "{" + ended.text(0, 0) + "}";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (admin.query("SELECT 1 FROM pg_stat_activity WHERE pid = ANY($1::int[])", {pids}).rows() >
+               0 &&
+           std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     for (int i = 0; i < 10; ++i)
       EXPECT_EQ(
