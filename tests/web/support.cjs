@@ -34,7 +34,10 @@ async function startServer(serverBin, dir, config = {}, env = {}) {
                                   "--port-file", portFile],
                       { env: { ...process.env, ...env },
                         stdio: ["ignore", "ignore", fs.openSync(path.join(dir, "server.log"), "w")] });
-  for (let i = 0; i < 200 && !fs.existsSync(portFile); ++i) await new Promise((r) => setTimeout(r, 50));
+  // A bound, not a measurement: an ASan build on a loaded machine takes seconds to listen.
+  const until = Date.now() + 120000;
+  while (!fs.existsSync(portFile) && child.exitCode === null && Date.now() < until)
+    await new Promise((r) => setTimeout(r, 50));
   assert.ok(fs.existsSync(portFile), "hilo-server did not start");
   return { child, db, port: fs.readFileSync(portFile, "utf8").trim() };
 }

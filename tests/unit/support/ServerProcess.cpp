@@ -88,8 +88,10 @@ void ServerProcess::spawn(const Options& options) {
     pid_ = -1;
     return;
   }
-  // A bound on waiting, not a measurement: a server that never listens fails the test.
-  for (int i = 0; i < 1000; ++i) {
+  // A bound on waiting, not a measurement: a server that never listens fails the test. An
+  // ASan build on a loaded machine can take many seconds to open its database.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (std::chrono::steady_clock::now() < until) {
     std::ifstream in(portFile);
     int port = 0;
     if (in >> port && port > 0) {
