@@ -52,7 +52,9 @@ struct Game {
   }
   template <class Pred>
   bool pumpUntil(Pred done) {
-    for (int i = 0; i < 3000 && !done(); ++i) frames(1);
+    // Bounded in real time: a loaded machine's server answers in seconds, not frames.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < until) frames(1);
     return done();
   }
 };

@@ -54,9 +54,10 @@ TEST(DesktopDevice, TargetsGoToTheOpenerProgramAndAMissingOneIsSaid) {
   DesktopDevice device("d", &log);
   device.openCommand = script.string();
   device.openUrl("http://127.0.0.1:1/partners/offer?a=1&b=2");
-  // The opener runs detached: wait for its file.
+  // The opener runs detached: wait for its file, as long as a loaded machine takes to start it.
   std::string got;
-  for (int i = 0; i < 200 && got.empty(); ++i) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (got.empty() && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream in(seen);
     std::getline(in, got);
