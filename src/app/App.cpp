@@ -394,6 +394,13 @@ bool App::runScript() {
           return true;
         }
         break;
+      case Step::Kind::Settle:
+        if (options_.unanswered && options_.unanswered() > 0) {
+          if (now > stepStarted_ + s.seconds)
+            return fail(std::to_string(options_.unanswered()) + " requests still unanswered");
+          return true;
+        }
+        break;
       case Step::Kind::Click: {
         const auto r = view_->rectOf(s.arg);
         if (!r && s.optional) break;

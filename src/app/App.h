@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +37,8 @@ struct WindowOptions {
   enum class Renderer { Automatic, OpenGL, Software };
   Renderer renderer = Renderer::Automatic;
   std::vector<Step> script;
+  // Server requests still waiting for their answers, for the script's settle step.
+  std::function<std::size_t()> unanswered;
 };
 
 class App {

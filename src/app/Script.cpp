@@ -38,6 +38,14 @@ bool parseScript(const std::string& text, std::vector<Step>& steps, std::string&
         if (!v || *v <= 0) return fail("waitfor timeout must be seconds");
         s.seconds = *v;
       }
+    } else if (verb == "settle") {
+      s.kind = Step::Kind::Settle;
+      s.seconds = 30;
+      if (!arg.empty()) {
+        const auto v = engine::parseNumber(arg);
+        if (!v || *v <= 0) return fail("settle timeout must be seconds");
+        s.seconds = *v;
+      }
     } else if (verb == "click" || verb == "clickif") {
       if (arg.empty()) return fail(verb + " needs an object name");
       s.kind = Step::Kind::Click;

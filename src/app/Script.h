@@ -1,6 +1,9 @@
 // Scripted input for tests and benchmarks, one step a line:
 //   wait S               let S seconds of game time pass
 //   waitfor NAME [S]     until the object NAME is drawn (fails after S game seconds, default 10)
+//   settle [S]           until every server request made so far has its answer handled (fails
+//                        after S game seconds, default 30): what a test reads of the server next
+//                        is then in
 //   click NAME           press and release the pointer at the centre of NAME's drawn rectangle
 //   clickif NAME         the same when NAME is drawn, nothing otherwise
 //   scroll NAME N        turn the mouse wheel N notches down (negative: up) over NAME
@@ -21,7 +24,19 @@
 namespace hilo::app {
 
 struct Step {
-  enum class Kind { Wait, WaitFor, Click, Scroll, Away, Key, Type, Paste, Screenshot, Quit };
+  enum class Kind {
+    Wait,
+    WaitFor,
+    Settle,
+    Click,
+    Scroll,
+    Away,
+    Key,
+    Type,
+    Paste,
+    Screenshot,
+    Quit
+  };
   Kind kind = Kind::Wait;
   std::string arg;
   double seconds = 0;

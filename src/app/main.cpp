@@ -229,6 +229,7 @@ int main(int argc, char** argv) {
     report(settings.apply(fresh));
   };
 
+  window.unanswered = [&http, &backend] { return http.unanswered() + backend.unanswered(); };
   hilo::app::App app(engine, window);
   std::string error;
   if (!app.open(error)) {

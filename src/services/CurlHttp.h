@@ -22,6 +22,8 @@ class CurlHttp : public platform::Http {
   void postForm(platform::LifetimeToken owner, std::string url, platform::FormFields fields,
                 platform::HttpHeaders headers,
                 std::function<void(const platform::HttpPostResult&)> done) override;
+  // Requests whose handler has not run yet.
+  std::size_t unanswered() const { return worker_.unanswered(); }
 
  private:
   CurlWorker worker_;

@@ -59,9 +59,14 @@ CurlWorker::~CurlWorker() {
 }
 
 void CurlWorker::submit(HttpRequest request, std::function<void(const HttpResponse&)> done) {
+  ++*unanswered_;
   {
     std::lock_guard lock(mutex_);
-    jobs_.push_back({std::move(request), std::move(done)});
+    jobs_.push_back(
+        {std::move(request), [done = std::move(done), count = unanswered_](const HttpResponse& r) {
+           done(r);
+           --*count;
+         }});
   }
   wake_.notify_one();
 }

@@ -50,6 +50,9 @@ class CurlWorker {
 
   // `done` runs on the main thread, through the post function.
   void submit(HttpRequest request, std::function<void(const HttpResponse&)> done);
+  // Requests submitted whose handler has not run yet: queued, in flight, or answered and waiting
+  // for the main thread. A handler that submits again keeps the count above zero.
+  std::size_t unanswered() const { return *unanswered_; }
 
  private:
   struct Job {
@@ -67,6 +70,9 @@ class CurlWorker {
   std::atomic<bool> stopping_{false};
   std::thread thread_;
   std::shared_ptr<bool> alive_;  // the browser's fetch edition: false once the worker is gone
+  // Shared with the handlers posted to the main thread, which may outlive the worker.
+  std::shared_ptr<std::atomic<std::size_t>> unanswered_ =
+      std::make_shared<std::atomic<std::size_t>>(0);
 };
 
 }  // namespace hilo::services

@@ -61,6 +61,8 @@ class HttpBackend : public platform::Backend {
 
   // The session of the latest login, empty before one answered; read on the main thread.
   const std::string& session() const { return *session_; }
+  // Calls whose handler has not run yet.
+  std::size_t unanswered() const { return worker_.unanswered(); }
 
  private:
   // Sends one call; `onAnswer` runs on the main thread with the answer, whatever the owner.

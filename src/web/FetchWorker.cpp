@@ -63,7 +63,11 @@ void CurlWorker::submit(HttpRequest request, std::function<void(const HttpRespon
   t->alive = alive_;
   t->post = post_;
   t->request = std::move(request);
-  t->done = std::move(done);
+  ++*unanswered_;
+  t->done = [done = std::move(done), count = unanswered_](const HttpResponse& r) {
+    done(r);
+    --*count;
+  };
   for (const auto& h : t->request.headers) {
     const auto colon = h.find(':');
     if (colon == std::string::npos) continue;

@@ -92,6 +92,22 @@ TEST_F(CurlHttpServer, GetsGiveBodyBytesAndErrors) {
   EXPECT_TRUE(notHttp.body.empty());
 }
 
+TEST_F(CurlHttpServer, ARequestIsUnansweredUntilItsHandlerHasRun) {
+  platform::Lifetime life;
+  bool second = false;
+  EXPECT_EQ(http_->unanswered(), 0u);
+  http_->get(life.token(), server_->baseUrl() + "/geo", [&](const platform::HttpGetResult&) {
+    EXPECT_EQ(http_->unanswered(), 1u);
+    // A handler's own call follows with no moment of nothing unanswered in between.
+    http_->get(life.token(), "http://127.0.0.1:1/probe",
+               [&](const platform::HttpGetResult&) { second = true; });
+    EXPECT_EQ(http_->unanswered(), 2u);
+  });
+  EXPECT_EQ(http_->unanswered(), 1u);
+  ASSERT_TRUE(queue_.runUntil([&] { return second; }));
+  EXPECT_EQ(http_->unanswered(), 0u);
+}
+
 TEST_F(CurlHttpServer, APostTheEndpointRefusesFails) {
   // No purchase is left to pay out for an unknown player.
   auto r = post(server_->baseUrl() + "/PaypalPayout.php", {{"PlayfabId", "0123456789ABCDEF"}});
