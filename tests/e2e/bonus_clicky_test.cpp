@@ -136,7 +136,7 @@ TEST(BonusPage, ItsButtonsThroughTheWindowOpenAndCloseWhatTheyShouldAndGrantNoth
       "waitfor YesCancelBonusRewardedVideoAdPage_Button 2\nwait 0.3\n"
       "click YesCancelBonusRewardedVideoAdPage_Button\nwait 0.5\n"
       "screenshot " +
-      closed + "\nquit\n";
+      closed + "\nsettle\nquit\n";
   const auto [status, output] = play(server, dir, "bonus", steps,
                                      R"({"BonusPageScript.Show_RVA_Bonus_Page": 1,
                "BonusPageScript.Show_RVA_Bonus_Page_When_User_Have_More_Than_That_Coins": 0})");
@@ -196,7 +196,7 @@ TEST(Clicky, AGameOfFiveTapsCostsOneClickyPointAndPaysFiveCoinsOnTheServer) {
            "waitfor Ad_Close 10\nwait 0.3\nclick Ad_Close\n"
            "waitfor ClickyGameCoinClaim_Button 5\nwait 0.5\n"
            "screenshot " +
-           won + "\nclick ClickyGameCoinClaim_Button\nwait 1\nquit\n";
+           won + "\nclick ClickyGameCoinClaim_Button\nwait 1\nsettle\nquit\n";
   std::tie(status, output) = play(server, dir, "second", steps);
   ASSERT_EQ(status, 0) << output;
   for (const auto& shot : {inPlay, won}) {
@@ -242,7 +242,7 @@ TEST(BonusGrant, WatchedTappedSeventySixSecondsInAnotherWindowAndOneNewAppPayOne
   const std::string steps = toTheBonusPage() +
                             "click Watch_Bonus_Rewarded_Video_Ad_Button\n"
                             "waitfor Ad_Page 5\nwait 0.5\nclick Ad_Page\n"
-                            "wait 6\nclick Ad_Close\nwait 1\nscreenshot " +
+                            "wait 6\nclick Ad_Close\nwait 1\nsettle\nscreenshot " +
                             granted + "\nquit\n";
   const auto [status, output] =
       play(server, dir, "bonus", steps, std::string(kBonusAtEveryWin) + "}",

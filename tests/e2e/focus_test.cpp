@@ -50,8 +50,8 @@ xdotool windowfocus --sync "$(xdotool search --name '^HiLo$' | head -n 1)"
 
 // The home scene's plain rating, Rate pressed three times; each judgement waits out the store
 // page's 1.5 s, the 1.5 s after the return and the cover's 0.2 s. A failure leaves the page up
-// (looked for with room to spare: a loaded machine draws late); the last wait lets the credit
-// reach the server.
+// (looked for with room to spare: a loaded machine draws late); the credit's answer is in before
+// the run ends.
 constexpr const char* kSteps = R"(waitfor Privacy_Policy_Page_Accept 40
 wait 1
 click Privacy_Policy_Page_Accept
@@ -66,6 +66,7 @@ wait 3.4
 waitfor Rate_This_App_Page_Rate 5
 click Rate_This_App_Page_Rate
 wait 3.8
+settle
 quit
 )";
 

@@ -49,8 +49,9 @@ TEST(Journey, StartHomeGameAndARoundTheServerLedgers) {
            << "wait 0.3\n"
            << "screenshot " << shots[1] << "\n"
            << "click Play_Button_Hi\n"
-           << "wait 4.5\n"  // judged 2.7 s after the press; then time for the call to land
+           << "wait 4.5\n"  // judged 2.7 s after the press
            << "screenshot " << shots[2] << "\n"
+           << "settle\n"  // the round's call has its answer before the ledger is read
            << "quit\n";
   }
   const std::string command =

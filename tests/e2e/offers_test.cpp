@@ -104,7 +104,7 @@ TEST(Offers, AVisitAndAnInstallArePaidOnceThroughTheWindow) {
       "\n"
       "click Failed_To_Complete_Trevlo_Bonus_Steps_Page_OK_Button\nwait 0.3\n"
       "click Close_Trevlo_Offer_Page_Button\nwait 0.2\n"
-      "click Trevlo_Offer_Cancel_Page_Yes_Button\nwait 0.3\nquit\n";
+      "click Trevlo_Offer_Cancel_Page_Yes_Button\nwait 0.3\nsettle\nquit\n";
   const HiloRun one = runHilo(dir, server.baseUrl(), first, "");
   ASSERT_EQ(one.status, 0) << one.output;
   EXPECT_NE(one.output.find("opening " + server.baseUrl() + "/partners/offer"), std::string::npos)
@@ -123,7 +123,7 @@ TEST(Offers, AVisitAndAnInstallArePaidOnceThroughTheWindow) {
       "screenshot " +
       shots[3] +
       "\n"
-      "click Claim_Trevlo_Coin_Reward_Button\nwait 2\nquit\n";
+      "click Claim_Trevlo_Coin_Reward_Button\nwait 2\nsettle\nquit\n";
   const HiloRun two = runHilo(dir, server.baseUrl(), second, "--installed com.hilo.partner.app1");
   ASSERT_EQ(two.status, 0) << two.output;
 

@@ -128,7 +128,7 @@ TEST(Payout, ARequestKeptWhileTheEndpointIsDownArrivesOnce) {
       "screenshot " +
       shot +
       "form-filled.png\n"
-      "click One_Dollar_Submit_Button\nwait 2.5\nscreenshot " +
+      "click One_Dollar_Submit_Button\nwait 2.5\nsettle\nscreenshot " +
       shot + "queued.png\nquit\n";
   auto bought = runHilo(dir, server.baseUrl(), buy);
   ASSERT_EQ(bought.status, 0) << bought.output;
@@ -147,7 +147,7 @@ TEST(Payout, ARequestKeptWhileTheEndpointIsDownArrivesOnce) {
   // The endpoint is back; the home scene of the next start sends the kept request.
   hilo::test::ServerProcess endpoint({config, {}, server.dbPath(), endpointPort});
   ASSERT_FALSE(endpoint.baseUrl().empty());
-  const std::string home = "waitfor Payout_Button 40\nwait 3\nquit\n";
+  const std::string home = "waitfor Payout_Button 40\nwait 3\nsettle\nquit\n";
   auto sent = runHilo(dir, server.baseUrl(), home);
   ASSERT_EQ(sent.status, 0) << sent.output;
   EXPECT_EQ(payoutsOf(server, player), 1) << sent.output;

@@ -76,10 +76,11 @@ class Window {
   fs::path dir_;
 };
 
-// From the home scene (consent asked on a first start) into the game scene, whose checks have run.
+// From the home scene (consent asked on a first start) into the game scene, whose checks have run
+// and had their answers.
 std::string intoTheGame() {
   return "waitfor Play_Button 40\nwait 1\nclickif Privacy_Policy_Page_Accept\nwait 0.5\n"
-         "click Play_Button\nwaitfor DailyCheckInButton 20\nwait 6.5\n";
+         "click Play_Button\nwaitfor DailyCheckInButton 20\nwait 6.5\nsettle\n";
 }
 
 }  // namespace
@@ -104,8 +105,8 @@ TEST(TimedRewards, ClaimedThroughTheWindowLedgeredAndRefusedUntilTheServersNextD
       window.shot("earn-open") + "\nclick VideoOfferTimerButton\nwait 2.5\nscreenshot " +
       window.shot("earn-pressed") +
       "\nclick Close_Earn_More_Coins_Page_Button\nwait 0.3\nclick Play_Button\n"
-      "waitfor DailyCheckInButton 20\nwait 6.5\nscreenshot " +
-      window.shot("available") + "\nclick DailyCheckInButton\nwait 1.5\nscreenshot " +
+      "waitfor DailyCheckInButton 20\nwait 6.5\nsettle\nscreenshot " +
+      window.shot("available") + "\nclick DailyCheckInButton\nwait 1.5\nsettle\nscreenshot " +
       window.shot("daily-counting") + "\nquit\n";
   ASSERT_EQ(window.play("first", first), "");
   std::string player, dailyStamp, earnStamp;
@@ -128,7 +129,7 @@ TEST(TimedRewards, ClaimedThroughTheWindowLedgeredAndRefusedUntilTheServersNextD
   const std::string second = intoTheGame() +
                              "click DailyCheckInButton\nwait 1\nclick HourlyCheckInButton\n"
                              "wait 1.5\nclick VideoOffers1Button\nwaitfor Ad_Close 10\nwait 5.5\n"
-                             "click Ad_Close\nwait 1.5\nscreenshot " +
+                             "click Ad_Close\nwait 1.5\nsettle\nscreenshot " +
                              window.shot("all-counting") + "\nquit\n";
   ASSERT_EQ(window.play("second", second), "");
   EXPECT_EQ(deltas(server, player, "CO"), (std::vector<int>{30, 10, 5}));
@@ -146,7 +147,7 @@ TEST(TimedRewards, ClaimedThroughTheWindowLedgeredAndRefusedUntilTheServersNextD
                                  server.baseUrl() + "/admin/v1/test/clock"));
   ASSERT_EQ(shifted.at("shift_seconds"), shift) << shifted;
 
-  const std::string third = intoTheGame() + "click DailyCheckInButton\nwait 1.5\nquit\n";
+  const std::string third = intoTheGame() + "click DailyCheckInButton\nwait 1.5\nsettle\nquit\n";
   ASSERT_EQ(window.play("third", third), "");
   EXPECT_EQ(deltas(server, player, "CO"), (std::vector<int>{30, 10, 5, 30}));
   EXPECT_EQ(deltas(server, player, "NU"), (std::vector<int>{1, 1, 1, 1}));
