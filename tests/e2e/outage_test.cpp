@@ -90,7 +90,7 @@ TEST(Outage, ACoinWonWhileTheServerIsDownArrivesOnce) {
       ready.string() +
       "\nwait 1\nclick Play_Button_Hi\n"
       "waitfor Win_Show_Text_Background 5\nscreenshot " +
-      won.string() + "\nwait 14\nscreenshot " + later.string() + "\nquit\n";
+      won.string() + "\nwait 14\nscreenshot " + later.string() + "\nsettle\nquit\n";
   HiloRun round{};
   std::thread game([&] { round = runHilo(dir, server.baseUrl(), steps); });
   const bool betsShown = appeared(ready, 120);
@@ -100,9 +100,14 @@ TEST(Outage, ACoinWonWhileTheServerIsDownArrivesOnce) {
   const bool wonShown = betsShown && appeared(won, 120);
   std::string kept;
   if (wonShown) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    kept = hilo::services::SqliteStore((dir / "store.sqlite").string())
-               .getText(hilo::services::StoreOutbox::kStoreKey, "");
+    // The failed call keeps the credit once its answer (a refused connection) is handled: the
+    // server stays away until then, however late a loaded machine gets there.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (kept.find("balance") == std::string::npos && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      kept = hilo::services::SqliteStore((dir / "store.sqlite").string())
+                 .getText(hilo::services::StoreOutbox::kStoreKey, "");
+    }
     EXPECT_TRUE(server.restart());
   }
   game.join();
@@ -123,7 +128,7 @@ TEST(Outage, ACoinWonWhileTheServerIsDownArrivesOnce) {
   // The same change again, as after an answer that was lost: the next start's home scene sends
   // it, and the server answers it with its first answer.
   store.setText(hilo::services::StoreOutbox::kStoreKey, kept);
-  auto again = runHilo(dir, server.baseUrl(), "waitfor Play_Button 40\nwait 3\nquit\n");
+  auto again = runHilo(dir, server.baseUrl(), "waitfor Play_Button 40\nwait 3\nsettle\nquit\n");
   ASSERT_EQ(again.status, 0) << again.output;
   EXPECT_EQ(coinCredits(server, player), 1);
   EXPECT_FALSE(hilo::services::SqliteStore((dir / "store.sqlite").string())
