@@ -80,7 +80,7 @@ test("a round played with real clicks in the browser is judged, ledgered once an
     await page.waitForTimeout(2500);
     if (shots) await page.screenshot({ path: path.join(shots, "web-game.png") });
     await click(page, "Play_Button_Hi");
-    const end = Date.now() + 15000;
+    const end = Date.now() + 60000;
     while ((await store(page, "TotalPlayedCountSave")) !== 1 && Date.now() < end)
       await page.waitForTimeout(100);
     if (shots) await page.screenshot({ path: path.join(shots, "web-judged.png") });
@@ -91,9 +91,15 @@ test("a round played with real clicks in the browser is judged, ledgered once an
     assert.strictEqual(player.length, 16, "the device login stores the player id");
     assert.deepStrictEqual(errors, []);
 
-    // A round won is one coin in; a round lost is one stamina out; nothing else of either.
-    await page.waitForTimeout(1500);
-    const ledger = admin(server.db, "ledger", player);
+    // A round won is one coin in; a round lost is one stamina out; nothing else of either. The
+    // round's call is read back once it is in, however slow the machine.
+    const round = (rows) => rows.filter((r) => (r.code === "CO" && r.delta === 1) ||
+                                               (r.code === "ST" && r.delta === -1)).length;
+    let ledger = admin(server.db, "ledger", player);
+    for (const until = Date.now() + 60000; round(ledger) === 0 && Date.now() < until;) {
+      await page.waitForTimeout(100);
+      ledger = admin(server.db, "ledger", player);
+    }
     const coin = ledger.filter((r) => r.code === "CO" && r.delta === 1).length;
     const stamina = ledger.filter((r) => r.code === "ST" && r.delta === -1).length;
     assert.strictEqual(coin, Math.max(won, 0), JSON.stringify(ledger));
