@@ -3,8 +3,10 @@
 // network), the scene drawn by the desktop's own view into memory every frame, and a player who
 // presses only what is drawn, enabled and on top, the moment it is: the bet the face favours,
 // every claim, video, bonus and clicky game, and whatever page or ad stands in the way.
-// Game time runs in fixed steps as fast as the machine allows; the server's clock (test mode)
-// and the device's clock follow it, so the server sees the hours the game played. The server
+// Game time runs in fixed steps as fast as the machine allows, but no more than a second ahead of
+// the wall clock while a call waits for its answer: a slow answer takes as long in game time as a
+// player would see. The server's clock (test mode) and the device's clock follow game time, so
+// the server sees the hours the game played. The server
 // must have refused none of the player's credits.
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -22,8 +24,11 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/SceneView.h"
@@ -263,6 +268,8 @@ class Install {
     }
   }
   std::string scene() const { return engine->scene() ? engine->scene()->name() : ""; }
+  // Calls to the server whose answer the game has not handled yet.
+  std::size_t unanswered() const { return http_.unanswered() + backend_.unanswered(); }
   const services::DesktopAds& ads() const { return ads_; }
   platform::Store& store() { return store_; }
 
@@ -390,11 +397,23 @@ TEST(HonestPlay, HoursOfTheFastestHonestPlayAreNeverRefused) {
   bool bonusVideo = false;
   int partnerApps = 0;
   const auto wallStart = std::chrono::steady_clock::now();
+  // Since when calls have been waiting for their answers: wall clock and game time.
+  std::optional<std::pair<std::chrono::steady_clock::time_point, double>> waiting;
   for (long frame = 0; install.engine->time() < kSessionSeconds; ++frame) {
     // The player looks at every few frames, so reacts within a fifteenth of a second.
     const bool look = frame % kLookEvery == 0;
     install.frame(look);
     const double now = install.engine->time();
+    if (install.unanswered() == 0) {
+      waiting.reset();
+    } else if (!waiting) {
+      waiting.emplace(std::chrono::steady_clock::now(), now);
+    } else {
+      const double ahead =
+          (now - waiting->second) -
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - waiting->first).count();
+      if (ahead > 1) std::this_thread::sleep_for(std::chrono::duration<double>(ahead - 1));
+    }
     if (frame % 300 == 0) serverClock.follow(now);
     if (!look) continue;
 
@@ -441,7 +460,8 @@ TEST(HonestPlay, HoursOfTheFastestHonestPlayAreNeverRefused) {
       if (press == "Watch_Bonus_Rewarded_Video_Ad_Button") bonusVideo = true;
       lastPress = now;
     }
-    // Two minutes of game time are only seconds of a loaded machine's: room for a slow answer.
+    // Two minutes of game time: with the pacing above, a slow answer's wait is in it at the wall
+    // clock's pace.
     ASSERT_LT(now - lastPress, 120)
         << "nothing to press for two minutes of game time in " << install.scene()
         << "; drawn: " << install.drawn() << "\npressed: " << pressed()
@@ -456,7 +476,7 @@ TEST(HonestPlay, HoursOfTheFastestHonestPlayAreNeverRefused) {
     const auto r = admin.post("/admin/v1/balances", {{"player_id", player}}, kAdminToken);
     return r.status == 200 ? std::to_string(r.json.at("currencies").at("CO").get<int>()) : "?";
   };
-  const auto settleBy = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto settleBy = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   for (long frame = 0; std::chrono::steady_clock::now() < settleBy; ++frame) {
     install.frame(frame % kLookEvery == 0);
     if (install.pressable("ClickyGameCoinClaim_Button")) install.tap("ClickyGameCoinClaim_Button");
