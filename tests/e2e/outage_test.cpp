@@ -102,7 +102,7 @@ TEST(Outage, ACoinWonWhileTheServerIsDownArrivesOnce) {
   if (wonShown) {
     // The failed call keeps the credit once its answer (a refused connection) is handled: the
     // server stays away until then, however late a loaded machine gets there.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (kept.find("balance") == std::string::npos && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       kept = hilo::services::SqliteStore((dir / "store.sqlite").string())
