@@ -3,11 +3,11 @@
 // network), the scene drawn by the desktop's own view into memory every frame, and a player who
 // presses only what is drawn, enabled and on top, the moment it is: the bet the face favours,
 // every claim, video, bonus and clicky game, and whatever page or ad stands in the way.
-// Game time runs in fixed steps as fast as the machine allows, but no more than a second ahead of
-// the wall clock while a call waits for its answer: a slow answer takes as long in game time as a
-// player would see. The server's clock (test mode) and the device's clock follow game time, so
-// the server sees the hours the game played. The server
-// must have refused none of the player's credits.
+// Game time runs in fixed steps as fast as the machine allows, but no more than a few seconds
+// ahead of the wall clock while a call waits for its answer: a slow answer takes about as long in
+// game time as a player would see. The server's clock (test mode) and the device's clock follow
+// game time, so the server sees the hours the game played. The server must have refused none of
+// the player's credits.
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <stdlib.h>
@@ -67,6 +67,9 @@ constexpr double kBonusAway = 76;
 constexpr double kRatingAway = 21;
 constexpr double kSessionSeconds = 1.5 * 3600;
 constexpr long kLookEvery = 4;
+// How far game time may run ahead of the wall clock while a call waits: an answer in a tenth of
+// a second of a fast machine costs nothing, a loaded server's slow one is waited for.
+constexpr double kAheadOfAnswers = 3;
 
 class Lines : public platform::Log {
  public:
@@ -412,7 +415,8 @@ TEST(HonestPlay, HoursOfTheFastestHonestPlayAreNeverRefused) {
       const double ahead =
           (now - waiting->second) -
           std::chrono::duration<double>(std::chrono::steady_clock::now() - waiting->first).count();
-      if (ahead > 1) std::this_thread::sleep_for(std::chrono::duration<double>(ahead - 1));
+      if (ahead > kAheadOfAnswers)
+        std::this_thread::sleep_for(std::chrono::duration<double>(ahead - kAheadOfAnswers));
     }
     if (frame % 300 == 0) serverClock.follow(now);
     if (!look) continue;
