@@ -75,9 +75,11 @@ class Install {
     fs::remove_all(dir_, ignored);
   }
 
-  // Runs frames of 1/60 s until `done` holds; a bound on waiting, not a measurement.
+  // Runs frames of 1/60 s until `done` holds; a bound on waiting, not a measurement, in real time:
+  // a loaded machine's server answers in seconds, not frames.
   bool runUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 3000; ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
       if (done()) return true;
       engine.frame(1.0 / 60);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -139,7 +141,8 @@ TEST(Startup, ANewDeviceGetsAnAccountAndReachesTheHomeScene) {
   const int tier = install.store().getInt(keys::kCountryTier);
   // The tier is stored at once; its "CT" add reaches the server a little later.
   int serverTier = -1;
-  for (int attempt = 0; attempt < 50 && serverTier != tier; ++attempt) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (serverTier != tier && std::chrono::steady_clock::now() < until) {
     std::optional<platform::Balances> balances;
     check.getInventory(
         life.token(), [&](const platform::Balances& b) { balances = b; },
