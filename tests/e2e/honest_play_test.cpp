@@ -483,7 +483,14 @@ TEST(HonestPlay, HoursOfTheFastestHonestPlayAreNeverRefused) {
   const auto settleBy = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   for (long frame = 0; std::chrono::steady_clock::now() < settleBy; ++frame) {
     install.frame(frame % kLookEvery == 0);
-    if (install.pressable("ClickyGameCoinClaim_Button")) install.tap("ClickyGameCoinClaim_Button");
+    // A clicky game that ends with the session shows its ad over the claim first: closed as the
+    // player closes it, a video once watched to the end.
+    if (const auto& ad = install.ads().showing()) {
+      if ((!ad->rewarded || ad->remaining <= 0) && install.view->rectOf("Ad_Close"))
+        install.tap("Ad_Close");
+    } else if (install.pressable("ClickyGameCoinClaim_Button")) {
+      install.tap("ClickyGameCoinClaim_Button");
+    }
     if (frame % 60 == 59 && serverCoins() == install.text("coinCountText")) break;
   }
   const double wall =
