@@ -136,9 +136,11 @@ struct AddLoad {
   std::atomic<bool> stop{false};
   std::atomic<std::int64_t> acked{0};
   std::atomic<std::int64_t> unanswered{0};
+  std::atomic<int> running{0};
   std::vector<std::thread> threads;
 
   AddLoad(unsigned short port, const std::vector<Player>& sessions) {
+    running = static_cast<int>(sessions.size());
     for (const auto& s : sessions)
       threads.emplace_back([this, port, token = s.token] {
         HttpClient client(port, false);
@@ -149,15 +151,23 @@ struct AddLoad {
             continue;
           }
           if (r.status == 0) ++unanswered;
-          return;
+          break;
         }
+        --running;
       });
   }
-  void waitFor(std::int64_t calls) {
-    while (acked < calls) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // False when every client stopped at a failure first: the test fails rather than hangs.
+  bool waitFor(std::int64_t calls) {
+    while (acked < calls && running > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return acked >= calls;
   }
   void join() {
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+      if (t.joinable()) t.join();
+  }
+  ~AddLoad() {
+    stop = true;
+    join();
   }
 };
 
@@ -171,7 +181,7 @@ std::vector<Player> sessionsOf(unsigned short port, const std::string& device, i
 TEST_P(LoadTest, KilledMidLoadKeepsEveryAcknowledgedChangeAndNoneTwice) {
   const auto sessions = sessionsOf(server_->port(), "killed", 16);
   AddLoad load(server_->port(), sessions);
-  load.waitFor(1500);
+  ASSERT_TRUE(load.waitFor(1500)) << "every client met a failure first";
   server_->kill();
   load.stop = true;
   load.join();
@@ -198,6 +208,7 @@ TEST_P(LoadTest, KilledMidBurstOfManyPlayersKeepsEachAcknowledgedChangeOnce) {
   std::vector<std::atomic<std::int64_t>> unanswered(kPlayers);
   std::atomic<std::int64_t> total{0};
   std::atomic<bool> stop{false};
+  std::atomic<int> running{static_cast<int>(kPlayers)};
   std::vector<std::thread> clients;
   for (std::size_t i = 0; i < kPlayers; ++i)
     clients.emplace_back([&, i] {
@@ -206,13 +217,18 @@ TEST_P(LoadTest, KilledMidBurstOfManyPlayersKeepsEachAcknowledgedChangeOnce) {
         auto r = client.post("/v1/currency/add", {{"code", "CO"}, {"amount", 1}}, players[i].token);
         if (r.status != 200) {
           unanswered[i] += r.status == 0;
-          return;
+          break;
         }
         ++acked[i];
         ++total;
       }
+      --running;
     });
-  while (total < 2000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (total < 2000 && running > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (total < 2000) {
+    for (auto& t : clients) t.join();
+    FAIL() << "every client met a failure first";
+  }
   server_->kill();
   stop = true;
   for (auto& t : clients) t.join();
@@ -231,7 +247,7 @@ TEST_P(LoadTest, KilledMidBurstOfManyPlayersKeepsEachAcknowledgedChangeOnce) {
 TEST_P(LoadTest, TerminatedMidLoadFinishesInFlightRequests) {
   const auto sessions = sessionsOf(server_->port(), "terminated", 16);
   AddLoad load(server_->port(), sessions);
-  load.waitFor(1500);
+  ASSERT_TRUE(load.waitFor(1500)) << "every client met a failure first";
   const int status = server_->stop();
   load.stop = true;
   load.join();
