@@ -44,18 +44,31 @@ HiloRun runHilo(const fs::path& dir, const std::string& server, const std::strin
           std::string((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>())};
 }
 
-// A loopback port nothing listens on now.
-int freePort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  close(s);
-  return ntohs(a.sin_port);
-}
+// A loopback port nothing listens on, held until released: bound but not listening, it refuses
+// connections, and no server another test starts beside this one is given it meanwhile.
+class ReservedPort {
+ public:
+  ReservedPort() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+    port = ntohs(a.sin_port);
+  }
+  ~ReservedPort() { release(); }
+  ReservedPort(const ReservedPort&) = delete;
+  ReservedPort& operator=(const ReservedPort&) = delete;
+  void release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  int port = 0;
+
+ private:
+  int fd_;
+};
 
 int payoutsOf(const hilo::test::ServerProcess& server, const std::string& player) {
   int n = 0;
@@ -85,7 +98,7 @@ TEST(Payout, ARequestKeptWhileTheEndpointIsDownArrivesOnce) {
   ASSERT_NE(mkdtemp(dirTemplate.data()), nullptr);
   const fs::path dir = dirTemplate;
   // The payout endpoint: a second server over the same database, down for the first post.
-  const int endpointPort = freePort();
+  ReservedPort endpointPort;
   {
     std::ofstream settings(dir / "settings.json");
     settings << "{";
@@ -94,7 +107,7 @@ TEST(Payout, ARequestKeptWhileTheEndpointIsDownArrivesOnce) {
     for (int i = 0; i < 6; ++i)
       settings << (i ? ", " : "") << '"' << forms[i]
                << "ReceivePaymentDetailsScript.payoutEndpoint\": \"http://127.0.0.1:"
-               << endpointPort << '"';
+               << endpointPort.port << '"';
     settings << "}";
   }
 
@@ -145,7 +158,8 @@ TEST(Payout, ARequestKeptWhileTheEndpointIsDownArrivesOnce) {
   }
 
   // The endpoint is back; the home scene of the next start sends the kept request.
-  hilo::test::ServerProcess endpoint({config, {}, server.dbPath(), endpointPort});
+  endpointPort.release();
+  hilo::test::ServerProcess endpoint({config, {}, server.dbPath(), endpointPort.port});
   ASSERT_FALSE(endpoint.baseUrl().empty());
   const std::string home = "waitfor Payout_Button 40\nwait 3\nsettle\nquit\n";
   auto sent = runHilo(dir, server.baseUrl(), home);
