@@ -640,7 +640,6 @@
       settings = (await call("/admin/v1/title-settings/list", { title })).settings || {};
     } catch (e) {
       if (!current()) return;
-      $("maintenance-state").textContent = "unknown";
       return report("The remote settings", e);
     }
     if (!current()) return;

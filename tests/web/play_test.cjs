@@ -93,17 +93,15 @@ test("a round played with real clicks in the browser is judged, ledgered once an
 
     // A round won is one coin in; a round lost is one stamina out; nothing else of either. The
     // round's call is read back once it is in, however slow the machine.
-    const round = (rows) => rows.filter((r) => (r.code === "CO" && r.delta === 1) ||
-                                               (r.code === "ST" && r.delta === -1)).length;
+    const coins = (rows) => rows.filter((r) => r.code === "CO" && r.delta === 1).length;
+    const stamina = (rows) => rows.filter((r) => r.code === "ST" && r.delta === -1).length;
     let ledger = admin(server.db, "ledger", player);
-    for (const until = Date.now() + 60000; round(ledger) === 0 && Date.now() < until;) {
+    for (const until = Date.now() + 60000; coins(ledger) + stamina(ledger) === 0 && Date.now() < until;) {
       await page.waitForTimeout(100);
       ledger = admin(server.db, "ledger", player);
     }
-    const coin = ledger.filter((r) => r.code === "CO" && r.delta === 1).length;
-    const stamina = ledger.filter((r) => r.code === "ST" && r.delta === -1).length;
-    assert.strictEqual(coin, Math.max(won, 0), JSON.stringify(ledger));
-    assert.strictEqual(stamina, Math.max(lost, 0), JSON.stringify(ledger));
+    assert.strictEqual(coins(ledger), Math.max(won, 0), JSON.stringify(ledger));
+    assert.strictEqual(stamina(ledger), Math.max(lost, 0), JSON.stringify(ledger));
 
     // The store reached IndexedDB: the same player, and no privacy question again.
     await page.waitForTimeout(1500);
