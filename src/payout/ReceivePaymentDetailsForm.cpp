@@ -27,10 +27,14 @@ namespace {
 using shared::setShown;
 using shared::setText;
 
+// Length in 16-bit text units: a character outside the basic plane (a four-byte UTF-8 sequence)
+// counts two, as a surrogate pair.
 std::size_t characters(std::string_view text) {
   std::size_t n = 0;
-  for (unsigned char c : text)
+  for (unsigned char c : text) {
     if ((c & 0xC0) != 0x80) ++n;
+    if ((c & 0xF8) == 0xF0) ++n;
+  }
   return n;
 }
 

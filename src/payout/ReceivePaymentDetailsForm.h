@@ -48,7 +48,7 @@ class ReceivePaymentDetailsForm : public engine::Behaviour {
   void start() override;
   void update() override { SubmitCondition(); }
 
-  // The checks; lengths count characters (code points).
+  // The checks; lengths count 16-bit text units (code points outside the basic plane count two).
   static bool isValidName(std::string_view name);
   static bool isValidPaypalAddress(std::string_view address);
   static bool isValidPaytmNumber(std::string_view number);

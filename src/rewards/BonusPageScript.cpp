@@ -154,8 +154,6 @@ void BonusPageScript::onApplicationPause(bool paused) {
 void BonusPageScript::onApplicationFocus(bool focused) {
   // One check a return: a second focus event during the wait must not judge (and pay) again.
   if (!focused || taskRunning(kReturnTask)) return;
-  // The time away ends at the return, not after the check's wait.
-  away_.focused(engine().services().clock.localNow());
   startTask(kReturnTask, CheckBonusStepsOnReturn());
 }
 
@@ -164,6 +162,8 @@ engine::Task BonusPageScript::CheckBonusStepsOnReturn() {
   setShown(Please_Wait_Page, true);
   co_await engine::seconds(1.3);
   setShown(Please_Wait_Page, false);
+  // Measured after the wait, so the wait counts toward the time away.
+  away_.focused(engine().services().clock.localNow());
   totalNumberOfAppsAreInstalledInPlayerDeviceAfterFocus = installedAppCount();
   // Ends the pending video too; without a pause since it was asked for, nothing was away.
   const bool awayLongEnough = away_.judge(kSecondsAwayNeeded);
