@@ -241,6 +241,8 @@ class DiceController : public engine::Behaviour,
   // Pages (DiceControllerPages.cpp).
   void describePages(engine::FieldTable& f);
   void OpenExitGamePage();
+  // Whether one of the pages that cover the table is shown: the die is hidden only under one.
+  bool tableCovered() const;
   // Finds the scene's die-visibility component and keeps it in diceVisibilityScript.
   DiceVisibilityScript* findDiceVisibility();
   engine::Task GoBackToHomeSceneButtonFunction();

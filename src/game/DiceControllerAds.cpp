@@ -109,6 +109,8 @@ void DiceController::OnRewardVideoValidated(const platform::AdEvent&, bool valid
     eachPendingVideo([](PendingVideoOwner& o) { o.rewardedVideoFailed(); });
     // The bonus page's and the clicky game's flags stay set.
     clearPendingVideos(scene(), {VideoFeature::BonusPage, VideoFeature::ClickyGame});
+    // Only under a page: the player reads the die's face to choose the next bet.
+    if (!tableCovered()) return;
     if (auto* visibility = scene().findObjectOfType<DiceVisibilityScript>())
       visibility->DiceInvisible();
     return;

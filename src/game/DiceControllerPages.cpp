@@ -33,17 +33,20 @@ void DiceController::OpenExitGamePage() {
   setShown(Exit_Game_Page, true);
 }
 
+bool DiceController::tableCovered() const {
+  return std::any_of(tablePages_.begin(), tablePages_.end(),
+                     [](const shared::TablePage* p) { return p->coversTable(); }) ||
+         (instantHelpScript && shown(instantHelpScript->Instant_Help_Page)) ||
+         shown(Exit_Game_Page) || shown(Rate_This_App_Page) ||
+         shown(Incentivize_Rate_This_App_Page) || shown(Stamina_Reward_Page) ||
+         shown(Got_Stamina_Reward_Page) || shown(Stamina_Reward_Failed_Page);
+}
+
 void DiceController::CloseGameQuitPageButton() {
   // The exit page opens over any page; the die comes back only when none of those covering
   // the table is still open beneath it.
-  const bool covered = std::any_of(tablePages_.begin(), tablePages_.end(),
-                                   [](const shared::TablePage* p) { return p->coversTable(); }) ||
-                       (instantHelpScript && shown(instantHelpScript->Instant_Help_Page)) ||
-                       shown(Rate_This_App_Page) || shown(Incentivize_Rate_This_App_Page) ||
-                       shown(Stamina_Reward_Page) || shown(Got_Stamina_Reward_Page) ||
-                       shown(Stamina_Reward_Failed_Page);
-  if (!covered && diceVisibilityScript) diceVisibilityScript->DiceVisible();
   setShown(Exit_Game_Page, false);
+  if (!tableCovered() && diceVisibilityScript) diceVisibilityScript->DiceVisible();
 }
 
 void DiceController::QuitGameButton() {
