@@ -77,6 +77,9 @@ void buildPages(engine::Scene& s, GameObject* canvas, game::HomeSceneScript& hom
              "Accept", home.handler("AcceptPrivacyPolicyPageButton"));
 
   home.Logout_Page = &dialog(s, canvas, "Logout_Page", "Log out?");
+  text(s, home.Logout_Page, "Logout_Text", {60, 230, 780, 360, "", "caption"},
+       "You go to the e-mail sign-in, and this device forgets the saved e-mail and password. "
+       "Your guest coins stay with this device's account: the next start signs it in again.");
   twoButtons(s, home.Logout_Page, "Cancel", home.handler("CancelUserLogoutButton"), "Log out",
              home.handler("ProceedUserLogoutButton"));
 
