@@ -13,6 +13,8 @@ for tool in sqlite3 psql; do
 done
 [ -f "$db" ] || { echo "no such file: $db" >&2; exit 2; }
 
+# Both at this build's schema version: the SQLite file is upgraded in place first.
+"$server" admin --db "$db" players >/dev/null
 "$server" admin --db "$url" players >/dev/null
 existing=$(psql "$url" -XAtqc "SELECT count(*) FROM accounts")
 [ "$existing" = 0 ] || { echo "the PostgreSQL database already has accounts" >&2; exit 1; }

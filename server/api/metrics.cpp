@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "server/core/build_info.h"
+
 namespace hilo::server {
 
 namespace {
@@ -79,6 +81,10 @@ std::string Metrics::render(std::uint64_t storageFaults) const {
     append(out, "# HELP %s %s\n# TYPE %s counter\n%s %llu\n", name, help, name, name,
            static_cast<unsigned long long>(value));
   };
+  append(out,
+         "# HELP hilo_build_info The version and source revision serving.\n"
+         "# TYPE hilo_build_info gauge\nhilo_build_info{version=\"%s\",revision=\"%s\"} 1\n",
+         buildVersion(), buildRevision());
   counter("hilo_storage_faults_total", "Storage transactions that failed in the database.",
           storageFaults);
   counter("hilo_refused_credits_total", "Credits the earning rules refused (CreditRefused).",

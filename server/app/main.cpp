@@ -18,6 +18,7 @@
 #include "server/app/admin_cli.h"
 #include "server/app/config.h"
 #include "server/app/logging.h"
+#include "server/core/build_info.h"
 #include "server/domain/secrets.h"
 #include "server/net/http_server.h"
 #include "server/storage/store_fault.h"
@@ -158,9 +159,11 @@ int serve(ServerConfig config, Backend& backend, ShiftedClock& clock) {
         spdlog::info("event=expired_rows_deleted count={}", *gone);
     }
   });
-  spdlog::info("event=listening host={} port={} threads={} titles={} max_connections={}",
-               listen->first, port, config.threads, backend.titles().all().size(),
-               server.maxConnections());
+  spdlog::info(
+      "event=listening host={} port={} threads={} titles={} max_connections={} version={} "
+      "revision={}",
+      listen->first, port, config.threads, backend.titles().all().size(), server.maxConnections(),
+      buildVersion(), buildRevision());
   server.run();
   return 0;
 }
@@ -172,6 +175,8 @@ int main(int argc, char** argv) {
   // write frees hand their pages back to the kernel and fault them in again on every call.
   mallopt(M_TRIM_THRESHOLD, 1 << 20);
   CLI::App app{"hilo-server: the HiLo game backend"};
+  app.set_version_flag("--version", std::string("hilo-server ") + buildVersion() + " (revision " +
+                                        buildRevision() + ")");
   Flags flags;
   app.add_option("--config", flags.configFile, "JSON config file");
   app.add_option("--listen", flags.listen, "HOST:PORT to listen on (default 127.0.0.1:8670)");

@@ -7,6 +7,7 @@
 
 #include "server/storage/memory_storage.h"
 #include "server/storage/postgres_storage.h"
+#include "server/storage/schema_migrations.h"
 #include "server/storage/sqlite_storage.h"
 #include "server/storage/store_fault.h"
 
@@ -29,6 +30,8 @@ std::unique_ptr<Storage> openPostgres(const std::string& url, const StorageOptio
   for (int attempt = 1;; ++attempt) {
     try {
       return std::make_unique<PostgresStorage>(url, options.connections, options.fitConnections);
+    } catch (const SchemaTooNew&) {
+      throw;  // another try would find the same version
     } catch (const StoreFault& e) {
       if (attempt == kStartAttempts)
         throw StoreFault("PostgreSQL start failed after " + std::to_string(attempt) +

@@ -7,76 +7,11 @@
 #include <optional>
 #include <thread>
 
+#include "server/storage/postgres_schema.h"
+
 namespace hilo::server {
 
 namespace {
-
-const char* const kSchema = R"sql(
-CREATE TABLE IF NOT EXISTS accounts (
-  seq BIGSERIAL, player_id TEXT PRIMARY KEY, title TEXT NOT NULL, device_id TEXT, email TEXT,
-  password_hash TEXT NOT NULL, display_name TEXT NOT NULL, created BIGINT NOT NULL);
-CREATE UNIQUE INDEX IF NOT EXISTS accounts_device ON accounts(title, device_id);
-CREATE UNIQUE INDEX IF NOT EXISTS accounts_email ON accounts(title, email);
-CREATE INDEX IF NOT EXISTS accounts_seq ON accounts(seq);
-CREATE TABLE IF NOT EXISTS sessions (
-  token_hash TEXT PRIMARY KEY, player_id TEXT NOT NULL, title TEXT NOT NULL,
-  created BIGINT NOT NULL, expires BIGINT NOT NULL);
-CREATE TABLE IF NOT EXISTS balances (
-  player_id TEXT NOT NULL, code TEXT NOT NULL, balance INTEGER NOT NULL,
-  PRIMARY KEY (player_id, code));
-CREATE TABLE IF NOT EXISTS ledger (
-  id BIGSERIAL PRIMARY KEY, player_id TEXT NOT NULL, code TEXT NOT NULL, delta BIGINT NOT NULL,
-  balance INTEGER NOT NULL, reason TEXT NOT NULL, ref TEXT NOT NULL, time BIGINT NOT NULL);
-CREATE INDEX IF NOT EXISTS ledger_player ON ledger(player_id, id);
-CREATE TABLE IF NOT EXISTS purchases (
-  seq BIGSERIAL PRIMARY KEY, purchase_id TEXT NOT NULL UNIQUE, player_id TEXT NOT NULL,
-  item_id TEXT NOT NULL, price INTEGER NOT NULL, currency TEXT NOT NULL, time BIGINT NOT NULL);
-CREATE INDEX IF NOT EXISTS purchases_player ON purchases(player_id, seq);
-CREATE TABLE IF NOT EXISTS payouts (
-  id BIGSERIAL PRIMARY KEY, player_id TEXT NOT NULL, purchase_id TEXT NOT NULL UNIQUE,
-  provider TEXT NOT NULL, fields TEXT NOT NULL, status TEXT NOT NULL, time BIGINT NOT NULL);
-CREATE INDEX IF NOT EXISTS payouts_status ON payouts(status, id);
-CREATE INDEX IF NOT EXISTS payouts_player ON payouts(player_id, id);
-CREATE TABLE IF NOT EXISTS title_settings (
-  title TEXT NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY (title, key));
-CREATE TABLE IF NOT EXISTS idempotency (
-  player_id TEXT NOT NULL, key TEXT NOT NULL, operation TEXT NOT NULL, answer TEXT NOT NULL,
-  time BIGINT NOT NULL, PRIMARY KEY (player_id, key));
--- Bucket marks as older servers kept them, and as the SQLite copy tool loads them; every start
--- moves them into their balance rows (kMoveMarks).
-CREATE TABLE IF NOT EXISTS credit_marks (
-  player_id TEXT NOT NULL, code TEXT NOT NULL, mark_ms BIGINT NOT NULL,
-  PRIMARY KEY (player_id, code));
-CREATE TABLE IF NOT EXISTS fraud_signals (
-  id BIGSERIAL PRIMARY KEY, player_id TEXT NOT NULL, call TEXT NOT NULL, reason TEXT NOT NULL,
-  time BIGINT NOT NULL);
-CREATE INDEX IF NOT EXISTS fraud_signals_player ON fraud_signals(player_id, id);
-CREATE TABLE IF NOT EXISTS login_marks (
-  player_id TEXT NOT NULL, address TEXT NOT NULL, first_seen BIGINT NOT NULL,
-  last_seen BIGINT NOT NULL, PRIMARY KEY (player_id, address));
-CREATE INDEX IF NOT EXISTS login_marks_address ON login_marks(address, player_id);
-)sql";
-
-// Bans and the revocation epoch, with the indexes that end a player's sessions and sweep
-// expired ones without a scan.
-const char* const kSessionSchema = R"sql(
-CREATE INDEX IF NOT EXISTS sessions_player ON sessions(player_id);
-CREATE INDEX IF NOT EXISTS sessions_expires ON sessions(expires) WHERE expires > 0;
-CREATE TABLE IF NOT EXISTS bans (player_id TEXT PRIMARY KEY, time BIGINT NOT NULL);
-CREATE TABLE IF NOT EXISTS revocations (
-  id INTEGER PRIMARY KEY CHECK (id = 1), epoch BIGINT NOT NULL);
-INSERT INTO revocations(id, epoch) VALUES (1, 0) ON CONFLICT DO NOTHING;
-CREATE UNLOGGED TABLE IF NOT EXISTS call_limits (key TEXT PRIMARY KEY, tat_us BIGINT NOT NULL);
-)sql";
-
-// The earning bucket's mark beside the balance it guards. A later mark is an emptier bucket, so
-// of two marks for one balance the later one is kept.
-const char* const kMarkColumn = "ALTER TABLE balances ADD COLUMN credit_mark_ms BIGINT";
-const char* const kMoveMarks = R"sql(
-WITH moved AS (DELETE FROM credit_marks RETURNING player_id, code, mark_ms)
-UPDATE balances b SET credit_mark_ms = greatest(b.credit_mark_ms, m.mark_ms) FROM moved m
-  WHERE b.player_id = m.player_id AND b.code = m.code;
-)sql";
 
 #define HILO_ACCOUNT_COLUMNS                                                        \
   "player_id, title, coalesce(device_id, ''), coalesce(email, ''), password_hash, " \
@@ -269,19 +204,7 @@ PostgresStorage::PostgresStorage(const std::string& url, std::size_t connections
       connections = std::min(connections, room * 3 / 4);
       spdlog::info("event=db_pool size={} postgres_connections={}", connections, room);
     }
-    PgTransaction t(c);
-    // Servers starting at once must not race on creating the tables.
-    c.exec("SELECT pg_advisory_xact_lock(8670)");
-    c.exec(kSchema);
-    c.exec(kSessionSchema);
-    // Only when missing: even a no-op ALTER would lock balances against the servers running.
-    if (c.query("SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema() "
-                "AND table_name = 'balances' AND column_name = 'credit_mark_ms'",
-                {})
-            .rows() == 0)
-      c.exec(kMarkColumn);
-    c.exec(kMoveMarks);
-    t.commit();
+    migratePostgres(c);
   }
   // One made now, so a wrong URL fails the start; the rest as calls come in at once.
   pool_ = std::make_unique<ConnectionPool<PgConnection>>(

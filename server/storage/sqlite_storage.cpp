@@ -1,68 +1,11 @@
 #include "server/storage/sqlite_storage.h"
 
+#include "server/storage/sqlite_schema.h"
 #include "server/storage/store_fault.h"
 
 namespace hilo::server {
 
 namespace {
-
-const char* const kSchema = R"sql(
-CREATE TABLE IF NOT EXISTS accounts (
-  player_id TEXT PRIMARY KEY, title TEXT NOT NULL, device_id TEXT, email TEXT,
-  password_hash TEXT NOT NULL, display_name TEXT NOT NULL, created INTEGER NOT NULL);
-CREATE UNIQUE INDEX IF NOT EXISTS accounts_device ON accounts(title, device_id);
-CREATE UNIQUE INDEX IF NOT EXISTS accounts_email ON accounts(title, email);
-CREATE TABLE IF NOT EXISTS sessions (
-  token_hash TEXT PRIMARY KEY, player_id TEXT NOT NULL, title TEXT NOT NULL,
-  created INTEGER NOT NULL, expires INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS balances (
-  player_id TEXT NOT NULL, code TEXT NOT NULL,
-  balance INTEGER NOT NULL CHECK (balance BETWEEN -2147483648 AND 2147483647),
-  PRIMARY KEY (player_id, code)) WITHOUT ROWID;
-CREATE TABLE IF NOT EXISTS ledger (
-  id INTEGER PRIMARY KEY AUTOINCREMENT, player_id TEXT NOT NULL, code TEXT NOT NULL,
-  delta INTEGER NOT NULL, balance INTEGER NOT NULL, reason TEXT NOT NULL, ref TEXT NOT NULL,
-  time INTEGER NOT NULL);
-CREATE INDEX IF NOT EXISTS ledger_player ON ledger(player_id, id);
-CREATE TABLE IF NOT EXISTS purchases (
-  seq INTEGER PRIMARY KEY AUTOINCREMENT, purchase_id TEXT NOT NULL UNIQUE,
-  player_id TEXT NOT NULL, item_id TEXT NOT NULL, price INTEGER NOT NULL,
-  currency TEXT NOT NULL, time INTEGER NOT NULL);
-CREATE INDEX IF NOT EXISTS purchases_player ON purchases(player_id, seq);
-CREATE TABLE IF NOT EXISTS payouts (
-  id INTEGER PRIMARY KEY AUTOINCREMENT, player_id TEXT NOT NULL,
-  purchase_id TEXT NOT NULL UNIQUE, provider TEXT NOT NULL, fields TEXT NOT NULL,
-  status TEXT NOT NULL, time INTEGER NOT NULL);
-CREATE INDEX IF NOT EXISTS payouts_status ON payouts(status, id);
-CREATE INDEX IF NOT EXISTS payouts_player ON payouts(player_id, id);
-CREATE TABLE IF NOT EXISTS title_settings (
-  title TEXT NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY (title, key));
-CREATE TABLE IF NOT EXISTS idempotency (
-  player_id TEXT NOT NULL, key TEXT NOT NULL, operation TEXT NOT NULL, answer TEXT NOT NULL,
-  time INTEGER NOT NULL, PRIMARY KEY (player_id, key)) WITHOUT ROWID;
-CREATE TABLE IF NOT EXISTS credit_marks (
-  player_id TEXT NOT NULL, code TEXT NOT NULL, mark_ms INTEGER NOT NULL,
-  PRIMARY KEY (player_id, code)) WITHOUT ROWID;
-CREATE TABLE IF NOT EXISTS fraud_signals (
-  id INTEGER PRIMARY KEY AUTOINCREMENT, player_id TEXT NOT NULL, call TEXT NOT NULL,
-  reason TEXT NOT NULL, time INTEGER NOT NULL);
-CREATE INDEX IF NOT EXISTS fraud_signals_player ON fraud_signals(player_id, id);
-CREATE TABLE IF NOT EXISTS login_marks (
-  player_id TEXT NOT NULL, address TEXT NOT NULL, first_seen INTEGER NOT NULL,
-  last_seen INTEGER NOT NULL, PRIMARY KEY (player_id, address)) WITHOUT ROWID;
-CREATE INDEX IF NOT EXISTS login_marks_address ON login_marks(address, player_id);
-)sql";
-
-// Bans and the revocation epoch, with the indexes that end a player's sessions and sweep
-// expired ones without a scan.
-const char* const kSessionSchema = R"sql(
-CREATE INDEX IF NOT EXISTS sessions_player ON sessions(player_id);
-CREATE INDEX IF NOT EXISTS sessions_expires ON sessions(expires) WHERE expires > 0;
-CREATE TABLE IF NOT EXISTS bans (player_id TEXT PRIMARY KEY, time INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS revocations (
-  id INTEGER PRIMARY KEY CHECK (id = 1), epoch INTEGER NOT NULL);
-INSERT OR IGNORE INTO revocations(id, epoch) VALUES (1, 0);
-)sql";
 
 const char* const kAccountColumns =
     "player_id, title, ifnull(device_id, ''), ifnull(email, ''), password_hash, display_name, "
@@ -206,8 +149,7 @@ PayoutRecord readPayout(const SqliteStatement& s) {
 
 SqliteStorage::SqliteStorage(const std::string& path, SqliteOptions options) {
   auto writer = std::make_unique<SqliteConnection>(path, options.fullSync);
-  writer->exec(kSchema);
-  writer->exec(kSessionSchema);
+  migrateSqlite(*writer);
   // Each write's savepoint journal in small blocks in memory. By default it sits in one
   // 64 KiB block that every release freed, and the allocator handed those pages back to the
   // system each time: a TLB flush on every core the server runs on.

@@ -557,6 +557,7 @@ TEST(PostgresMarks, AnOlderDatabaseKeepsItsPlayersBuckets) {
   {
     // As the older server left it: B1 took its four credits, B2 none.
     PgConnection old(url);
+    old.exec("DROP TABLE schema_migrations");
     old.exec("ALTER TABLE balances DROP COLUMN credit_mark_ms");
     old.exec(
         "INSERT INTO credit_marks(player_id, code, mark_ms) "

@@ -1,0 +1,110 @@
+#include "server/storage/sqlite_schema.h"
+
+#include <string>
+
+namespace hilo::server {
+
+namespace {
+
+// Version 1 is the schema as it stood before versions were kept; every statement is "if not
+// exists", so an unversioned database of any earlier build becomes version 1 in place.
+const Migration kMigrations[] = {
+    {1, "baseline", R"sql(
+CREATE TABLE IF NOT EXISTS accounts (
+  player_id TEXT PRIMARY KEY, title TEXT NOT NULL, device_id TEXT, email TEXT,
+  password_hash TEXT NOT NULL, display_name TEXT NOT NULL, created INTEGER NOT NULL);
+CREATE UNIQUE INDEX IF NOT EXISTS accounts_device ON accounts(title, device_id);
+CREATE UNIQUE INDEX IF NOT EXISTS accounts_email ON accounts(title, email);
+CREATE TABLE IF NOT EXISTS sessions (
+  token_hash TEXT PRIMARY KEY, player_id TEXT NOT NULL, title TEXT NOT NULL,
+  created INTEGER NOT NULL, expires INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS balances (
+  player_id TEXT NOT NULL, code TEXT NOT NULL,
+  balance INTEGER NOT NULL CHECK (balance BETWEEN -2147483648 AND 2147483647),
+  PRIMARY KEY (player_id, code)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS ledger (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, player_id TEXT NOT NULL, code TEXT NOT NULL,
+  delta INTEGER NOT NULL, balance INTEGER NOT NULL, reason TEXT NOT NULL, ref TEXT NOT NULL,
+  time INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS ledger_player ON ledger(player_id, id);
+CREATE TABLE IF NOT EXISTS purchases (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT, purchase_id TEXT NOT NULL UNIQUE,
+  player_id TEXT NOT NULL, item_id TEXT NOT NULL, price INTEGER NOT NULL,
+  currency TEXT NOT NULL, time INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS purchases_player ON purchases(player_id, seq);
+CREATE TABLE IF NOT EXISTS payouts (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, player_id TEXT NOT NULL,
+  purchase_id TEXT NOT NULL UNIQUE, provider TEXT NOT NULL, fields TEXT NOT NULL,
+  status TEXT NOT NULL, time INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS payouts_status ON payouts(status, id);
+CREATE INDEX IF NOT EXISTS payouts_player ON payouts(player_id, id);
+CREATE TABLE IF NOT EXISTS title_settings (
+  title TEXT NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY (title, key));
+CREATE TABLE IF NOT EXISTS idempotency (
+  player_id TEXT NOT NULL, key TEXT NOT NULL, operation TEXT NOT NULL, answer TEXT NOT NULL,
+  time INTEGER NOT NULL, PRIMARY KEY (player_id, key)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS credit_marks (
+  player_id TEXT NOT NULL, code TEXT NOT NULL, mark_ms INTEGER NOT NULL,
+  PRIMARY KEY (player_id, code)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS fraud_signals (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, player_id TEXT NOT NULL, call TEXT NOT NULL,
+  reason TEXT NOT NULL, time INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS fraud_signals_player ON fraud_signals(player_id, id);
+CREATE TABLE IF NOT EXISTS login_marks (
+  player_id TEXT NOT NULL, address TEXT NOT NULL, first_seen INTEGER NOT NULL,
+  last_seen INTEGER NOT NULL, PRIMARY KEY (player_id, address)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS login_marks_address ON login_marks(address, player_id);
+-- Bans and the revocation epoch, with the indexes that end a player's sessions and sweep
+-- expired ones without a scan.
+CREATE INDEX IF NOT EXISTS sessions_player ON sessions(player_id);
+CREATE INDEX IF NOT EXISTS sessions_expires ON sessions(expires) WHERE expires > 0;
+CREATE TABLE IF NOT EXISTS bans (player_id TEXT PRIMARY KEY, time INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS revocations (
+  id INTEGER PRIMARY KEY CHECK (id = 1), epoch INTEGER NOT NULL);
+INSERT OR IGNORE INTO revocations(id, epoch) VALUES (1, 0);
+)sql"},
+};
+
+int storedVersion(SqliteConnection& c) {
+  auto s = c.prepare("PRAGMA user_version");
+  return s.step() ? static_cast<int>(s.integer(0)) : 0;
+}
+
+}  // namespace
+
+std::span<const Migration> sqliteMigrations() {
+  return kMigrations;
+}
+
+int sqliteSchemaVersion(SqliteConnection& c) {
+  return storedVersion(c);
+}
+
+void migrateSqlite(SqliteConnection& c, std::span<const Migration> migrations) {
+  const int known = latestVersion(migrations);
+  const int from = storedVersion(c);
+  if (from > known) throw SchemaTooNew(from, known);
+  if (from == known) return;
+  // One step a transaction, each taking the write lock before it reads the version: of
+  // processes starting at once on one file, each step is applied by one of them.
+  for (const auto& m : migrations) {
+    c.exec("BEGIN IMMEDIATE");
+    try {
+      const int at = storedVersion(c);
+      if (at > known) throw SchemaTooNew(at, known);
+      if (at >= m.version) {
+        c.exec("COMMIT");
+        continue;
+      }
+      c.exec(m.sql);
+      c.exec(("PRAGMA user_version = " + std::to_string(m.version)).c_str());
+      c.exec("COMMIT");
+      spdlog::info("event=schema_migrated store=sqlite version={} name={}", m.version, m.name);
+    } catch (...) {
+      if (c.inTransaction()) c.exec("ROLLBACK");
+      throw;
+    }
+  }
+}
+
+}  // namespace hilo::server
