@@ -6,7 +6,8 @@ pkgs=(build-essential cmake ninja-build pkg-config clang-format curl
   nlohmann-json3-dev libsodium-dev libboost-dev libspdlog-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql xvfb xauth libsecret-1-dev gnome-keyring clang libclang-rt-14-dev zlib1g-dev fonts-dejavu-core
-  sqlite3 python3 xdg-utils xdotool x11-utils)
+  sqlite3 python3 xdg-utils xdotool x11-utils
+  haproxy systemd dpkg-dev fakeroot)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

@@ -37,14 +37,15 @@ trap cleanup EXIT
 "${as_pg[@]}" "$bindir/initdb" -D "$dir/data" -U hilo --auth=trust -E UTF8 --no-locale \
   >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
 
+options() { echo "-h 127.0.0.1 -p $1 -k $dir -c max_connections=200 ${PG_TEST_OPTS:-}"; }
+
 port=""
 for attempt in $(seq 1 20); do
   candidate=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
   # Something answering there means the port is taken.
   if (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then continue; fi
   if "${as_pg[@]}" "$bindir/pg_ctl" -D "$dir/data" -w -t 60 -l "$dir/server.log" \
-    -o "-h 127.0.0.1 -p $candidate -k $dir -c max_connections=200 ${PG_TEST_OPTS:-}" \
-    start >/dev/null 2>&1; then
+    -o "$(options "$candidate")" start >/dev/null 2>&1; then
     port=$candidate
     break
   fi
@@ -57,6 +58,11 @@ fi
 
 "${as_pg[@]}" "$bindir/createdb" -h 127.0.0.1 -p "$port" -U hilo hilo_test
 export HILO_TEST_PG_URL="postgresql://hilo@127.0.0.1:$port/hilo_test"
+# For tests that stop and start the database: "$HILO_TEST_PG_CTL stop -m fast", then
+# "$HILO_TEST_PG_CTL start -o '$HILO_TEST_PG_OPTIONS'".
+export HILO_TEST_PG_CTL="${as_pg[*]} $bindir/pg_ctl -D $dir/data -w -t 60 -l $dir/server.log"
+export HILO_TEST_PG_OPTIONS
+HILO_TEST_PG_OPTIONS=$(options "$port")
 set +e
 "$@"
 status=$?

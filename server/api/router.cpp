@@ -256,7 +256,7 @@ HttpResponse Router::scrape(const HttpRequest& request, std::string_view bearer)
     return errorResponse(fail(ErrorCode::NotAuthenticated, "the metrics token is wrong"));
   HttpResponse r;
   r.contentType = "text/plain; version=0.0.4; charset=utf-8";
-  r.body = metrics_.render(storeFaultCount().load(std::memory_order_relaxed));
+  r.body = metrics_.render(backend_.storageFaults());
   return r;
 }
 

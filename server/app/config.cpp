@@ -137,11 +137,12 @@ const std::map<std::string, KeyReader>& keyReaders() {
                       "threads", 1, 1024, [](ServerConfig & c) -> auto& { return c.threads; })},
       {"log_level",
        [](const json& v, ServerConfig& c) -> Result<Done> {
-         static const std::vector<std::string> levels = {"trace", "debug",    "info", "warn",
-                                                         "error", "critical", "off"};
+         // The log writes "warning"; "warn" is taken too, as configs have it.
+         static const std::vector<std::string> levels = {"trace", "debug", "info",     "warn",
+                                                         "warning", "error", "critical", "off"};
          if (!v.is_string() ||
              std::find(levels.begin(), levels.end(), v.get<std::string>()) == levels.end())
-           return takes("log_level", "one of trace, debug, info, warn, error, critical, off");
+           return takes("log_level", "one of trace, debug, info, warning (or warn), error, critical, off");
          c.logLevel = v.get<std::string>();
          return Done{};
        }},
@@ -208,6 +209,7 @@ const std::map<std::string, KeyReader>& keyReaders() {
       {"session_call_burst",
        rate(
            "session_call_burst", [](ServerConfig & c) -> auto& { return c.router.callBurst; })},
+      {"log_file", text("log_file", [](ServerConfig& c) -> auto& { return c.logFile; })},
       {"web_root", text(
                        "web_root", [](ServerConfig & c) -> auto& { return c.router.webRoot; })},
       {"console_root",

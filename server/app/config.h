@@ -31,6 +31,7 @@ struct ServerConfig {
   std::vector<std::string> titleFiles;
   std::size_t threads = 0;  // 0: four per core, 16 to 256
   std::string logLevel = "info";
+  std::string logFile;   // empty: stderr
   std::string portFile;  // when set, the bound port is written there (for tests and scripts)
   std::int64_t idleTimeoutSeconds = 60;
   std::size_t maxConnections = 0;        // 0: from the descriptor limit

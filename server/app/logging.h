@@ -5,8 +5,10 @@
 
 namespace hilo::server {
 
-// key=value lines on stderr with UTC timestamps. Callers never pass passwords,
-// tokens or request bodies.
-void setupLogging(const std::string& level);
+// key=value lines with UTC timestamps, on stderr or appended to `file`. Callers never pass
+// passwords, tokens or request bodies.
+void setupLogging(const std::string& level, const std::string& file = "");
+// Opens the log file again under its name (after log rotation moved it) and logs that it did.
+void reopenLog();
 
 }  // namespace hilo::server

@@ -19,6 +19,7 @@
 #include "server/app/config.h"
 #include "server/app/logging.h"
 #include "server/core/build_info.h"
+#include "server/core/log_text.h"
 #include "server/domain/secrets.h"
 #include "server/net/http_server.h"
 #include "server/storage/store_fault.h"
@@ -112,15 +113,16 @@ int serve(ServerConfig config, Backend& backend, ShiftedClock& clock) {
   options.threads = config.threads;
   options.idleTimeout = std::chrono::seconds(config.idleTimeoutSeconds);
   options.maxConnections = config.maxConnections;
+  options.onHangup = reopenLog;
   std::unique_ptr<HttpServer> made;
   try {
     made = std::make_unique<HttpServer>(router, options);
   } catch (const std::exception& e) {
     // Each thread's event loop takes descriptors of its own: a low ulimit -n ends here.
     spdlog::critical(
-        "event=start_failed threads={} descriptor_limit={} detail=\"{}\" action=\"raise ulimit "
+        "event=start_failed threads={} descriptor_limit={} detail={} action=\"raise ulimit "
         "-n or lower threads\"",
-        config.threads, descriptorLimit(), e.what());
+        config.threads, descriptorLimit(), logQuoted(e.what()));
     return 1;
   }
   HttpServer& server = *made;
@@ -128,7 +130,8 @@ int serve(ServerConfig config, Backend& backend, ShiftedClock& clock) {
   try {
     port = server.listen(listen->first, listen->second);
   } catch (const std::exception& e) {
-    spdlog::critical("event=listen_failed address={} detail=\"{}\"", config.listen, e.what());
+    spdlog::critical("event=listen_failed address={} detail={}", config.listen,
+                     logQuoted(e.what()));
     return 1;
   }
   if (!config.portFile.empty()) {
@@ -141,10 +144,17 @@ int serve(ServerConfig config, Backend& backend, ShiftedClock& clock) {
       [&backend, every = std::chrono::seconds(config.healthProbeSeconds)](std::stop_token stop) {
         std::mutex m;
         std::condition_variable_any wake;
+        // Looks every second and writes when the store failed since its last write, so /healthz
+        // sees it serve again within about a second with no client traffic (a write that succeeds
+        // clears the fault); otherwise every `every`, which finds a full disk while idle.
+        auto last = std::chrono::steady_clock::now() - every;
         while (!stop.stop_requested()) {
-          (void)backend.probeWrite();
+          if (backend.storeFailing() || std::chrono::steady_clock::now() - last >= every) {
+            (void)backend.probeWrite();
+            last = std::chrono::steady_clock::now();
+          }
           std::unique_lock lock(m);
-          wake.wait_for(lock, stop, every, [] { return false; });
+          wake.wait_for(lock, stop, std::chrono::seconds(1), [] { return false; });
         }
       });
   std::jthread sweep([&backend](std::stop_token stop) {
@@ -195,7 +205,12 @@ int main(int argc, char** argv) {
   if (adminArgs.command == "hash-token") return runHashToken();
   ServerConfig config;
   if (!buildConfig(flags, config)) return 2;
-  setupLogging(admin->parsed() ? "warn" : config.logLevel);
+  try {
+    setupLogging(admin->parsed() ? "warn" : config.logLevel, admin->parsed() ? "" : config.logFile);
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    return 2;
+  }
   TitleRegistry titles;
   if (!loadTitles(config, titles)) return 2;
 
@@ -203,7 +218,7 @@ int main(int argc, char** argv) {
   try {
     storage = openStorage(config.db, config.storage);
   } catch (const StoreFault& e) {
-    spdlog::critical("event=storage_open_failed detail=\"{}\"", e.what());
+    spdlog::critical("event=storage_open_failed detail={}", logQuoted(e.what()));
     return 1;
   }
   SystemClock systemClock;

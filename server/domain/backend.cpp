@@ -237,7 +237,7 @@ Result<Done> Backend::health() {
   auto ping = storage_.ping();
   if (!ping) return ping;
   // Reads may still work on a full disk; the latest write (or probe) tells.
-  if (storeFaulted().load(std::memory_order_relaxed))
+  if (storage_.storeHealth().writesFailing())
     return fail(ErrorCode::ServiceUnavailable, "the latest write to storage failed");
   return Done{};
 }

@@ -120,6 +120,10 @@ class Backend {
   Result<Done> health();
   // One small durable write, so health() also learns of a full disk while no player writes.
   Result<Done> probeWrite();
+  // Whether the store's latest fault came after its latest write.
+  bool storeFailing() { return storage_.storeHealth().writesFailing(); }
+  // Storage transactions failed in the database since start.
+  std::uint64_t storageFaults() { return storage_.storeHealth().faults(); }
   // Deletes expired sessions and full call buckets (a bounded amount per call); how many went.
   Result<std::int64_t> deleteExpired();
   // The store's shared call limits; null when the store counts for one process only.

@@ -1,4 +1,5 @@
 #include "server/net/connection.h"
+#include "server/core/log_text.h"
 
 #include <spdlog/spdlog.h>
 
@@ -268,7 +269,7 @@ HttpResponse Connection::answer(const HttpRequest& request) {
     return router_.handle(request);
   } catch (const std::exception& e) {
     // A bug must cost one request, never the process or a half-done write.
-    spdlog::error("event=handler_exception path={} detail=\"{}\"", path_, e.what());
+    spdlog::error("event=handler_exception path={} detail={}", path_, logQuoted(e.what()));
     return errorResponse(fail(ErrorCode::ServiceUnavailable, "internal error"));
   }
 }

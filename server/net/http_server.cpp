@@ -16,7 +16,7 @@ HttpServer::HttpServer(Router& router, HttpServerOptions options)
       options_(options),
       acceptor_(io_),
       acceptPause_(io_),
-      signals_(io_, SIGTERM, SIGINT),
+      signals_(io_, SIGTERM, SIGINT, SIGHUP),
       registry_(std::max<std::size_t>(1, options.threads)) {
   for (std::size_t i = 0; i < std::max<std::size_t>(1, options.threads); ++i) {
     auto loop = std::make_unique<Loop>();
@@ -48,11 +48,7 @@ unsigned short HttpServer::listen(const std::string& host, unsigned short port) 
 }
 
 void HttpServer::run() {
-  signals_.async_wait([this](const boost::system::error_code& ec, int signal) {
-    if (ec) return;
-    spdlog::info("event=signal signal={} action=shutdown", signal);
-    beginShutdown();
-  });
+  waitForSignal();
   accept();
   for (auto& loop : loops_) threads_.emplace_back([&io = loop->io] { io.run(); });
   io_.run();
@@ -153,6 +149,18 @@ void HttpServer::beginShutdown() {
     registry_.shutdownAll();
     // Each loop ends once its last connection has closed.
     for (auto& loop : loops_) net::post(loop->io, [&loop] { loop->keep.reset(); });
+  });
+}
+
+void HttpServer::waitForSignal() {
+  signals_.async_wait([this](const boost::system::error_code& ec, int signal) {
+    if (ec) return;
+    if (signal == SIGHUP) {
+      if (options_.onHangup) options_.onHangup();
+      return waitForSignal();
+    }
+    spdlog::info("event=signal signal={} action=shutdown", signal);
+    beginShutdown();
   });
 }
 

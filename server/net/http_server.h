@@ -8,6 +8,7 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,8 @@ struct HttpServerOptions {
   // Open connections at most; 0: defaultConnectionCap() of the descriptor limit. At the cap a
   // new connection closes the one idle the longest, or is closed itself when none is idle.
   std::size_t maxConnections = 0;
+  // Runs on SIGHUP (log rotation), which otherwise changes nothing.
+  std::function<void()> onHangup;
 };
 
 // HTTP/1.1 over a fixed set of threads, each running its own io_context: a connection
@@ -40,8 +43,8 @@ class HttpServer {
 
   // Binds host:port (port 0 picks a free one); returns the bound port. Throws on failure.
   unsigned short listen(const std::string& host, unsigned short port);
-  // Serves until SIGTERM, SIGINT or stop(); returns once every in-flight request is
-  // answered and every connection is closed.
+  // Serves until SIGTERM, SIGINT or stop() (SIGHUP runs options.onHangup); returns once every
+  // in-flight request is answered and every connection is closed.
   void run();
   // Thread-safe; begins the same shutdown a SIGTERM does.
   void stop();
@@ -62,6 +65,7 @@ class HttpServer {
   void acceptAfter(std::chrono::milliseconds pause);
   void outOfDescriptorsBelowCap();
   void beginShutdown();
+  void waitForSignal();
 
   Router& router_;
   HttpServerOptions options_;

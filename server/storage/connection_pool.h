@@ -12,6 +12,8 @@
 #include <mutex>
 #include <vector>
 
+#include "server/core/log_text.h"
+
 namespace hilo::server {
 
 // Up to `size` connections, handed out one caller at a time. `upFront` of them are made at
@@ -77,8 +79,8 @@ class ConnectionPool {
           lock.lock();
           --made_;
           growAfter_ = Clock::now() + std::chrono::seconds(1);
-          spdlog::warn("event=db_pool_not_grown connections={} size={} detail=\"{}\"", made_, size_,
-                       e.what());
+          spdlog::warn("event=db_pool_not_grown connections={} size={} detail={}", made_, size_,
+                       logQuoted(e.what()));
         }
         continue;
       }

@@ -1,4 +1,5 @@
 #include "server/storage/open_storage.h"
+#include "server/core/log_text.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -36,8 +37,8 @@ std::unique_ptr<Storage> openPostgres(const std::string& url, const StorageOptio
       if (attempt == kStartAttempts)
         throw StoreFault("PostgreSQL start failed after " + std::to_string(attempt) +
                          " attempts: " + e.what());
-      spdlog::warn("event=storage_open_retry attempt={} of={} wait_ms={} detail=\"{}\"", attempt,
-                   kStartAttempts, pause.count(), e.what());
+      spdlog::warn("event=storage_open_retry attempt={} of={} wait_ms={} detail={}", attempt,
+                   kStartAttempts, pause.count(), logQuoted(e.what()));
       std::this_thread::sleep_for(pause);
       pause *= 2;
     }

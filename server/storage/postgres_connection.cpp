@@ -18,7 +18,7 @@ std::int64_t PgResult::integer(int row, int column) const {
   return std::strtoll(PQgetvalue(r_, row, column), nullptr, 10);
 }
 
-PgConnection::PgConnection(const std::string& url) {
+PgConnection::PgConnection(const std::string& url, StoreHealth* health) : health_(health) {
   conn_ = PQconnectdb(url.c_str());
   if (PQstatus(conn_) != CONNECTION_OK) {
     std::string message = PQerrorMessage(conn_);
@@ -108,6 +108,7 @@ void PgConnection::exec(const char* sql) {
     inBlock_ = inBlock_ && std::strcmp(sql, "COMMIT") != 0 && !startsWith(sql, "ROLLBACK");
   check(PQexec(conn_, sql), sql, mayCommit);
   if (begins) inBlock_ = true;
+  if (mayCommit && health_ != nullptr) health_->wrote();
 }
 
 PgResult PgConnection::query(const char* sql, std::initializer_list<PgParam> params) {
@@ -122,9 +123,12 @@ PgResult PgConnection::query(const char* sql, std::initializer_list<PgParam> par
   std::vector<const char*> values;
   values.reserve(params.size());
   for (const auto& p : params) values.push_back(p.isNull ? nullptr : p.value.c_str());
-  return check(PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(values.size()),
-                              values.data(), nullptr, nullptr, 0),
-               sql, mayCommit);
+  auto result = check(PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(values.size()),
+                                     values.data(), nullptr, nullptr, 0),
+                      sql, mayCommit);
+  // A COMMIT, or a write of one statement outside a block, went through.
+  if (mayCommit && health_ != nullptr) health_->wrote();
+  return result;
 }
 
 PgTransaction::~PgTransaction() {

@@ -76,7 +76,8 @@ class PgResult {
 // sat idle (a restart, an idle timeout) is found and re-established before a statement is sent.
 class PgConnection {
  public:
-  explicit PgConnection(const std::string& url);
+  // `health` (when given) hears of every write this connection commits.
+  explicit PgConnection(const std::string& url, StoreHealth* health = nullptr);
   ~PgConnection();
   PgConnection(const PgConnection&) = delete;
   PgConnection& operator=(const PgConnection&) = delete;
@@ -90,6 +91,7 @@ class PgConnection {
   PgResult check(PGresult* r, const char* sql, bool mayCommit);
 
   PGconn* conn_ = nullptr;
+  StoreHealth* health_ = nullptr;
   bool closing_ = false;  // the server said it is closing the connection
   bool inBlock_ = false;  // between our BEGIN and its COMMIT or ROLLBACK
   std::unordered_map<std::string, std::string> prepared_;  // sql -> statement name
@@ -106,7 +108,6 @@ class PgTransaction {
   void commit() {
     c_.exec("COMMIT");
     done_ = true;
-    storeFaulted().store(false, std::memory_order_relaxed);
   }
 
  private:

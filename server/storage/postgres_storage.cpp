@@ -1,4 +1,5 @@
 #include "server/storage/postgres_storage.h"
+#include "server/core/log_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -171,19 +172,20 @@ constexpr int kAttempts = 3;
 // come after the commit is run again only when `repeatable`: a keyed write, whose key makes a
 // second run change nothing and answer as the first, or a write that sets what it sets.
 template <typename F>
-auto retried(const char* operation, bool repeatable, F&& body) -> decltype(body()) {
-  return guarded(operation, [&]() -> decltype(body()) {
+auto retried(StoreHealth& health, const char* operation, bool repeatable, F&& body)
+    -> decltype(body()) {
+  return guarded(health, operation, [&]() -> decltype(body()) {
     for (int attempt = 1;; ++attempt) {
       try {
         return body();
       } catch (const PgConnectionLost& e) {
         if (attempt == kAttempts || (e.maybeCommitted && !repeatable)) throw;
-        spdlog::warn("event=storage_retry op={} attempt={} detail=\"{}\"", operation, attempt,
-                     e.what());
+        spdlog::warn("event=storage_retry op={} attempt={} detail={}", operation, attempt,
+                     logQuoted(e.what()));
       } catch (const PgRetryable& e) {
         if (attempt == kAttempts) throw;
-        spdlog::warn("event=storage_retry op={} attempt={} detail=\"{}\"", operation, attempt,
-                     e.what());
+        spdlog::warn("event=storage_retry op={} attempt={} detail={}", operation, attempt,
+                     logQuoted(e.what()));
         std::this_thread::sleep_for(std::chrono::milliseconds(attempt));
       }
     }
@@ -208,11 +210,11 @@ PostgresStorage::PostgresStorage(const std::string& url, std::size_t connections
   }
   // One made now, so a wrong URL fails the start; the rest as calls come in at once.
   pool_ = std::make_unique<ConnectionPool<PgConnection>>(
-      connections, [url] { return std::make_unique<PgConnection>(url); }, 1);
+      connections, [url, this] { return std::make_unique<PgConnection>(url, &storeHealth()); }, 1);
 }
 
 Result<Done> PostgresStorage::ping() {
-  return retried("ping", false, [&]() -> Result<Done> {
+  return retried(storeHealth(), "ping", false, [&]() -> Result<Done> {
     auto c = pool_->take();
     c->query("SELECT 1", {});
     return Done{};
@@ -221,7 +223,7 @@ Result<Done> PostgresStorage::ping() {
 
 Result<DeviceAccount> PostgresStorage::deviceAccount(const AccountRecord& candidate,
                                                      const Balances& opening, bool create) {
-  return retried("device_account", true, [&]() -> Result<DeviceAccount> {
+  return retried(storeHealth(), "device_account", true, [&]() -> Result<DeviceAccount> {
     auto c = pool_->take();
     const char* find =
         "SELECT " HILO_ACCOUNT_COLUMNS " FROM accounts WHERE title = $1 AND device_id = $2";
@@ -245,7 +247,7 @@ Result<DeviceAccount> PostgresStorage::deviceAccount(const AccountRecord& candid
 
 Result<AccountRecord> PostgresStorage::insertAccount(const AccountRecord& account,
                                                      const Balances& opening) {
-  return retried("insert_account", false, [&]() -> Result<AccountRecord> {
+  return retried(storeHealth(), "insert_account", false, [&]() -> Result<AccountRecord> {
     auto c = pool_->take();
     PgTransaction t(*c);
     if (insertAccountRow(*c, account).rows() != 1)
@@ -257,54 +259,58 @@ Result<AccountRecord> PostgresStorage::insertAccount(const AccountRecord& accoun
 }
 
 Result<std::optional<AccountRecord>> PostgresStorage::findAccount(const std::string& playerId) {
-  return retried("find_account", false, [&]() -> Result<std::optional<AccountRecord>> {
-    auto c = pool_->take();
-    return firstAccount(
-        c->query("SELECT " HILO_ACCOUNT_COLUMNS " FROM accounts WHERE player_id = $1", {playerId}));
-  });
+  return retried(
+      storeHealth(), "find_account", false, [&]() -> Result<std::optional<AccountRecord>> {
+        auto c = pool_->take();
+        return firstAccount(c->query(
+            "SELECT " HILO_ACCOUNT_COLUMNS " FROM accounts WHERE player_id = $1", {playerId}));
+      });
 }
 
 Result<std::optional<AccountRecord>> PostgresStorage::findAccountByEmail(const std::string& title,
                                                                          const std::string& email) {
-  return retried("find_account_by_email", false, [&]() -> Result<std::optional<AccountRecord>> {
-    auto c = pool_->take();
-    return firstAccount(c->query("SELECT " HILO_ACCOUNT_COLUMNS
-                                 " FROM accounts WHERE title = $1 AND email = $2",
-                                 {title, email}));
-  });
+  return retried(storeHealth(), "find_account_by_email", false,
+                 [&]() -> Result<std::optional<AccountRecord>> {
+                   auto c = pool_->take();
+                   return firstAccount(c->query("SELECT " HILO_ACCOUNT_COLUMNS
+                                                " FROM accounts WHERE title = $1 AND email = $2",
+                                                {title, email}));
+                 });
 }
 
 Result<std::vector<AccountRecord>> PostgresStorage::listAccounts() {
-  return retried("list_accounts", false, [&]() -> Result<std::vector<AccountRecord>> {
-    auto c = pool_->take();
-    auto r = c->query("SELECT " HILO_ACCOUNT_COLUMNS " FROM accounts ORDER BY seq", {});
-    std::vector<AccountRecord> out;
-    for (int i = 0; i < r.rows(); ++i) out.push_back(readAccount(r, i));
-    return out;
-  });
+  return retried(
+      storeHealth(), "list_accounts", false, [&]() -> Result<std::vector<AccountRecord>> {
+        auto c = pool_->take();
+        auto r = c->query("SELECT " HILO_ACCOUNT_COLUMNS " FROM accounts ORDER BY seq", {});
+        std::vector<AccountRecord> out;
+        for (int i = 0; i < r.rows(); ++i) out.push_back(readAccount(r, i));
+        return out;
+      });
 }
 
 Result<std::vector<AccountRecord>> PostgresStorage::accountsPage(const std::string& afterPlayer,
                                                                  std::int64_t limit) {
-  return retried("accounts_page", false, [&]() -> Result<std::vector<AccountRecord>> {
-    auto c = pool_->take();
-    std::int64_t after = 0;
-    if (!afterPlayer.empty()) {
-      auto found = c->query("SELECT seq FROM accounts WHERE player_id = $1", {afterPlayer});
-      if (found.rows() == 0) return fail(ErrorCode::InvalidRequest, "after names no player");
-      after = found.integer(0, 0);
-    }
-    auto r = c->query("SELECT " HILO_ACCOUNT_COLUMNS
-                      " FROM accounts WHERE seq > $1::bigint ORDER BY seq LIMIT $2::bigint",
-                      {after, limit});
-    std::vector<AccountRecord> out;
-    for (int i = 0; i < r.rows(); ++i) out.push_back(readAccount(r, i));
-    return out;
-  });
+  return retried(
+      storeHealth(), "accounts_page", false, [&]() -> Result<std::vector<AccountRecord>> {
+        auto c = pool_->take();
+        std::int64_t after = 0;
+        if (!afterPlayer.empty()) {
+          auto found = c->query("SELECT seq FROM accounts WHERE player_id = $1", {afterPlayer});
+          if (found.rows() == 0) return fail(ErrorCode::InvalidRequest, "after names no player");
+          after = found.integer(0, 0);
+        }
+        auto r = c->query("SELECT " HILO_ACCOUNT_COLUMNS
+                          " FROM accounts WHERE seq > $1::bigint ORDER BY seq LIMIT $2::bigint",
+                          {after, limit});
+        std::vector<AccountRecord> out;
+        for (int i = 0; i < r.rows(); ++i) out.push_back(readAccount(r, i));
+        return out;
+      });
 }
 
 Result<Done> PostgresStorage::insertSession(const SessionRecord& s) {
-  return retried("insert_session", false, [&]() -> Result<Done> {
+  return retried(storeHealth(), "insert_session", false, [&]() -> Result<Done> {
     auto c = pool_->take();
     auto r = c->query(
         "INSERT INTO sessions(token_hash, player_id, title, created, expires) "
@@ -318,24 +324,26 @@ Result<Done> PostgresStorage::insertSession(const SessionRecord& s) {
 }
 
 Result<std::optional<SessionRecord>> PostgresStorage::findSession(const std::string& tokenHash) {
-  return retried("find_session", false, [&]() -> Result<std::optional<SessionRecord>> {
-    auto c = pool_->take();
-    // The ban is checked too: a login racing the ban may have slipped its session in.
-    auto r = c->query(
-        "SELECT s.token_hash, s.player_id, s.title, s.created, s.expires, "
-        "coalesce(a.created, 0) FROM sessions s LEFT JOIN accounts a ON a.player_id = s.player_id "
-        "WHERE s.token_hash = $1 AND NOT EXISTS (SELECT 1 FROM bans b WHERE b.player_id = "
-        "s.player_id)",
-        {tokenHash});
-    if (r.rows() == 0) return std::optional<SessionRecord>{};
-    return std::optional<SessionRecord>{SessionRecord{r.text(0, 0), r.text(0, 1), r.text(0, 2),
-                                                      r.integer(0, 3), r.integer(0, 4),
-                                                      r.integer(0, 5)}};
-  });
+  return retried(
+      storeHealth(), "find_session", false, [&]() -> Result<std::optional<SessionRecord>> {
+        auto c = pool_->take();
+        // The ban is checked too: a login racing the ban may have slipped its session in.
+        auto r = c->query(
+            "SELECT s.token_hash, s.player_id, s.title, s.created, s.expires, "
+            "coalesce(a.created, 0) FROM sessions s LEFT JOIN accounts a ON a.player_id = "
+            "s.player_id "
+            "WHERE s.token_hash = $1 AND NOT EXISTS (SELECT 1 FROM bans b WHERE b.player_id = "
+            "s.player_id)",
+            {tokenHash});
+        if (r.rows() == 0) return std::optional<SessionRecord>{};
+        return std::optional<SessionRecord>{SessionRecord{r.text(0, 0), r.text(0, 1), r.text(0, 2),
+                                                          r.integer(0, 3), r.integer(0, 4),
+                                                          r.integer(0, 5)}};
+      });
 }
 
 Result<Balances> PostgresStorage::balances(const std::string& playerId) {
-  return retried("balances", false, [&]() -> Result<Balances> {
+  return retried(storeHealth(), "balances", false, [&]() -> Result<Balances> {
     auto c = pool_->take();
     auto r = c->query("SELECT code, balance FROM balances WHERE player_id = $1", {playerId});
     Balances out;
@@ -352,7 +360,7 @@ Result<std::int32_t> PostgresStorage::applyDelta(const std::string& playerId,
                                                  const CreditCeiling* ceiling) {
   const bool bucket = ceiling != nullptr && ceiling->perSecond > 0;
   const bool fromZero = ceiling != nullptr && ceiling->onlyFromZero;
-  return retried("apply_delta", keyed != nullptr, [&]() -> Result<std::int32_t> {
+  return retried(storeHealth(), "apply_delta", keyed != nullptr, [&]() -> Result<std::int32_t> {
     auto c = pool_->take();
     KeyedTransaction t(*c, keyed);
     if (keyKept(*c, playerId, keyed)) return keyReused();
@@ -386,7 +394,7 @@ Result<std::int32_t> PostgresStorage::applyDelta(const std::string& playerId,
 Result<std::int32_t> PostgresStorage::setBalance(const std::string& playerId,
                                                  const std::string& code, std::int32_t value,
                                                  const std::string& why, UnixSeconds time) {
-  return retried("set_balance", false, [&]() -> Result<std::int32_t> {
+  return retried(storeHealth(), "set_balance", false, [&]() -> Result<std::int32_t> {
     auto c = pool_->take();
     PgTransaction t(*c);
     if (c->query("SELECT 1 FROM accounts WHERE player_id = $1", {playerId}).rows() == 0)
@@ -413,7 +421,7 @@ Result<std::int32_t> PostgresStorage::setBalance(const std::string& playerId,
 
 Result<Done> PostgresStorage::openBalance(const std::string& playerId, const std::string& code,
                                           std::int32_t opening, UnixSeconds time) {
-  return retried("open_balance", false, [&]() -> Result<Done> {
+  return retried(storeHealth(), "open_balance", false, [&]() -> Result<Done> {
     auto c = pool_->take();
     PgTransaction t(*c);
     if (c->query("SELECT 1 FROM accounts WHERE player_id = $1", {playerId}).rows() == 0)
@@ -433,7 +441,7 @@ Result<Done> PostgresStorage::openBalance(const std::string& playerId, const std
 }
 
 Result<std::int32_t> PostgresStorage::purchase(const PurchaseRecord& p, const KeyedWrite* keyed) {
-  return retried("purchase", keyed != nullptr, [&]() -> Result<std::int32_t> {
+  return retried(storeHealth(), "purchase", keyed != nullptr, [&]() -> Result<std::int32_t> {
     auto c = pool_->take();
     KeyedTransaction t(*c, keyed);
     if (keyKept(*c, p.playerId, keyed)) return keyReused();
@@ -460,7 +468,7 @@ Result<std::int32_t> PostgresStorage::purchase(const PurchaseRecord& p, const Ke
 
 Result<std::vector<LedgerEntry>> PostgresStorage::ledger(const std::string& playerId,
                                                          const Page& page) {
-  return retried("ledger", false, [&]() -> Result<std::vector<LedgerEntry>> {
+  return retried(storeHealth(), "ledger", false, [&]() -> Result<std::vector<LedgerEntry>> {
     auto c = pool_->take();
     auto r = c->query(
         "SELECT id, player_id, code, delta, balance, reason, ref, time FROM ledger "
@@ -478,7 +486,7 @@ Result<std::vector<LedgerEntry>> PostgresStorage::ledger(const std::string& play
 Result<PayoutRecord> PostgresStorage::insertPayout(const PayoutRecord& payout,
                                                    const KeyedWrite* keyed,
                                                    const PayoutCheck* check) {
-  return retried("insert_payout", keyed != nullptr, [&]() -> Result<PayoutRecord> {
+  return retried(storeHealth(), "insert_payout", keyed != nullptr, [&]() -> Result<PayoutRecord> {
     auto c = pool_->take();
     PgTransaction t(*c);
     // One payout intake per player at a time, so two forms never claim one purchase.
@@ -524,7 +532,7 @@ Result<PayoutRecord> PostgresStorage::insertPayout(const PayoutRecord& payout,
 }
 
 Result<std::vector<PayoutRecord>> PostgresStorage::payouts(const PayoutFilter& filter) {
-  return retried("payouts", false, [&]() -> Result<std::vector<PayoutRecord>> {
+  return retried(storeHealth(), "payouts", false, [&]() -> Result<std::vector<PayoutRecord>> {
     auto c = pool_->take();
     auto r = c->query(HILO_PAYOUT_SELECT
                       "WHERE ($1::text IS NULL OR o.status = $1) AND ($2 = '' OR o.player_id = $2) "
@@ -538,7 +546,7 @@ Result<std::vector<PayoutRecord>> PostgresStorage::payouts(const PayoutFilter& f
 }
 
 Result<std::optional<PayoutRecord>> PostgresStorage::findPayout(std::int64_t id) {
-  return retried("find_payout", false, [&]() -> Result<std::optional<PayoutRecord>> {
+  return retried(storeHealth(), "find_payout", false, [&]() -> Result<std::optional<PayoutRecord>> {
     auto c = pool_->take();
     auto r = c->query(HILO_PAYOUT_SELECT "WHERE o.id = $1::bigint", {id});
     if (r.rows() == 0) return std::optional<PayoutRecord>{};
@@ -547,7 +555,7 @@ Result<std::optional<PayoutRecord>> PostgresStorage::findPayout(std::int64_t id)
 }
 
 Result<FraudSignal> PostgresStorage::insertSignal(const FraudSignal& signal) {
-  return retried("insert_signal", false, [&]() -> Result<FraudSignal> {
+  return retried(storeHealth(), "insert_signal", false, [&]() -> Result<FraudSignal> {
     auto c = pool_->take();
     auto r = c->query(
         "INSERT INTO fraud_signals(player_id, call, reason, time) "
@@ -561,7 +569,7 @@ Result<FraudSignal> PostgresStorage::insertSignal(const FraudSignal& signal) {
 
 Result<std::vector<FraudSignal>> PostgresStorage::signals(const std::string& playerId,
                                                           const Page& page) {
-  return retried("signals", false, [&]() -> Result<std::vector<FraudSignal>> {
+  return retried(storeHealth(), "signals", false, [&]() -> Result<std::vector<FraudSignal>> {
     auto c = pool_->take();
     auto r = c->query(
         "SELECT id, player_id, call, reason, time FROM fraud_signals "
@@ -576,7 +584,7 @@ Result<std::vector<FraudSignal>> PostgresStorage::signals(const std::string& pla
 }
 
 Result<PayoutMoved> PostgresStorage::markPayout(std::int64_t id, const PayoutMove& move) {
-  return retried("mark_payout", false, [&]() -> Result<PayoutMoved> {
+  return retried(storeHealth(), "mark_payout", false, [&]() -> Result<PayoutMoved> {
     auto c = pool_->take();
     PgTransaction t(*c);
     // The payout row locked: a racing move waits here and then sees this one's status.
@@ -606,7 +614,7 @@ Result<PayoutMoved> PostgresStorage::markPayout(std::int64_t id, const PayoutMov
 
 Result<std::optional<KeptAnswer>> PostgresStorage::keptAnswer(const std::string& playerId,
                                                               const std::string& key) {
-  return retried("kept_answer", false, [&]() -> Result<std::optional<KeptAnswer>> {
+  return retried(storeHealth(), "kept_answer", false, [&]() -> Result<std::optional<KeptAnswer>> {
     auto c = pool_->take();
     auto r = c->query("SELECT operation, answer FROM idempotency WHERE player_id = $1 AND key = $2",
                       {playerId, key});
@@ -617,7 +625,7 @@ Result<std::optional<KeptAnswer>> PostgresStorage::keptAnswer(const std::string&
 
 Result<Done> PostgresStorage::keepAnswer(const std::string& playerId, const std::string& key,
                                          const KeptAnswer& answer, UnixSeconds time) {
-  return retried("keep_answer", true, [&]() -> Result<Done> {
+  return retried(storeHealth(), "keep_answer", true, [&]() -> Result<Done> {
     auto c = pool_->take();
     keepKey(*c, playerId, key, answer, time);
     return Done{};
@@ -626,18 +634,19 @@ Result<Done> PostgresStorage::keepAnswer(const std::string& playerId, const std:
 
 Result<std::map<std::string, std::string>> PostgresStorage::titleSettings(
     const std::string& title) {
-  return retried("title_settings", false, [&]() -> Result<std::map<std::string, std::string>> {
-    auto c = pool_->take();
-    auto r = c->query("SELECT key, value FROM title_settings WHERE title = $1", {title});
-    std::map<std::string, std::string> out;
-    for (int i = 0; i < r.rows(); ++i) out[r.text(i, 0)] = r.text(i, 1);
-    return out;
-  });
+  return retried(
+      storeHealth(), "title_settings", false, [&]() -> Result<std::map<std::string, std::string>> {
+        auto c = pool_->take();
+        auto r = c->query("SELECT key, value FROM title_settings WHERE title = $1", {title});
+        std::map<std::string, std::string> out;
+        for (int i = 0; i < r.rows(); ++i) out[r.text(i, 0)] = r.text(i, 1);
+        return out;
+      });
 }
 
 Result<Done> PostgresStorage::setTitleSetting(const std::string& title, const std::string& key,
                                               const std::string& value) {
-  return retried("set_title_setting", true, [&]() -> Result<Done> {
+  return retried(storeHealth(), "set_title_setting", true, [&]() -> Result<Done> {
     auto c = pool_->take();
     if (value.empty()) {
       c->query("DELETE FROM title_settings WHERE title = $1 AND key = $2", {title, key});
@@ -653,7 +662,7 @@ Result<Done> PostgresStorage::setTitleSetting(const std::string& title, const st
 
 Result<Done> PostgresStorage::setBanned(const std::string& playerId, bool banned,
                                         UnixSeconds time) {
-  return retried("set_banned", true, [&]() -> Result<Done> {
+  return retried(storeHealth(), "set_banned", true, [&]() -> Result<Done> {
     auto c = pool_->take();
     PgTransaction t(*c);
     if (c->query("SELECT 1 FROM accounts WHERE player_id = $1", {playerId}).rows() == 0)
@@ -673,14 +682,14 @@ Result<Done> PostgresStorage::setBanned(const std::string& playerId, bool banned
 }
 
 Result<bool> PostgresStorage::isBanned(const std::string& playerId) {
-  return guarded("is_banned", [&]() -> Result<bool> {
+  return guarded(storeHealth(), "is_banned", [&]() -> Result<bool> {
     auto c = pool_->take();
     return c->query("SELECT 1 FROM bans WHERE player_id = $1", {playerId}).rows() == 1;
   });
 }
 
 Result<std::int64_t> PostgresStorage::revocationEpoch() {
-  return retried("revocation_epoch", false, [&]() -> Result<std::int64_t> {
+  return retried(storeHealth(), "revocation_epoch", false, [&]() -> Result<std::int64_t> {
     auto c = pool_->take();
     auto r = c->query("SELECT epoch FROM revocations WHERE id = 1", {});
     return r.rows() == 1 ? r.integer(0, 0) : std::int64_t{0};
@@ -688,7 +697,7 @@ Result<std::int64_t> PostgresStorage::revocationEpoch() {
 }
 
 Result<std::int64_t> PostgresStorage::deleteExpiredSessions(UnixSeconds now, std::int64_t limit) {
-  return retried("delete_expired_sessions", true, [&]() -> Result<std::int64_t> {
+  return retried(storeHealth(), "delete_expired_sessions", true, [&]() -> Result<std::int64_t> {
     auto c = pool_->take();
     auto r = c->query(
         "DELETE FROM sessions WHERE token_hash IN (SELECT token_hash FROM sessions "
@@ -703,7 +712,7 @@ Result<std::int64_t> PostgresStorage::deleteExpiredSessions(UnixSeconds now, std
 // ahead of now. `excluded.tat_us` is now plus one interval.
 Result<bool> PostgresStorage::takeCall(const std::string& key, std::int64_t intervalUs,
                                        double burst) {
-  return retried("take_call", false, [&]() -> Result<bool> {
+  return retried(storeHealth(), "take_call", false, [&]() -> Result<bool> {
     const auto slack = static_cast<std::int64_t>((burst - 1) * static_cast<double>(intervalUs));
     auto c = pool_->take();
     auto r = c->query(
@@ -719,7 +728,7 @@ Result<bool> PostgresStorage::takeCall(const std::string& key, std::int64_t inte
 }
 
 Result<std::int64_t> PostgresStorage::deleteFullBuckets(std::int64_t limit) {
-  return retried("delete_full_buckets", true, [&]() -> Result<std::int64_t> {
+  return retried(storeHealth(), "delete_full_buckets", true, [&]() -> Result<std::int64_t> {
     auto c = pool_->take();
     auto r = c->query(
         "DELETE FROM call_limits WHERE key IN (SELECT key FROM call_limits "
@@ -732,7 +741,7 @@ Result<std::int64_t> PostgresStorage::deleteFullBuckets(std::int64_t limit) {
 
 Result<Done> PostgresStorage::noteLogin(const std::string& playerId, const std::string& address,
                                         UnixSeconds time) {
-  return retried("note_login", true, [&]() -> Result<Done> {
+  return retried(storeHealth(), "note_login", true, [&]() -> Result<Done> {
     auto c = pool_->take();
     c->query(
         "INSERT INTO login_marks(player_id, address, first_seen, last_seen) "
@@ -744,7 +753,7 @@ Result<Done> PostgresStorage::noteLogin(const std::string& playerId, const std::
 }
 
 Result<SharedPlayers> PostgresStorage::playersSharing(const std::string& playerId) {
-  return retried("players_sharing", false, [&]() -> Result<SharedPlayers> {
+  return retried(storeHealth(), "players_sharing", false, [&]() -> Result<SharedPlayers> {
     auto c = pool_->take();
     SharedPlayers out;
     auto device = c->query(

@@ -156,14 +156,14 @@ SqliteStorage::SqliteStorage(const std::string& path, SqliteOptions options) {
   writer->exec("PRAGMA temp_store=MEMORY");
   checkpointer_ = std::make_unique<SqliteCheckpointer>(path, options.fullSync);
   SqliteConnection& watched = *writer;
-  writer_ = std::make_unique<SqliteWriter>(std::move(writer), options.groupCommit);
+  writer_ = std::make_unique<SqliteWriter>(std::move(writer), options.groupCommit, &storeHealth());
   checkpointer_->watch(watched, [w = writer_.get()] { return w->alone(); });
   readers_ = std::make_unique<ConnectionPool<SqliteConnection>>(
       options.readers, [&] { return std::make_unique<SqliteConnection>(path, options.fullSync); });
 }
 
 Result<Done> SqliteStorage::ping() {
-  return guarded("ping", [&]() -> Result<Done> {
+  return guarded(storeHealth(), "ping", [&]() -> Result<Done> {
     auto c = readers_->take();
     c->prepare("SELECT 1").step();
     return Done{};
@@ -172,7 +172,7 @@ Result<Done> SqliteStorage::ping() {
 
 Result<DeviceAccount> SqliteStorage::deviceAccount(const AccountRecord& candidate,
                                                    const Balances& opening, bool create) {
-  return guarded("device_account", [&]() -> Result<DeviceAccount> {
+  return guarded(storeHealth(), "device_account", [&]() -> Result<DeviceAccount> {
     const std::string sql = std::string("SELECT ") + kAccountColumns +
                             " FROM accounts WHERE title = ?1 AND device_id = ?2";
     {
@@ -206,7 +206,7 @@ Result<AccountRecord> SqliteStorage::insertAccount(const AccountRecord& account,
 }
 
 Result<std::optional<AccountRecord>> SqliteStorage::findAccount(const std::string& playerId) {
-  return guarded("find_account", [&]() -> Result<std::optional<AccountRecord>> {
+  return guarded(storeHealth(), "find_account", [&]() -> Result<std::optional<AccountRecord>> {
     auto c = readers_->take();
     const std::string sql =
         std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE player_id = ?1";
@@ -216,16 +216,17 @@ Result<std::optional<AccountRecord>> SqliteStorage::findAccount(const std::strin
 
 Result<std::optional<AccountRecord>> SqliteStorage::findAccountByEmail(const std::string& title,
                                                                        const std::string& email) {
-  return guarded("find_account_by_email", [&]() -> Result<std::optional<AccountRecord>> {
-    auto c = readers_->take();
-    const std::string sql =
-        std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE title = ?1 AND email = ?2";
-    return accountWhere(*c, sql.c_str(), title, email);
-  });
+  return guarded(storeHealth(), "find_account_by_email",
+                 [&]() -> Result<std::optional<AccountRecord>> {
+                   auto c = readers_->take();
+                   const std::string sql = std::string("SELECT ") + kAccountColumns +
+                                           " FROM accounts WHERE title = ?1 AND email = ?2";
+                   return accountWhere(*c, sql.c_str(), title, email);
+                 });
 }
 
 Result<std::vector<AccountRecord>> SqliteStorage::listAccounts() {
-  return guarded("list_accounts", [&]() -> Result<std::vector<AccountRecord>> {
+  return guarded(storeHealth(), "list_accounts", [&]() -> Result<std::vector<AccountRecord>> {
     auto c = readers_->take();
     const std::string sql =
         std::string("SELECT ") + kAccountColumns + " FROM accounts ORDER BY rowid";
@@ -238,7 +239,7 @@ Result<std::vector<AccountRecord>> SqliteStorage::listAccounts() {
 
 Result<std::vector<AccountRecord>> SqliteStorage::accountsPage(const std::string& afterPlayer,
                                                                std::int64_t limit) {
-  return guarded("accounts_page", [&]() -> Result<std::vector<AccountRecord>> {
+  return guarded(storeHealth(), "accounts_page", [&]() -> Result<std::vector<AccountRecord>> {
     auto c = readers_->take();
     std::int64_t after = 0;
     if (!afterPlayer.empty()) {
@@ -276,7 +277,7 @@ Result<Done> SqliteStorage::insertSession(const SessionRecord& session) {
 }
 
 Result<std::optional<SessionRecord>> SqliteStorage::findSession(const std::string& tokenHash) {
-  return guarded("find_session", [&]() -> Result<std::optional<SessionRecord>> {
+  return guarded(storeHealth(), "find_session", [&]() -> Result<std::optional<SessionRecord>> {
     auto c = readers_->take();
     auto s = c->prepare(
         "SELECT s.token_hash, s.player_id, s.title, s.created, s.expires, "
@@ -291,7 +292,7 @@ Result<std::optional<SessionRecord>> SqliteStorage::findSession(const std::strin
 }
 
 Result<Balances> SqliteStorage::balances(const std::string& playerId) {
-  return guarded("balances", [&]() -> Result<Balances> {
+  return guarded(storeHealth(), "balances", [&]() -> Result<Balances> {
     auto c = readers_->take();
     auto s = c->prepare("SELECT code, balance FROM balances WHERE player_id = ?1");
     s.bind(1, playerId);
@@ -413,7 +414,7 @@ Result<std::int32_t> SqliteStorage::purchase(const PurchaseRecord& p, const Keye
 
 Result<std::vector<LedgerEntry>> SqliteStorage::ledger(const std::string& playerId,
                                                        const Page& page) {
-  return guarded("ledger", [&]() -> Result<std::vector<LedgerEntry>> {
+  return guarded(storeHealth(), "ledger", [&]() -> Result<std::vector<LedgerEntry>> {
     auto c = readers_->take();
     auto s = c->prepare(
         "SELECT id, player_id, code, delta, balance, reason, ref, time FROM ledger "
@@ -481,7 +482,7 @@ Result<PayoutRecord> SqliteStorage::insertPayout(const PayoutRecord& payout,
 }
 
 Result<std::vector<PayoutRecord>> SqliteStorage::payouts(const PayoutFilter& filter) {
-  return guarded("payouts", [&]() -> Result<std::vector<PayoutRecord>> {
+  return guarded(storeHealth(), "payouts", [&]() -> Result<std::vector<PayoutRecord>> {
     auto c = readers_->take();
     auto s = c->prepare(HILO_PAYOUT_SELECT
                         "WHERE (?1 IS NULL OR o.status = ?1) AND (?2 = '' OR o.player_id = ?2) "
@@ -495,7 +496,7 @@ Result<std::vector<PayoutRecord>> SqliteStorage::payouts(const PayoutFilter& fil
 }
 
 Result<std::optional<PayoutRecord>> SqliteStorage::findPayout(std::int64_t id) {
-  return guarded("find_payout", [&]() -> Result<std::optional<PayoutRecord>> {
+  return guarded(storeHealth(), "find_payout", [&]() -> Result<std::optional<PayoutRecord>> {
     auto c = readers_->take();
     auto s = c->prepare(HILO_PAYOUT_SELECT "WHERE o.id = ?1");
     s.bind(1, id);
@@ -520,7 +521,7 @@ Result<FraudSignal> SqliteStorage::insertSignal(const FraudSignal& signal) {
 
 Result<std::vector<FraudSignal>> SqliteStorage::signals(const std::string& playerId,
                                                         const Page& page) {
-  return guarded("signals", [&]() -> Result<std::vector<FraudSignal>> {
+  return guarded(storeHealth(), "signals", [&]() -> Result<std::vector<FraudSignal>> {
     auto c = readers_->take();
     auto s = c->prepare(
         "SELECT id, player_id, call, reason, time FROM fraud_signals "
@@ -564,7 +565,7 @@ Result<PayoutMoved> SqliteStorage::markPayout(std::int64_t id, const PayoutMove&
 
 Result<std::optional<KeptAnswer>> SqliteStorage::keptAnswer(const std::string& playerId,
                                                             const std::string& key) {
-  return guarded("kept_answer", [&]() -> Result<std::optional<KeptAnswer>> {
+  return guarded(storeHealth(), "kept_answer", [&]() -> Result<std::optional<KeptAnswer>> {
     auto c = readers_->take();
     auto s =
         c->prepare("SELECT operation, answer FROM idempotency WHERE player_id = ?1 AND key = ?2");
@@ -583,14 +584,15 @@ Result<Done> SqliteStorage::keepAnswer(const std::string& playerId, const std::s
 }
 
 Result<std::map<std::string, std::string>> SqliteStorage::titleSettings(const std::string& title) {
-  return guarded("title_settings", [&]() -> Result<std::map<std::string, std::string>> {
-    auto c = readers_->take();
-    auto s = c->prepare("SELECT key, value FROM title_settings WHERE title = ?1");
-    s.bind(1, title);
-    std::map<std::string, std::string> out;
-    while (s.step()) out[s.text(0)] = s.text(1);
-    return out;
-  });
+  return guarded(storeHealth(), "title_settings",
+                 [&]() -> Result<std::map<std::string, std::string>> {
+                   auto c = readers_->take();
+                   auto s = c->prepare("SELECT key, value FROM title_settings WHERE title = ?1");
+                   s.bind(1, title);
+                   std::map<std::string, std::string> out;
+                   while (s.step()) out[s.text(0)] = s.text(1);
+                   return out;
+                 });
 }
 
 Result<Done> SqliteStorage::setTitleSetting(const std::string& title, const std::string& key,
@@ -635,7 +637,7 @@ Result<Done> SqliteStorage::setBanned(const std::string& playerId, bool banned, 
 }
 
 Result<bool> SqliteStorage::isBanned(const std::string& playerId) {
-  return guarded("is_banned", [&]() -> Result<bool> {
+  return guarded(storeHealth(), "is_banned", [&]() -> Result<bool> {
     auto c = readers_->take();
     auto s = c->prepare("SELECT 1 FROM bans WHERE player_id = ?1");
     s.bind(1, playerId);
@@ -644,7 +646,7 @@ Result<bool> SqliteStorage::isBanned(const std::string& playerId) {
 }
 
 Result<std::int64_t> SqliteStorage::revocationEpoch() {
-  return guarded("revocation_epoch", [&]() -> Result<std::int64_t> {
+  return guarded(storeHealth(), "revocation_epoch", [&]() -> Result<std::int64_t> {
     auto c = readers_->take();
     auto s = c->prepare("SELECT epoch FROM revocations WHERE id = 1");
     return s.step() ? s.integer(0) : std::int64_t{0};
@@ -682,7 +684,7 @@ Result<Done> SqliteStorage::noteLogin(const std::string& playerId, const std::st
 }
 
 Result<SharedPlayers> SqliteStorage::playersSharing(const std::string& playerId) {
-  return guarded("players_sharing", [&]() -> Result<SharedPlayers> {
+  return guarded(storeHealth(), "players_sharing", [&]() -> Result<SharedPlayers> {
     auto c = readers_->take();
     SharedPlayers out;
     {

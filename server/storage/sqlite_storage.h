@@ -85,7 +85,7 @@ class SqliteStorage final : public Storage {
   // succeeds; returns once that is durable.
   template <typename T, typename F>
   Result<T> written(const char* operation, F&& body) {
-    return guarded(operation, [&]() -> Result<T> {
+    return guarded(storeHealth(), operation, [&]() -> Result<T> {
       std::optional<Result<T>> out;
       writer_->run([&](SqliteConnection& c) {
         out.emplace(body(c));

@@ -26,8 +26,9 @@ void tryExec(SqliteConnection& c, const char* sql) {
 
 }  // namespace
 
-SqliteWriter::SqliteWriter(std::unique_ptr<SqliteConnection> connection, bool grouped)
-    : c_(std::move(connection)), grouped_(grouped) {
+SqliteWriter::SqliteWriter(std::unique_ptr<SqliteConnection> connection, bool grouped,
+                           StoreHealth* health)
+    : c_(std::move(connection)), health_(health), grouped_(grouped) {
   if (!grouped_) return;
   answerer_ = std::thread([this] { answererLoop(); });
   writer_ = std::thread([this] { writerLoop(); });
@@ -175,7 +176,7 @@ void SqliteWriter::runAlone(const Body& body) {
     tryExec(*c_, "ROLLBACK");
     throw;
   }
-  storeFaulted().store(false, std::memory_order_relaxed);
+  if (health_ != nullptr) health_->wrote();
 }
 
 // A batch of one needs no savepoint: its transaction is undone whole when it fails.
@@ -190,7 +191,7 @@ void SqliteWriter::runOnly(Job& job) {
     }
     if (keep) {
       step(*c_, "COMMIT");
-      storeFaulted().store(false, std::memory_order_relaxed);
+      if (health_ != nullptr) health_->wrote();
     }
   } catch (...) {
     if (!job.failure) job.failure = std::current_exception();
@@ -239,7 +240,7 @@ void SqliteWriter::runBatch(std::deque<Job*>& batch, std::vector<Job*>& ran) {
   if (!batchFailure) {
     try {
       step(*c_, "COMMIT");
-      storeFaulted().store(false, std::memory_order_relaxed);
+      if (health_ != nullptr) health_->wrote();
     } catch (...) {
       batchFailure = std::current_exception();
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "server/storage/sqlite_connection.h"
+#include "server/storage/store_health.h"
 
 namespace hilo::server {
 
@@ -28,7 +29,9 @@ class SqliteWriter {
   // The body writes through the connection and answers whether to keep what it wrote.
   using Body = std::function<bool(SqliteConnection&)>;
 
-  SqliteWriter(std::unique_ptr<SqliteConnection> connection, bool grouped);
+  // `health` (when given) hears of every commit.
+  SqliteWriter(std::unique_ptr<SqliteConnection> connection, bool grouped,
+               StoreHealth* health = nullptr);
   ~SqliteWriter();
   SqliteWriter(const SqliteWriter&) = delete;
   SqliteWriter& operator=(const SqliteWriter&) = delete;
@@ -67,6 +70,7 @@ class SqliteWriter {
   void runAlone(const Body& body);
 
   std::unique_ptr<SqliteConnection> c_;
+  StoreHealth* health_;
   bool grouped_;
   std::mutex mutex_;  // ungrouped: the transaction; grouped: the queue and leadership
   std::deque<Job*> queue_;

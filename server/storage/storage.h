@@ -14,6 +14,7 @@
 #include "server/storage/call_buckets.h"
 #include "server/storage/credit_ceiling.h"
 #include "server/storage/payout_moves.h"
+#include "server/storage/store_health.h"
 
 namespace hilo::server {
 
@@ -225,6 +226,12 @@ class Storage {
   // An empty value removes the key.
   virtual Result<Done> setTitleSetting(const std::string& title, const std::string& key,
                                        const std::string& value) = 0;
+
+  // This store's own fault state, for /healthz and /metrics.
+  StoreHealth& storeHealth() { return health_; }
+
+ private:
+  StoreHealth health_;
 };
 
 }  // namespace hilo::server

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "server/storage/postgres_connection.h"
+#include "server/storage/postgres_storage.h"
 #include "tests/server/support/protocol_client.h"
 #include "tests/server/support/shared_servers.h"
 
@@ -67,6 +69,46 @@ TEST(StorageFaults, PostgresGoingAwayAnswersServiceUnavailable) {
   EXPECT_EQ(client.get("/probe").status, 200);
   EXPECT_EQ(outcome(client.get("/v1/time")), "200");
   EXPECT_EQ(server.stop(), 0);
+}
+
+// Each store keeps its own fault: one store's lost database leaves another store in the same
+// process healthy, and any kind of write that goes through clears it, one statement or many.
+TEST(StorageFaults, EachStoreKeepsItsOwnFaultAndAnyWriteClearsIt) {
+  const std::string url = postgresUrl();
+  if (url.empty()) GTEST_SKIP() << "PostgreSQL is not available";
+  PgConnection admin(url);
+  admin.exec("DROP DATABASE IF EXISTS hilo_own_fault WITH (FORCE)");
+  admin.exec("CREATE DATABASE hilo_own_fault");
+  PostgresStorage failing(withDatabase(url, "hilo_own_fault"), 2);
+  PostgresStorage other(url, 2);
+  const std::string player = "00000000000000F1";
+  ASSERT_TRUE(
+      failing.deviceAccount({player, "HILO", "own-fault", "", "", "", 1}, {{"CO", 0}}, true).ok());
+  const auto cutOff = [&](bool cut) {
+    admin.exec(cut ? "ALTER DATABASE hilo_own_fault ALLOW_CONNECTIONS false"
+                   : "ALTER DATABASE hilo_own_fault ALLOW_CONNECTIONS true");
+    if (cut)
+      admin.exec(
+          "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+          "WHERE datname = 'hilo_own_fault'");
+  };
+  const std::vector<std::pair<std::string, std::function<bool()>>> writes = {
+      {"one statement", [&] { return failing.setTitleSetting("HILO", "k", "v").ok(); }},
+      {"a credit", [&] { return failing.applyDelta(player, "CO", 1, reason::kAdd, 2).ok(); }},
+      {"a transaction", [&] { return failing.setBanned(player, false, 3).ok(); }},
+  };
+  for (const auto& [kind, write] : writes) {
+    cutOff(true);
+    EXPECT_FALSE(write()) << kind;
+    EXPECT_TRUE(failing.storeHealth().writesFailing()) << kind;
+    EXPECT_FALSE(other.storeHealth().writesFailing()) << kind;
+    cutOff(false);
+    EXPECT_TRUE(failing.balances(player).ok());
+    EXPECT_TRUE(failing.storeHealth().writesFailing()) << kind << ": a read clears nothing";
+    EXPECT_TRUE(write()) << kind;
+    EXPECT_FALSE(failing.storeHealth().writesFailing()) << kind;
+  }
+  EXPECT_EQ(other.storeHealth().faults(), 0u);
 }
 
 // How a failing statement is told apart: undone by the server (safe to run again), lost with
