@@ -15,19 +15,17 @@
 #include "app/Host.h"
 #include "app/Settings.h"
 #include "app/TitleTexts.h"
-#include "platform/Services.h"
 #include "scenes/Scenes.h"
 #include "scenes/StartupParts.h"
+#include "services/ClientServices.h"
 #include "services/CurlHttp.h"
 #include "services/DesktopAds.h"
 #include "services/DesktopCredentials.h"
 #include "services/DesktopDevice.h"
 #include "services/HttpBackend.h"
-#include "services/JsonReader.h"
 #include "services/NetworkReachability.h"
 #include "services/SqliteStore.h"
 #include "services/StderrLog.h"
-#include "services/StoreOutbox.h"
 #include "services/SystemClock.h"
 
 namespace fs = std::filesystem;
@@ -161,22 +159,25 @@ int main(int argc, char** argv) {
     settingsApps.emplace(settingsFile);
     device.installedSource = [&settingsApps] { return settingsApps->read(); };
   }
-  hilo::platform::Services services;
-  services.store = store.get();
-  services.log = &log;
-  services.clock = &clock;
-  services.device = &device;
   // The keyring when one answers, else a sealed file beside the store.
   auto credentials = hilo::services::openDesktopCredentials(dir, &log);
-  services.credentials = credentials.get();
-
   hilo::services::DesktopAds ads(hilo::services::DesktopAdSettings{}, &device,
                                  static_cast<unsigned>(seed >= 0 ? seed : std::random_device{}()));
-  services.ads = &ads;
+  // Answers of the workers reach the engine's next frame; none comes before it is built.
+  std::unique_ptr<hilo::engine::Engine> game;
+  auto post = [&game](std::function<void()> work) { game->post(std::move(work)); };
+  ads.post = post;
+  // The backend, the probe and the geolocation service all live under --server.
+  hilo::services::CurlHttp http(post);
+  hilo::services::HttpBackend backend(post, hilo::services::HttpBackendSettings{server, "HILO"});
+  // Payout requests and balance changes that got no answer wait in the store until delivered.
+  hilo::services::ClientServices client({*store, log, clock, device, http, backend, ads,
+                                         *credentials, [&backend] { return backend.session(); }});
 
   hilo::app::Sound* sound = nullptr;
   hilo::app::SoundOutput output(sound);
-  hilo::engine::Engine engine(services, output);
+  game = std::make_unique<hilo::engine::Engine>(client.services(), output);
+  auto& engine = *game;
   hilo::scenes::registerScenes(engine);
   // The title's wording: --texts, else texts.json in the data folder.
   if (textsFile.empty() && fs::exists(dir / "texts.json"))
@@ -195,21 +196,6 @@ int main(int argc, char** argv) {
     next = engine.time() + 1;
     engine.setReachability(hilo::services::readReachability(localServer));
   });
-  auto post = [&engine](std::function<void()> work) { engine.post(std::move(work)); };
-  ads.post = post;
-  // The backend, the probe and the geolocation service all live under --server.
-  hilo::services::CurlHttp http(post);
-  hilo::services::JsonReader json;
-  hilo::services::HttpBackend backend(post, hilo::services::HttpBackendSettings{server, "HILO"});
-  services.http = &http;
-  services.json = &json;
-  services.backend = &backend;
-  // Payout requests and balance changes that got no answer wait in the store until delivered.
-  hilo::services::StoreOutbox outbox(*store);
-  outbox.setSender("form",
-                   hilo::services::formSender(http, [&backend] { return backend.session(); }));
-  outbox.setSender("balance", hilo::services::balanceSender(backend));
-  services.outbox = &outbox;
 
   std::set<std::string> reported, seen;
   auto report = [&](const std::vector<std::string>& errors) {

@@ -254,7 +254,7 @@ void ReceivePaymentDetailsForm::SendPaymentDetailsToPhp() {
   auto services = engine().services();
   const std::string url =
       payoutEndpoint + (table_.paytm ? "/PaytmPayout.php" : "/PaypalPayout.php");
-  std::string key = services.outbox.keep("form", url, payoutRequest());
+  std::string key = services.outbox.keep(platform::kFormRequest, url, payoutRequest());
   if (key.empty()) {
     // No outbox to keep it: sent once, as it stands.
     services.http.postForm(lifetime(), url, payoutRequest(), {});

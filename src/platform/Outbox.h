@@ -13,6 +13,10 @@
 
 namespace hilo::platform {
 
+// The kinds of kept request the client makes; the outbox has a sender for each.
+inline constexpr const char* kFormRequest = "form";        // a payout request's form post
+inline constexpr const char* kBalanceRequest = "balance";  // a keyed balance change
+
 struct KeptRequest {
   std::string key;     // the idempotency key, the same on every send
   std::string kind;    // names the sender, e.g. "form"
@@ -24,10 +28,10 @@ class Outbox {
  public:
   virtual ~Outbox() = default;
   // Writes the request under a fresh key (durable when this returns), sends it and returns the
-  // key.
+  // key. A kind it has no sender for is refused: nothing is written and the key is empty.
   virtual std::string keep(std::string kind, std::string target, FormFields fields) = 0;
   // A fresh key for a request its caller sends itself; nothing is written yet (the common case,
-  // an answered call, costs no store write).
+  // an answered call, costs no store write). Empty, as keep(), for a kind without a sender.
   virtual std::string hold(std::string kind, std::string target, FormFields fields) = 0;
   // The caller's send of a held request ended: a delivered one is forgotten, any other is
   // written to the store (durable when this returns) for resend().

@@ -58,13 +58,23 @@ platform::KeptRequest StoreOutbox::write(std::string kind, std::string target,
   return request;
 }
 
+bool StoreOutbox::accepts(std::string_view kind) const {
+  if (sends(kind)) return true;
+  // A request no sender would ever deliver is refused now, not kept to wait for good.
+  if (log_)
+    log_->error("outbox: no sender for \"" + std::string(kind) + "\": the request is not kept");
+  return false;
+}
+
 std::string StoreOutbox::keep(std::string kind, std::string target, platform::FormFields fields) {
+  if (!accepts(kind)) return {};
   const auto request = write(std::move(kind), std::move(target), std::move(fields));
   send(request);
   return request.key;
 }
 
 std::string StoreOutbox::hold(std::string kind, std::string target, platform::FormFields fields) {
+  if (!accepts(kind)) return {};
   platform::KeptRequest request{newIdempotencyKey(), std::move(kind), std::move(target),
                                 std::move(fields)};
   const std::string key = request.key;
@@ -105,7 +115,7 @@ std::vector<platform::KeptRequest> StoreOutbox::kept() const {
 
 void StoreOutbox::send(const platform::KeptRequest& request) {
   auto sender = senders_.find(request.kind);
-  if (sender == senders_.end()) return;  // kept until a sender for its kind exists
+  if (sender == senders_.end()) return;  // an older build's kind: kept, never dropped
   inFlight_.insert(request.key);
   sender->second(request, platform::guarded(lifetime_.token(), [this, key = request.key,
                                                                 run = run_](bool delivered) {
@@ -120,6 +130,7 @@ void StoreOutbox::send(const platform::KeptRequest& request) {
 void StoreOutbox::save(const std::vector<platform::KeptRequest>& requests) {
   if (requests.empty()) {
     store_.remove(kStoreKey);
+    if (onWritten) onWritten();
     return;
   }
   json list = json::array();
@@ -129,6 +140,7 @@ void StoreOutbox::save(const std::vector<platform::KeptRequest>& requests) {
     list.push_back({{"key", r.key}, {"kind", r.kind}, {"target", r.target}, {"fields", fields}});
   }
   store_.setText(kStoreKey, list.dump());
+  if (onWritten) onWritten();
 }
 
 StoreOutbox::Sender balanceSender(platform::Backend& backend) {

@@ -10,6 +10,7 @@
 
 #include "platform/Backend.h"
 #include "platform/Lifetime.h"
+#include "platform/Log.h"
 #include "platform/Outbox.h"
 #include "platform/Store.h"
 
@@ -23,9 +24,14 @@ class StoreOutbox : public platform::Outbox {
   using Sent = std::function<void(bool delivered)>;
   using Sender = std::function<void(const platform::KeptRequest&, Sent)>;
 
-  explicit StoreOutbox(platform::Store& store) : store_(store) {}
+  // `log`, when given, hears of refused requests.
+  explicit StoreOutbox(platform::Store& store, platform::Log* log = nullptr)
+      : store_(store), log_(log) {}
 
   void setSender(std::string kind, Sender sender) { senders_[std::move(kind)] = std::move(sender); }
+  bool sends(std::string_view kind) const { return senders_.count(kind) != 0; }
+  // Runs after each write of the kept requests to the store.
+  std::function<void()> onWritten;
   // A new run of the app: answers of earlier sends no longer arrive.
   void forgetInFlight();
 
@@ -38,10 +44,12 @@ class StoreOutbox : public platform::Outbox {
 
  private:
   void send(const platform::KeptRequest& request);
+  bool accepts(std::string_view kind) const;
   platform::KeptRequest write(std::string kind, std::string target, platform::FormFields fields);
   void save(const std::vector<platform::KeptRequest>& requests);
 
   platform::Store& store_;
+  platform::Log* log_;
   std::map<std::string, Sender, std::less<>> senders_;
   std::set<std::string, std::less<>> inFlight_;
   std::map<std::string, platform::KeptRequest, std::less<>> held_;  // sent by their callers

@@ -28,8 +28,9 @@ void changeBalance(engine::Behaviour& owner, std::string_view code, int amount,
   const bool add = amount >= 0;
   // Sent with a key; a change that gets no answer at all is kept in the store and goes again
   // with that key once the backend answers, and the backend makes it once.
-  const std::string key = services.outbox.hold(
-      "balance", "currency", {{"code", std::string(code)}, {"amount", std::to_string(amount)}});
+  const std::string key =
+      services.outbox.hold(platform::kBalanceRequest, "currency",
+                           {{"code", std::string(code)}, {"amount", std::to_string(amount)}});
   // The outcome reaches the outbox even when the owner is gone; the owner's answer only while
   // it lives.
   auto life = std::make_shared<platform::Lifetime>();

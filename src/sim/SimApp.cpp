@@ -12,18 +12,6 @@ namespace hilo::sim {
 
 SimApp::SimApp() {
   shared::setTexts({});
-  services.store = &store;
-  services.credentials = &credentials;
-  services.log = &log;
-  services.clock = &clock;
-  services.device = &device;
-  services.http = &http;
-  services.json = &json;
-  services.backend = &backend;
-  services.ads = &ads;
-  services.outbox = &outbox;
-  outbox.setSender("form", services::formSender(http, [this] { return backend.session(); }));
-  outbox.setSender("balance", services::balanceSender(backend));
   // Answers reach the current run's next frame; a new run drops those of the old one.
   auto post = [this](std::function<void()> work) {
     if (engine_) engine_->post(std::move(work));

@@ -13,8 +13,7 @@
 #include "engine/ConfiguredValue.h"
 #include "engine/Engine.h"
 #include "platform/Services.h"
-#include "services/JsonReader.h"
-#include "services/StoreOutbox.h"
+#include "services/ClientServices.h"
 #include "sim/MemoryBackend.h"
 #include "sim/MemoryCredentials.h"
 #include "sim/MemoryStore.h"
@@ -45,9 +44,10 @@ class SimApp {
   MemoryBackend backend{clock, events};
   SimHttp http{events};
   SimAds ads{events};
-  services::JsonReader json;
-  services::StoreOutbox outbox{store};
-  platform::Services services;
+  services::ClientServices client{{store, log, clock, device, http, backend, ads, credentials,
+                                   [this] { return backend.session(); }}};
+  services::StoreOutbox& outbox = client.outbox();
+  platform::Services& services = client.services();
 
   std::optional<std::uint64_t> seed;
   engine::Reachability network = engine::Reachability::Local;

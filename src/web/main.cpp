@@ -12,16 +12,14 @@
 #include "app/App.h"
 #include "app/Host.h"
 #include "platform/Log.h"
-#include "platform/Services.h"
 #include "scenes/Scenes.h"
 #include "scenes/StartupParts.h"
+#include "services/ClientServices.h"
 #include "services/CurlHttp.h"
 #include "services/DesktopAds.h"
 #include "services/DesktopDevice.h"
 #include "services/HttpBackend.h"
-#include "services/JsonReader.h"
 #include "services/SqliteStore.h"
-#include "services/StoreOutbox.h"
 #include "services/SystemClock.h"
 #include "web/WebCredentials.h"
 #include "web/WebPage.h"
@@ -49,20 +47,18 @@ std::string deviceId(const fs::path& dir) {
 
 // Everything the game needs lives as long as the page.
 struct Game {
-  hilo::platform::Services services;  // the engine keeps a reference
   ConsoleLog log;
   std::unique_ptr<hilo::services::SqliteStore> store;
   hilo::services::SystemClock clock;
   std::unique_ptr<hilo::services::DesktopDevice> device;
   hilo::web::WebCredentials credentials;
   std::unique_ptr<hilo::services::DesktopAds> ads;
+  std::unique_ptr<hilo::services::CurlHttp> http;
+  std::unique_ptr<hilo::services::HttpBackend> backend;
+  std::unique_ptr<hilo::services::ClientServices> client;  // the engine keeps its services
   hilo::app::Sound* sound = nullptr;
   std::unique_ptr<hilo::app::SoundOutput> output;
   std::unique_ptr<hilo::engine::Engine> engine;
-  std::unique_ptr<hilo::services::CurlHttp> http;
-  hilo::services::JsonReader json;
-  std::unique_ptr<hilo::services::HttpBackend> backend;
-  std::unique_ptr<hilo::services::StoreOutbox> outbox;
   std::unique_ptr<hilo::app::App> app;
 };
 
@@ -128,19 +124,23 @@ int main() {
   game->device = std::make_unique<hilo::services::DesktopDevice>(deviceId(dir), &game->log);
   game->device->opener = [](const std::string& url) { hilo::web::openWindow(url); };
 
-  auto& services = game->services;
-  services.store = game->store.get();
-  services.log = &game->log;
-  services.clock = &game->clock;
-  services.device = game->device.get();
-  services.credentials = &game->credentials;
   game->ads = std::make_unique<hilo::services::DesktopAds>(
       hilo::services::DesktopAdSettings{}, game->device.get(),
       static_cast<unsigned>(seed >= 0 ? seed : std::random_device{}()));
-  services.ads = game->ads.get();
+  // Answers reach the engine's next frame; none comes before it is built.
+  auto post = [game](std::function<void()> work) { game->engine->post(std::move(work)); };
+  game->ads->post = post;
+  game->http = std::make_unique<hilo::services::CurlHttp>(post);
+  game->backend = std::make_unique<hilo::services::HttpBackend>(
+      post, hilo::services::HttpBackendSettings{server, "HILO"});
+  // A kept coin or payout request goes to IndexedDB at once, not at the next second's save, so
+  // a reload or a closed tab right after a win still has it.
+  game->client = std::make_unique<hilo::services::ClientServices>(hilo::services::HostServices{
+      *game->store, game->log, game->clock, *game->device, *game->http, *game->backend, *game->ads,
+      game->credentials, [game] { return game->backend->session(); }, hilo::web::saveFiles});
 
   game->output = std::make_unique<hilo::app::SoundOutput>(game->sound);
-  game->engine = std::make_unique<hilo::engine::Engine>(services, *game->output);
+  game->engine = std::make_unique<hilo::engine::Engine>(game->client->services(), *game->output);
   auto& engine = *game->engine;
   hilo::scenes::registerScenes(engine);
   engine.random().seed(seed >= 0 ? static_cast<std::uint64_t>(seed) : std::random_device{}());
@@ -150,18 +150,6 @@ int main() {
     next = engine.time() + 1;
     engine.setReachability(hilo::web::reachability());
   });
-  auto post = [&engine](std::function<void()> work) { engine.post(std::move(work)); };
-  game->ads->post = post;
-  game->http = std::make_unique<hilo::services::CurlHttp>(post);
-  game->backend = std::make_unique<hilo::services::HttpBackend>(
-      post, hilo::services::HttpBackendSettings{server, "HILO"});
-  services.http = game->http.get();
-  services.json = &game->json;
-  services.backend = game->backend.get();
-  game->outbox = std::make_unique<hilo::services::StoreOutbox>(*game->store);
-  game->outbox->setSender(
-      "form", hilo::services::formSender(*game->http, [game] { return game->backend->session(); }));
-  services.outbox = game->outbox.get();
   engine.onSceneBuilt = [server](hilo::engine::Scene& s) {
     hilo::scenes::pointServicesAt(s, server);
   };

@@ -78,17 +78,34 @@ TEST(StoreOutbox, KeepsARequestUntilItsEndpointTakesIt) {
   EXPECT_TRUE(outbox.kept().empty());
 }
 
-TEST(StoreOutbox, RequestsOfAKindWithoutSenderWaitAndOthersGoOn) {
+struct Warnings : platform::Log {
+  std::vector<std::string> lines;
+  void info(std::string_view) override {}
+  void warning(std::string_view line) override { lines.emplace_back(line); }
+};
+
+// A request no sender would deliver is refused at once, loudly, and nothing is written; one an
+// older build kept under a kind this build has no sender for stays kept, beside those that go.
+TEST(StoreOutbox, RefusesAKindWithoutSenderAndKeepsAnOlderBuildsRequests) {
   sim::MemoryStore store;
   HeldHttp http(store);
-  services::StoreOutbox outbox(store);
-  const std::string later = outbox.keep("later", "op", {{"x", "y"}});
+  Warnings log;
+  services::StoreOutbox outbox(store, &log);
   outbox.setSender("form", services::formSender(http, {}));
+  EXPECT_EQ(outbox.keep("balance", "currency", {{"code", "CO"}}), "");
+  EXPECT_EQ(outbox.hold("balance", "currency", {{"code", "CO"}}), "");
+  EXPECT_FALSE(store.has(services::StoreOutbox::kStoreKey));
+  ASSERT_EQ(log.lines.size(), 2u);
+  EXPECT_NE(log.lines[0].find("no sender for \"balance\""), std::string::npos);
+
+  store.setText(services::StoreOutbox::kStoreKey,
+                R"([{"key": "old1", "kind": "later", "target": "op", "fields": [["x", "y"]]}])");
   const std::string now = outbox.keep("form", "http://pay/x", {});
-  EXPECT_NE(later, now);
+  outbox.resend();
+  ASSERT_EQ(http.posts.size(), 1u);
   http.answer(0, true);
   ASSERT_EQ(outbox.kept().size(), 1u);
-  EXPECT_EQ(outbox.kept()[0].key, later);
+  EXPECT_EQ(outbox.kept()[0].key, "old1");
   EXPECT_EQ(outbox.kept()[0].fields, (platform::FormFields{{"x", "y"}}));
   // A damaged store value reads as no requests, not as a crash.
   store.setText(services::StoreOutbox::kStoreKey, "[{\"key\": 5}, \"junk\"");
