@@ -88,6 +88,8 @@
 
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
+    // A long press is a press: no menu.
+    Module.canvas.addEventListener("contextmenu", (e) => e.preventDefault());
     FS.mkdir("/hilo");
     FS.mount(IDBFS, {}, "/hilo");
     addRunDependency("hilo-files");
@@ -106,4 +108,56 @@
     });
     window.addEventListener("pagehide", () => Module.hiloFilesReady && Module.hiloSave());
   });
+
+  // Once the game runs: the page's visibility is the app's, and the history's back is its key.
+  Module.postRun = Module.postRun || [];
+  Module.postRun.push(function () {
+    // Hidden (a tab or app switch, the screen off, a store page opened) is the app's pause and
+    // focus loss, told at once: no frame runs while hidden, and time away is judged from here.
+    let away = false;
+    function show(visible) {
+      if (visible === !away) return;
+      away = !visible;
+      Module._hilo_visible(visible ? 1 : 0);
+    }
+    document.addEventListener("visibilitychange", () =>
+      show(document.visibilityState === "visible"));
+    // A page opened in a new tab is leaving, even where the browser keeps this tab visible (a
+    // desktop's popup); the player is back at the next sign of this page in front.
+    Module.hiloLeft = () => show(false);
+    window.addEventListener("focus", () => document.visibilityState === "visible" && show(true));
+    window.addEventListener("pointerdown", () => show(true), true);
+
+    // The phone's back button and gesture: a guard entry on top of the page's own; going back
+    // from it presses the game's back key. The guard returns once the game has handled the
+    // press; a press that ended the game leaves the page for whatever came before it.
+    let guarded = false, pressed = false;
+    function guard() {
+      history.pushState({ hiloGuard: true }, "");
+      guarded = true;
+    }
+    window.addEventListener("popstate", () => {
+      if (!guarded) return;
+      guarded = false;
+      if (Module._hilo_back()) history.back();
+      else pressed = true;
+    });
+    Module.hiloBackHandled = (running) => {
+      if (!pressed && running) return;
+      if (running) {
+        pressed = false;
+        guard();
+      } else if (pressed || guarded) {
+        pressed = false;
+        history.go(guarded ? -2 : -1);
+        guarded = false;
+      }
+    };
+    guard();
+  });
+
+  // Installed and offline starts: the service worker keeps this build's files.
+  if ("serviceWorker" in navigator && window.isSecureContext)
+    navigator.serviceWorker.register("sw.js").catch((e) =>
+      console.warn("hilo: no offline copy: " + e));
 })();

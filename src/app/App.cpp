@@ -267,6 +267,13 @@ bool App::tick(bool wait) {
   return running_;
 }
 
+void App::resize(int width, int height) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (window_ && width > 0 && height > 0 && (w != width || h != height))
+    SDL_SetWindowSize(window_, width, height);
+}
+
 void App::setForeground(bool focused, bool minimised) {
   const bool wasBackground = background();
   const bool focusChanged = focused != focused_;
@@ -293,6 +300,7 @@ void App::handle(const SDL_Event& e) {
       running_ = false;
       break;
     case SDL_WINDOWEVENT:
+      if (options_.hostForeground && e.window.event != SDL_WINDOWEVENT_CLOSE) break;
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           running_ = false;

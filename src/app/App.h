@@ -39,6 +39,9 @@ struct WindowOptions {
   std::vector<Step> script;
   // Server requests still waiting for their answers, for the script's settle step.
   std::function<std::size_t()> unanswered;
+  // The host tells foreground and background itself (a page's visibility, at the moment it
+  // changes); the window's own focus events are ignored.
+  bool hostForeground = false;
 };
 
 class App {
@@ -68,6 +71,11 @@ class App {
   // Ads whose countdown runs on the window's clock and whose pages the view draws.
   void setAds(services::DesktopAds* ads);
   SceneView& view() { return *view_; }
+  // The window in front or behind, as a phone's app: losing focus or being minimised sends it
+  // to the background (focus lost, then paused), coming back raises the reverse.
+  void setForeground(bool focused, bool minimised);
+  // The drawing size in pixels (a page's canvas following its viewport and pixel ratio).
+  void resize(int width, int height);
 
  private:
   void handle(const SDL_Event& e);
@@ -82,9 +90,6 @@ class App {
   bool saveScreenshot(const std::string& path);
   void printStats() const;
   bool dieMoving() const;
-  // The window in front or behind, as a phone's app: losing focus or being minimised sends it
-  // to the background (focus lost, then paused), coming back raises the reverse.
-  void setForeground(bool focused, bool minimised);
   bool background() const { return !focused_ || minimised_; }
 
   engine::Engine& engine_;

@@ -4,10 +4,13 @@
 #include <span>
 
 #include "engine/Engine.h"
+#include "startup/Connectivity.h"
 
 namespace hilo::scenes {
 
 inline constexpr const char* kStartScene = "StartScene";
+// The app's root: a host's back press there leaves the app.
+inline constexpr const char* kRootScene = game::kHomeScene;
 
 void registerScenes(engine::Engine& engine);
 

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "services/CurlWorker.h"
-#include "web/WebPage.h"
 
 namespace hilo::services {
 
@@ -31,14 +30,11 @@ void finish(emscripten_fetch_t* fetch) {
   if (fetch->status == 0) {
     // No answer at all: the network or the page's origin policy refused it.
     r.error = "no answer from " + t->request.url;
-    web::noteFetch(false);
   } else if (r.bytes > t->request.maxBytes) {
     r.error = "answer over " + std::to_string(t->request.maxBytes) + " bytes";
-    web::noteFetch(true);
   } else {
     r.transferred = true;
     r.body.assign(fetch->data, static_cast<std::size_t>(fetch->numBytes));
-    web::noteFetch(true);
   }
   emscripten_fetch_close(fetch);
   if (!*t->alive) return;

@@ -14,6 +14,16 @@ EM_JS(char*, js_origin, (), {
 });
 EM_JS(void, js_open, (const char* url), {
   window.open(UTF8ToString(url), "_blank", "noopener");
+  if (Module.hiloLeft) Module.hiloLeft();
+});
+EM_JS(int, js_viewport_width, (), {
+  return Math.round(document.documentElement.clientWidth * (window.devicePixelRatio || 1));
+});
+EM_JS(int, js_viewport_height, (), {
+  return Math.round(document.documentElement.clientHeight * (window.devicePixelRatio || 1));
+});
+EM_JS(void, js_back_handled, (int running), {
+  if (Module.hiloBackHandled) Module.hiloBackHandled(running !== 0);
 });
 EM_JS(int, js_online, (), {
   return navigator.onLine ? 1 : 0;
@@ -33,8 +43,6 @@ EM_JS(void, js_unseal, (const char* name), {
 });
 // clang-format on
 
-bool lastFetchAnswered = true;
-
 std::string take(char* text) {
   if (!text) return {};
   std::string s(text);
@@ -52,13 +60,16 @@ void openWindow(std::string_view url) {
   js_open(std::string(url).c_str());
 }
 
-platform::Reachability reachability() {
-  return js_online() && lastFetchAnswered ? platform::Reachability::Local
-                                          : platform::Reachability::None;
+std::pair<int, int> viewportPixels() {
+  return {js_viewport_width(), js_viewport_height()};
 }
 
-void noteFetch(bool answered) {
-  lastFetchAnswered = answered;
+void backHandled(bool running) {
+  js_back_handled(running ? 1 : 0);
+}
+
+platform::Reachability reachability() {
+  return js_online() ? platform::Reachability::Local : platform::Reachability::None;
 }
 
 void saveFiles() {

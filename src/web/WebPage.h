@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/Reachability.h"
 
@@ -12,11 +13,18 @@ namespace hilo::web {
 
 // "https://host:port" of the page; the game's backend is served from there.
 std::string pageOrigin();
-// A new tab or window; never this page, which would end the game.
+// A new tab or window; never this page, which would end the game. The page counts as hidden
+// until the player is back.
 void openWindow(std::string_view url);
-// navigator.onLine, and whether the latest fetch got an answer at all.
+// The canvas's size in device pixels: the viewport's CSS size times the pixel ratio.
+std::pair<int, int> viewportPixels();
+// After a frame: a back press seen in it is answered, the game still running (a guard entry
+// goes back into the history for the next press) or not (the page leaves).
+void backHandled(bool running);
+// navigator.onLine: the device's network, as a phone's reachability. A server that does not
+// answer is the connection watch's to find (its probe), as on the desktop; it does not cut
+// the player off mid-round.
 platform::Reachability reachability();
-void noteFetch(bool answered);
 // Writes the store's folder to IndexedDB now (it is also written every second and on page hide).
 void saveFiles();
 // A secret from the page's unsealed copy, read at start before main().

@@ -72,7 +72,12 @@ void frame(void* arg) {
     // The first frame the player can act on: the page's load-to-interactive time (bench/).
     EM_ASM(Module.hiloFirstFrame = performance.now(););
   }
-  if (!game->app->tick(false)) {
+  // The canvas fills the viewport at the device's pixel ratio; the view letterboxes the game.
+  const auto [width, height] = hilo::web::viewportPixels();
+  game->app->resize(width, height);
+  const bool running = game->app->tick(false);
+  hilo::web::backHandled(running);
+  if (!running) {
     emscripten_cancel_main_loop();
     game->engine->unloadScene();
     hilo::web::saveFiles();
@@ -99,6 +104,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* hilo_rect(const char* name) {
   return text.c_str();
 }
 
+// The phone's back button or gesture (the page's history went back): the game's back key. On
+// the home scene, the app's root, back leaves (1: the page goes back past the game).
+extern "C" EMSCRIPTEN_KEEPALIVE int hilo_back() {
+  if (!theGame || !theGame->engine) return 0;
+  auto& engine = *theGame->engine;
+  if (engine.scene() && engine.scene()->name() == hilo::scenes::kRootScene) return 1;
+  engine.pressBack();
+  return 0;
+}
+
+// The page hidden (tab or app switch, screen off) is the app's pause and focus loss; shown
+// again, its focus. Told as it happens: no frame runs while the page is hidden.
+extern "C" EMSCRIPTEN_KEEPALIVE void hilo_visible(int visible) {
+  if (theGame && theGame->app) theGame->app->setForeground(visible != 0, visible == 0);
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE int hilo_store_int(const char* key, int fallback) {
   return theGame && theGame->store ? theGame->store->getInt(key, fallback) : fallback;
 }
@@ -122,6 +143,7 @@ int main() {
     return 1;
   }
   game->device = std::make_unique<hilo::services::DesktopDevice>(deviceId(dir), &game->log);
+  // A store page or a partner's link opens in a new tab, and the player has left the game.
   game->device->opener = [](const std::string& url) { hilo::web::openWindow(url); };
 
   game->ads = std::make_unique<hilo::services::DesktopAds>(
@@ -156,6 +178,7 @@ int main() {
 
   hilo::app::WindowOptions window;
   window.sound = false;  // the page starts silent: browsers refuse audio before a click
+  window.hostForeground = true;
   game->app = std::make_unique<hilo::app::App>(engine, window);
   std::string error;
   if (!game->app->open(error)) {

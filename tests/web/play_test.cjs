@@ -9,7 +9,8 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const { chromium } = require("playwright-core");
-const { chromiumPath, launchBrowser, startServer } = require("./support.cjs");
+const { chromiumPath, launchBrowser, startServer, rectOf, waitFor, storeInt, storeText,
+        openGame } = require("./support.cjs");
 
 const serverBin = process.env.HILO_SERVER_BIN;
 const webRoot = process.env.HILO_WEB_ROOT;
@@ -19,40 +20,14 @@ function admin(db, ...args) {
   return JSON.parse(execFileSync(serverBin, ["--db", db, "admin", ...args], { encoding: "utf8" }));
 }
 
-// Where the game draws a widget, in page pixels; null while it is not drawn.
-async function rectOf(page, name) {
-  const text = await page.evaluate((n) => Module.ccall("hilo_rect", "string", ["string"], [n]), name);
-  if (!text) return null;
-  const [x, y, w, h] = text.split(" ").map(Number);
-  const box = await page.locator("#canvas").boundingBox();
-  return { x: box.x + x, y: box.y + y, w, h };
-}
-
-async function waitFor(page, name, seconds) {
-  const end = Date.now() + seconds * 1000;
-  for (;;) {
-    const r = await rectOf(page, name);
-    if (r) return r;
-    if (Date.now() > end) throw new Error(name + " was not drawn in " + seconds + " s");
-    await page.waitForTimeout(100);
-  }
-}
-
 // A real click through the browser's input: the pointer moves there, presses and releases.
 async function click(page, name, seconds = 20) {
   const r = await waitFor(page, name, seconds);
   await page.mouse.click(r.x + r.w / 2, r.y + r.h / 2);
 }
 
-const store = (page, key) =>
-  page.evaluate((k) => Module.ccall("hilo_store_int", "number", ["string", "number"], [k, -1]), key);
-const storeText = (page, key) =>
-  page.evaluate((k) => Module.ccall("hilo_store_text", "string", ["string"], [k]), key);
-
-async function open(page, url) {
-  await page.goto(url);
-  await page.waitForFunction(() => window.Module && Module.hiloFirstFrame, null, { timeout: 60000 });
-}
+const store = storeInt;
+const open = openGame;
 
 const skip = !serverBin || !webRoot ? "HILO_SERVER_BIN and HILO_WEB_ROOT name the server and the built page"
            : !chromiumPath() ? "no chromium on PATH" : false;
