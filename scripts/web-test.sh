@@ -16,4 +16,4 @@ fi
 ctest --preset web
 HILO_SERVER_BIN=$PWD/build/dev/server/hilo-server HILO_WEB_ROOT=$PWD/build/web/web/play \
   NODE_PATH=$PWD/build/browser/node_modules node --test --test-concurrency=1 tests/web/play_test.cjs \
-  tests/web/phone_test.cjs
+  tests/web/phone_test.cjs tests/web/presses_test.cjs

@@ -7,6 +7,8 @@
   // ?seed=N: the game's random seed, as hilo --seed (tests compare the faces with native runs).
   const seed = new URLSearchParams(window.location.search).get("seed");
   Module.hiloSeed = seed !== null && /^[0-9]{1,9}$/.test(seed) ? Number(seed) : -1;
+  // ?probe=1: the press test's hooks answer (web/Probe.h); the game is held still while they run.
+  Module.hiloProbe = new URLSearchParams(window.location.search).get("probe") === "1";
 
   function request(r) {
     return new Promise((resolve, reject) => {
@@ -154,6 +156,39 @@
       }
     };
     guard();
+
+    // Text fields: a hidden input holds the keyboard while the game edits a field, so a phone
+    // shows its on-screen keyboard (the viewport then shrinks, and the game with it, so the
+    // field stays in sight). What is typed there goes to the game alone.
+    const keys = document.createElement("input");
+    keys.id = "hilo-keys";
+    keys.setAttribute("autocomplete", "off");
+    keys.setAttribute("autocapitalize", "off");
+    keys.setAttribute("spellcheck", "false");
+    keys.setAttribute("aria-hidden", "true");
+    keys.style.cssText = "position:fixed;left:0;bottom:0;width:1px;height:1px;opacity:0;" +
+                         "border:0;padding:0;font-size:16px";
+    document.body.appendChild(keys);
+    const editKeys = { Backspace: "backspace", Enter: "return", Escape: "escape", Tab: "tab" };
+    keys.addEventListener("keydown", (e) => {
+      e.stopPropagation();  // not also to SDL's window-wide keyboard
+      if (editKeys[e.key]) {
+        e.preventDefault();
+        Module.ccall("hilo_edit_key", null, ["string"], [editKeys[e.key]]);
+      }
+    });
+    for (const type of ["keypress", "keyup"]) keys.addEventListener(type, (e) => e.stopPropagation());
+    keys.addEventListener("input", (e) => {
+      if (e.inputType === "deleteContentBackward")
+        Module.ccall("hilo_edit_key", null, ["string"], ["backspace"]);
+      else if (keys.value) Module.ccall("hilo_type", null, ["string"], [keys.value]);
+      keys.value = "";
+    });
+    // Told every frame while a field is edited: a tap on the canvas takes the focus back.
+    Module.hiloKeyboard = (shown) => {
+      if (shown && document.activeElement !== keys) keys.focus({ preventScroll: true });
+      else if (!shown && document.activeElement === keys) keys.blur();
+    };
   });
 
   // Installed and offline starts: the service worker keeps this build's files.

@@ -22,6 +22,9 @@ EM_JS(int, js_viewport_width, (), {
 EM_JS(int, js_viewport_height, (), {
   return Math.round(document.documentElement.clientHeight * (window.devicePixelRatio || 1));
 });
+EM_JS(void, js_keyboard, (int shown), {
+  if (Module.hiloKeyboard) Module.hiloKeyboard(shown !== 0);
+});
 EM_JS(void, js_back_handled, (int running), {
   if (Module.hiloBackHandled) Module.hiloBackHandled(running !== 0);
 });
@@ -62,6 +65,10 @@ void openWindow(std::string_view url) {
 
 std::pair<int, int> viewportPixels() {
   return {js_viewport_width(), js_viewport_height()};
+}
+
+void showKeyboard(bool shown) {
+  js_keyboard(shown ? 1 : 0);
 }
 
 void backHandled(bool running) {

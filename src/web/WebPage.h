@@ -18,6 +18,8 @@ std::string pageOrigin();
 void openWindow(std::string_view url);
 // The canvas's size in device pixels: the viewport's CSS size times the pixel ratio.
 std::pair<int, int> viewportPixels();
+// The page's keyboard input focused (a phone's on-screen keyboard comes up) or let go.
+void showKeyboard(bool shown);
 // After a frame: a back press seen in it is answered, the game still running (a guard entry
 // goes back into the history for the next press) or not (the page leaves).
 void backHandled(bool running);

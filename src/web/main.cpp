@@ -11,6 +11,7 @@
 
 #include "app/App.h"
 #include "app/Host.h"
+#include "engine/Widgets.h"
 #include "platform/Log.h"
 #include "scenes/Scenes.h"
 #include "scenes/StartupParts.h"
@@ -21,6 +22,7 @@
 #include "services/HttpBackend.h"
 #include "services/SqliteStore.h"
 #include "services/SystemClock.h"
+#include "web/Probe.h"
 #include "web/WebCredentials.h"
 #include "web/WebPage.h"
 
@@ -64,6 +66,15 @@ struct Game {
 
 Game* theGame = nullptr;
 
+// A field being edited holds the page's keyboard input, which raises a phone's keyboard.
+void followEditing(Game& game) {
+  static bool editing = false;
+  if (game.app->view().editing() || editing) {
+    editing = game.app->view().editing();
+    hilo::web::showKeyboard(editing);
+  }
+}
+
 void frame(void* arg) {
   auto* game = static_cast<Game*>(arg);
   static bool drawn = false;
@@ -75,8 +86,15 @@ void frame(void* arg) {
   // The canvas fills the viewport at the device's pixel ratio; the view letterboxes the game.
   const auto [width, height] = hilo::web::viewportPixels();
   game->app->resize(width, height);
+  if (hilo::web::probing()) {
+    game->app->pumpEvents();
+    game->app->drawFrame();
+    followEditing(*game);
+    return;
+  }
   const bool running = game->app->tick(false);
   hilo::web::backHandled(running);
+  followEditing(*game);
   if (!running) {
     emscripten_cancel_main_loop();
     game->engine->unloadScene();
@@ -118,6 +136,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE int hilo_back() {
 // again, its focus. Told as it happens: no frame runs while the page is hidden.
 extern "C" EMSCRIPTEN_KEEPALIVE void hilo_visible(int visible) {
   if (theGame && theGame->app) theGame->app->setForeground(visible != 0, visible == 0);
+}
+
+// Typed text and editing keys from the page's keyboard input, into the field being edited.
+extern "C" EMSCRIPTEN_KEEPALIVE void hilo_type(const char* utf8) {
+  if (theGame && theGame->app) theGame->app->view().textInput(utf8);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void hilo_edit_key(const char* key) {
+  if (theGame && theGame->app) theGame->app->view().editKey(key);
+}
+
+// The text of the scene's input field of that name ("" when there is none).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* hilo_field_text(const char* name) {
+  static std::string text;
+  text.clear();
+  auto* scene = theGame && theGame->engine ? theGame->engine->scene() : nullptr;
+  if (auto* o = scene ? scene->findByName(name) : nullptr)
+    if (auto* f = o->get<hilo::engine::InputField>()) text = f->text;
+  return text.c_str();
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int hilo_store_int(const char* key, int fallback) {
@@ -186,6 +223,7 @@ int main() {
     return 1;
   }
   game->app->setAds(game->ads.get());
+  hilo::web::setProbeTarget(engine, *game->app);
   game->device->onToast = [game](std::string_view text) {
     game->app->view().toast(std::string(text), hilo::app::App::now());
   };

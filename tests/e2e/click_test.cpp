@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "app/App.h"
+#include "app/Covers.h"
 #include "app/TitleTexts.h"
 #include "engine/Engine.h"
 #include "engine/Widgets.h"
@@ -35,25 +36,12 @@ namespace {
 
 using hilo::engine::GameObject;
 
-// What covers the scene under it while it is open.
-bool isCover(const GameObject& o) {
-  const auto& style = o.layout.style;
-  if (o.layout.w <= 0 || o.layout.h <= 0) return false;
-  if (o.parent() && o.parent()->get<hilo::engine::Button>()) return false;  // a button's face
-  return style == "page" || style == "dialog" || style == "guard";
-}
+using hilo::app::coverOf;
 
 bool within(const GameObject* o, const GameObject& root) {
   for (; o; o = o->parent())
     if (o == &root) return true;
   return false;
-}
-
-// The nearest cover that holds o, null when none does.
-const GameObject* coverOf(const GameObject& o) {
-  for (const GameObject* p = o.parent(); p; p = p->parent())
-    if (isCover(*p)) return p;
-  return nullptr;
 }
 
 bool overlaps(const hilo::app::Rect& a, const hilo::app::Rect& b) {
@@ -113,30 +101,10 @@ class RealClicks : public ::testing::Test {
     return std::nullopt;
   }
 
-  // Opens one cover (null: none) over a fresh copy of the scene: its own chain of covers on,
-  // every other cover off. Returns the names of the covers of the scene, for the caller's loop.
+  // Opens one cover (empty: none) over a fresh copy of the scene and draws it. Returns the
+  // names of the covers of the scene, for the caller's loop.
   std::vector<std::string> open(const std::string& scene, const std::string& cover) {
-    engine_.loadSceneNow(scene);
-    engine_.runStarts();
-    std::vector<std::string> covers;
-    GameObject* target = cover.empty() ? nullptr : engine_.scene()->findByName(cover);
-    for (const auto& o : engine_.scene()->objects()) {
-      if (!isCover(*o)) continue;
-      covers.push_back(o->name());
-      bool on = false;
-      for (const GameObject* p = target; p && !on; p = p->parent()) on = p == o.get();
-      o->setActive(on);
-    }
-    if (target)
-      for (GameObject* p = target; p; p = p->parent()) p->setActive(true);
-    // Each button as it is once the player may press it: live, with its face (label, spinner)
-    // shown.
-    for (const auto& o : engine_.scene()->objects()) {
-      auto* b = o->get<hilo::engine::Button>();
-      if (!b) continue;
-      b->interactable = true;
-      for (auto* face : o->children()) face->setActive(true);
-    }
+    auto covers = hilo::app::openCover(engine_, scene, cover);
     app_->drawFrame();
     return covers;
   }

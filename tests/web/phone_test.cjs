@@ -220,3 +220,43 @@ test("a store page opened in a new tab is time away, and the rating is judged by
     assert.deepStrictEqual(errors, []);
   });
 });
+
+test("the canvas follows rotation sharp, a long press neither selects nor zooms, a field takes the phone's keyboard", { skip, timeout: 300000 }, async () => {
+  await withServer(async (server, browser) => {
+    const context = await browser.newContext(phone);
+    const page = await context.newPage();
+    await openGame(page, server.url + "?probe=1");
+    const sharp = async (w, h) => {
+      await page.setViewportSize({ width: w, height: h });
+      return until(page, () => page.evaluate(([ew, eh]) =>
+        Module.canvas.width === ew && Module.canvas.height === eh, [w * 3, h * 3]), 20);
+    };
+    assert.ok(await sharp(390, 844), "the canvas is not at the pixel ratio");
+    assert.ok(await sharp(844, 390), "the canvas did not follow the turn to landscape");
+    assert.ok(await sharp(390, 844), "the canvas did not follow the turn back");
+
+    // A long press on the login page's field (a touch held a second) edits it; nothing on the
+    // page is selected and nothing zooms.
+    const covers = await page.evaluate(() =>
+      Module.ccall("hilo_probe_open", "string", ["string", "string"], ["AuthenticationScene", "Login_Page"]));
+    assert.ok(covers.includes("Login_Page"));
+    const r = await waitFor(page, "LoginEmailInputField", 20);
+    const cdp = await context.newCDPSession(page);
+    const at = [{ x: r.x + r.w / 2, y: r.y + r.h / 2 }];
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: at });
+    await page.waitForTimeout(1000);
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    const looks = await until(page, () => page.evaluate(() =>
+      document.activeElement && document.activeElement.id === "hilo-keys" && {
+        selected: String(window.getSelection()), scale: window.visualViewport.scale,
+      }), 20);
+    assert.ok(looks, "the field did not take the keyboard");
+    assert.deepStrictEqual(looks, { selected: "", scale: 1 });
+    // What the keyboard types is the field's, once; backspace takes one back.
+    await page.keyboard.insertText("ann@example.com");
+    await page.keyboard.press("Backspace");
+    const text = await until(page, () => page.evaluate(() =>
+      Module.ccall("hilo_field_text", "string", ["string"], ["LoginEmailInputField"])), 20);
+    assert.strictEqual(text, "ann@example.co");
+  });
+});
