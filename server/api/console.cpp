@@ -82,8 +82,9 @@ bool sameOrigin(const HttpRequest& request, bool tls) {
   return equalNoCase(request.origin, std::string(tls ? "https://" : "http://") + request.host);
 }
 
-Console::Console(const Clock& clock, ConsoleOptions options)
-    : options_(std::move(options)), sessions_(clock, options_.idleSeconds, options_.maxSeconds) {}
+Console::Console(Storage& store, const Clock& clock, ConsoleOptions options)
+    : options_(std::move(options)),
+      sessions_(store, clock, options_.idleSeconds, options_.maxSeconds) {}
 
 std::optional<ConsoleSession> Console::sessionOf(const HttpRequest& request) {
   for (const auto& value : cookieValues(request.cookie, kConsoleCookie))
@@ -128,7 +129,9 @@ HttpResponse Console::signIn(const HttpRequest& request, const std::string& admi
     spdlog::warn("event=console_sign_in ok=false remote={}", request.remoteAddress);
     return seeOther("/admin/?signin=wrong");
   }
-  const ConsoleSession s = sessions_.create();
+  auto made = sessions_.create();
+  if (!made) return errorResponse(made.error());
+  const ConsoleSession& s = *made;
   spdlog::info("event=console_sign_in ok=true remote={}", request.remoteAddress);
   HttpResponse r = seeOther("/admin/");
   r.headers.emplace_back("Set-Cookie", cookie(s.id, sessions_.maxSeconds(), tls));

@@ -24,7 +24,7 @@ inline constexpr const char* kConsoleCookie = "hilo_console";
 
 class Console {
  public:
-  Console(const Clock& clock, ConsoleOptions options);
+  Console(Storage& store, const Clock& clock, ConsoleOptions options);
 
   // /admin and every /admin/... but /admin/v1/...: GET of the page's files, GET /admin/session
   // ({"signed_in", "csrf", "expires"}), POST /admin/sign-in (a form with the token), POST

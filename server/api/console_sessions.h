@@ -2,13 +2,12 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "server/core/clock.h"
+#include "server/storage/storage.h"
 
 namespace hilo::server {
 
@@ -18,33 +17,28 @@ struct ConsoleSession {
   UnixSeconds expires = 0;
 };
 
-// Sessions live in this process's memory: a restart signs every operator out. A session ends
-// after `idleSeconds` without a call, and `maxSeconds` after its sign-in at the latest.
-// Thread-safe.
+// Sessions live in the store, so a cookie from one process works on every other on it, and a
+// restart signs nobody out. A session ends after `idleSeconds` without a call, and
+// `maxSeconds` after its sign-in at the latest. Thread-safe.
 class ConsoleSessions {
  public:
-  ConsoleSessions(const Clock& clock, std::int64_t idleSeconds, std::int64_t maxSeconds);
+  ConsoleSessions(Storage& store, const Clock& clock, std::int64_t idleSeconds,
+                  std::int64_t maxSeconds);
 
-  ConsoleSession create();
-  // The live session of a cookie value, its idle time renewed; nullopt when unknown or ended.
+  // ServiceUnavailable when the store cannot keep it.
+  Result<ConsoleSession> create();
+  // The live session of a cookie value, its idle time renewed; nullopt when unknown or ended
+  // (or the store cannot say).
   std::optional<ConsoleSession> use(std::string_view id);
   void remove(std::string_view id);
-  std::int64_t maxSeconds() const { return maxSeconds_; }
+  std::int64_t maxSeconds() const { return life_.maxSeconds; }
 
  private:
-  struct Entry {
-    std::string csrf;
-    UnixSeconds created = 0;
-    UnixSeconds lastUsed = 0;
-  };
-  UnixSeconds endOf(const Entry& e) const;
-  void prune(UnixSeconds now);
+  UnixSeconds endOf(const ConsoleSessionRecord& r) const;
 
+  Storage& store_;
   const Clock& clock_;
-  std::int64_t idleSeconds_;
-  std::int64_t maxSeconds_;
-  std::mutex mutex_;
-  std::map<std::string, Entry> byHash_;
+  ConsoleSessionLife life_;
 };
 
 }  // namespace hilo::server

@@ -71,7 +71,7 @@ std::string_view bearerToken(std::string_view authorization) {
 Router::Router(Backend& backend, RouterOptions options)
     : backend_(backend),
       options_(std::move(options)),
-      console_(options_.clock ? *options_.clock : systemClock_, options_.console),
+      console_(backend_.store(), options_.clock ? *options_.clock : systemClock_, options_.console),
       loginLimiter_(options_.loginsPerMinute, options_.loginBurst),
       sessionLimiter_(options_.callsPerMinute, options_.callBurst),
       accountLimiter_(options_.accountLoginsPerMinute, options_.accountLoginBurst),

@@ -120,6 +120,8 @@ class Backend {
   Result<Done> health();
   // One small durable write, so health() also learns of a full disk while no player writes.
   Result<Done> probeWrite();
+  // The store itself, for what the routes keep there beside the rules (console sessions).
+  Storage& store() { return storage_; }
   // Whether the store's latest fault came after its latest write.
   bool storeFailing() { return storage_.storeHealth().writesFailing(); }
   // Storage transactions failed in the database since start.

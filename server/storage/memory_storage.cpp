@@ -386,6 +386,40 @@ Result<Done> MemoryStorage::setTitleSetting(const std::string& title, const std:
   return Done{};
 }
 
+namespace {
+UnixSeconds consoleEnd(const ConsoleSessionRecord& s, const ConsoleSessionLife& life) {
+  return std::min(s.lastUsed + life.idleSeconds, s.created + life.maxSeconds);
+}
+}  // namespace
+
+Result<Done> MemoryStorage::insertConsoleSession(const ConsoleSessionRecord& session,
+                                                 const ConsoleSessionLife& life, UnixSeconds now) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(consoleSessions_,
+                [&](const auto& kv) { return consoleEnd(kv.second, life) <= now; });
+  consoleSessions_[session.idHash] = session;
+  return Done{};
+}
+
+Result<std::optional<ConsoleSessionRecord>> MemoryStorage::useConsoleSession(
+    const std::string& idHash, const ConsoleSessionLife& life, UnixSeconds now) {
+  std::lock_guard lock(mutex_);
+  auto it = consoleSessions_.find(idHash);
+  if (it == consoleSessions_.end()) return std::optional<ConsoleSessionRecord>();
+  if (consoleEnd(it->second, life) <= now) {
+    consoleSessions_.erase(it);
+    return std::optional<ConsoleSessionRecord>();
+  }
+  it->second.lastUsed = std::max(it->second.lastUsed, now);
+  return std::optional<ConsoleSessionRecord>(it->second);
+}
+
+Result<Done> MemoryStorage::deleteConsoleSession(const std::string& idHash) {
+  std::lock_guard lock(mutex_);
+  consoleSessions_.erase(idHash);
+  return Done{};
+}
+
 Result<Done> MemoryStorage::noteLogin(const std::string& playerId, const std::string& address,
                                       UnixSeconds) {
   std::lock_guard lock(mutex_);

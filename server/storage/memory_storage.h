@@ -62,6 +62,12 @@ class MemoryStorage final : public Storage {
   Result<std::map<std::string, std::string>> titleSettings(const std::string& title) override;
   Result<Done> setTitleSetting(const std::string& title, const std::string& key,
                                const std::string& value) override;
+  Result<Done> insertConsoleSession(const ConsoleSessionRecord& session,
+                                    const ConsoleSessionLife& life, UnixSeconds now) override;
+  Result<std::optional<ConsoleSessionRecord>> useConsoleSession(const std::string& idHash,
+                                                                const ConsoleSessionLife& life,
+                                                                UnixSeconds now) override;
+  Result<Done> deleteConsoleSession(const std::string& idHash) override;
 
  private:
   // Callers hold mutex_.
@@ -89,6 +95,7 @@ class MemoryStorage final : public Storage {
   std::vector<PayoutRecord> payouts_;
   std::map<std::pair<std::string, std::string>, KeptAnswer> kept_;  // (player, key)
   std::map<std::string, std::map<std::string, std::string>> settings_;
+  std::map<std::string, ConsoleSessionRecord> consoleSessions_;        // by idHash
   std::map<std::pair<std::string, std::string>, std::int64_t> marks_;  // (player, code)
   std::vector<FraudSignal> signals_;
   std::set<std::pair<std::string, std::string>> logins_;  // (player, address)

@@ -65,6 +65,11 @@ CREATE UNLOGGED TABLE IF NOT EXISTS call_limits (key TEXT PRIMARY KEY, tat_us BI
 -- The earning bucket's mark beside the balance it guards.
 ALTER TABLE balances ADD COLUMN IF NOT EXISTS credit_mark_ms BIGINT;
 )sql"},
+    // Operator console sign-ins, shared by every process on the store.
+    {2, "console_sessions", R"sql(
+CREATE TABLE IF NOT EXISTS console_sessions (
+  id_hash TEXT PRIMARY KEY, csrf TEXT NOT NULL, created BIGINT NOT NULL, last_used BIGINT NOT NULL);
+)sql"},
 };
 
 // Bucket marks loaded into credit_marks (older servers, the SQLite copy tool) move into their

@@ -660,6 +660,49 @@ Result<Done> PostgresStorage::setTitleSetting(const std::string& title, const st
   });
 }
 
+Result<Done> PostgresStorage::insertConsoleSession(const ConsoleSessionRecord& session,
+                                                   const ConsoleSessionLife& life,
+                                                   UnixSeconds now) {
+  return retried(storeHealth(), "insert_console_session", true, [&]() -> Result<Done> {
+    auto c = pool_->take();
+    c->query(
+        "DELETE FROM console_sessions "
+        "WHERE least(last_used + $1::bigint, created + $2::bigint) <= $3::bigint",
+        {life.idleSeconds, life.maxSeconds, now});
+    c->query(
+        "INSERT INTO console_sessions(id_hash, csrf, created, last_used) "
+        "VALUES ($1, $2, $3::bigint, $4::bigint) ON CONFLICT (id_hash) DO NOTHING",
+        {session.idHash, session.csrf, session.created, session.lastUsed});
+    return Done{};
+  });
+}
+
+Result<std::optional<ConsoleSessionRecord>> PostgresStorage::useConsoleSession(
+    const std::string& idHash, const ConsoleSessionLife& life, UnixSeconds now) {
+  using Found = std::optional<ConsoleSessionRecord>;
+  return retried(storeHealth(), "use_console_session", true, [&]() -> Result<Found> {
+    auto c = pool_->take();
+    // Renewed only while live, in one statement, so two processes cannot revive an ended one.
+    auto r = c->query(
+        "UPDATE console_sessions SET last_used = greatest(last_used, $2::bigint) "
+        "WHERE id_hash = $1 AND least(last_used + $3::bigint, created + $4::bigint) > $2::bigint "
+        "RETURNING csrf, created, last_used",
+        {idHash, now, life.idleSeconds, life.maxSeconds});
+    if (r.rows() == 1)
+      return Found(ConsoleSessionRecord{idHash, r.text(0, 0), r.integer(0, 1), r.integer(0, 2)});
+    c->query("DELETE FROM console_sessions WHERE id_hash = $1", {idHash});
+    return Found();
+  });
+}
+
+Result<Done> PostgresStorage::deleteConsoleSession(const std::string& idHash) {
+  return retried(storeHealth(), "delete_console_session", true, [&]() -> Result<Done> {
+    auto c = pool_->take();
+    c->query("DELETE FROM console_sessions WHERE id_hash = $1", {idHash});
+    return Done{};
+  });
+}
+
 Result<Done> PostgresStorage::setBanned(const std::string& playerId, bool banned,
                                         UnixSeconds time) {
   return retried(storeHealth(), "set_banned", true, [&]() -> Result<Done> {

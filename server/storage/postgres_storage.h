@@ -73,6 +73,12 @@ class PostgresStorage final : public Storage, public CallBuckets {
   Result<std::map<std::string, std::string>> titleSettings(const std::string& title) override;
   Result<Done> setTitleSetting(const std::string& title, const std::string& key,
                                const std::string& value) override;
+  Result<Done> insertConsoleSession(const ConsoleSessionRecord& session,
+                                    const ConsoleSessionLife& life, UnixSeconds now) override;
+  Result<std::optional<ConsoleSessionRecord>> useConsoleSession(const std::string& idHash,
+                                                                const ConsoleSessionLife& life,
+                                                                UnixSeconds now) override;
+  Result<Done> deleteConsoleSession(const std::string& idHash) override;
 
  private:
   std::unique_ptr<ConnectionPool<PgConnection>> pool_;

@@ -63,6 +63,11 @@ CREATE TABLE IF NOT EXISTS revocations (
   id INTEGER PRIMARY KEY CHECK (id = 1), epoch INTEGER NOT NULL);
 INSERT OR IGNORE INTO revocations(id, epoch) VALUES (1, 0);
 )sql"},
+    // Operator console sign-ins, shared by every process on the store.
+    {2, "console_sessions", R"sql(
+CREATE TABLE IF NOT EXISTS console_sessions (
+  id_hash TEXT PRIMARY KEY, csrf TEXT NOT NULL, created INTEGER NOT NULL, last_used INTEGER NOT NULL) WITHOUT ROWID;
+)sql"},
 };
 
 int storedVersion(SqliteConnection& c) {

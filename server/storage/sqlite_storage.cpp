@@ -616,6 +616,52 @@ Result<Done> SqliteStorage::setTitleSetting(const std::string& title, const std:
   });
 }
 
+Result<Done> SqliteStorage::insertConsoleSession(const ConsoleSessionRecord& session,
+                                                 const ConsoleSessionLife& life, UnixSeconds now) {
+  return written<Done>("insert_console_session", [&](SqliteConnection& c) -> Result<Done> {
+    c.prepare("DELETE FROM console_sessions WHERE min(last_used + ?1, created + ?2) <= ?3")
+        .bind(1, life.idleSeconds)
+        .bind(2, life.maxSeconds)
+        .bind(3, now)
+        .step();
+    c.prepare(
+         "INSERT INTO console_sessions(id_hash, csrf, created, last_used) VALUES (?1, ?2, ?3, ?4)")
+        .bind(1, session.idHash)
+        .bind(2, session.csrf)
+        .bind(3, session.created)
+        .bind(4, session.lastUsed)
+        .step();
+    return Done{};
+  });
+}
+
+Result<std::optional<ConsoleSessionRecord>> SqliteStorage::useConsoleSession(
+    const std::string& idHash, const ConsoleSessionLife& life, UnixSeconds now) {
+  using Found = std::optional<ConsoleSessionRecord>;
+  return written<Found>("use_console_session", [&](SqliteConnection& c) -> Result<Found> {
+    auto s = c.prepare("SELECT csrf, created, last_used FROM console_sessions WHERE id_hash = ?1");
+    s.bind(1, idHash);
+    if (!s.step()) return Found();
+    ConsoleSessionRecord r{idHash, s.text(0), s.integer(1), std::max(s.integer(2), now)};
+    if (std::min(s.integer(2) + life.idleSeconds, r.created + life.maxSeconds) <= now) {
+      c.prepare("DELETE FROM console_sessions WHERE id_hash = ?1").bind(1, idHash).step();
+      return Found();
+    }
+    c.prepare("UPDATE console_sessions SET last_used = ?2 WHERE id_hash = ?1")
+        .bind(1, idHash)
+        .bind(2, r.lastUsed)
+        .step();
+    return Found(r);
+  });
+}
+
+Result<Done> SqliteStorage::deleteConsoleSession(const std::string& idHash) {
+  return written<Done>("delete_console_session", [&](SqliteConnection& c) -> Result<Done> {
+    c.prepare("DELETE FROM console_sessions WHERE id_hash = ?1").bind(1, idHash).step();
+    return Done{};
+  });
+}
+
 Result<Done> SqliteStorage::setBanned(const std::string& playerId, bool banned, UnixSeconds time) {
   return written<Done>("set_banned", [&](SqliteConnection& c) -> Result<Done> {
     {

@@ -79,6 +79,12 @@ class SqliteStorage final : public Storage {
   Result<std::map<std::string, std::string>> titleSettings(const std::string& title) override;
   Result<Done> setTitleSetting(const std::string& title, const std::string& key,
                                const std::string& value) override;
+  Result<Done> insertConsoleSession(const ConsoleSessionRecord& session,
+                                    const ConsoleSessionLife& life, UnixSeconds now) override;
+  Result<std::optional<ConsoleSessionRecord>> useConsoleSession(const std::string& idHash,
+                                                                const ConsoleSessionLife& life,
+                                                                UnixSeconds now) override;
+  Result<Done> deleteConsoleSession(const std::string& idHash) override;
 
  private:
   // One write: the body runs in its own savepoint on the writer and is kept when it

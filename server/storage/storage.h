@@ -113,6 +113,20 @@ struct SharedPlayers {
   std::vector<std::string> address;
 };
 
+// An operator console sign-in, kept in the store so that every process on it knows it.
+struct ConsoleSessionRecord {
+  std::string idHash;  // of the cookie's value, which is never stored
+  std::string csrf;
+  UnixSeconds created = 0;
+  UnixSeconds lastUsed = 0;
+};
+
+// How long console sessions last: `idleSeconds` without a call, `maxSeconds` after sign-in.
+struct ConsoleSessionLife {
+  std::int64_t idleSeconds = 0;
+  std::int64_t maxSeconds = 0;
+};
+
 struct DeviceAccount {
   AccountRecord account;
   bool created = false;
@@ -226,6 +240,15 @@ class Storage {
   // An empty value removes the key.
   virtual Result<Done> setTitleSetting(const std::string& title, const std::string& key,
                                        const std::string& value) = 0;
+
+  // Keeps a console session, deleting those ended by `now` meanwhile.
+  virtual Result<Done> insertConsoleSession(const ConsoleSessionRecord& session,
+                                            const ConsoleSessionLife& life, UnixSeconds now) = 0;
+  // The session live at `now`, its last use moved to `now`; nothing for an unknown or ended
+  // one (which is deleted).
+  virtual Result<std::optional<ConsoleSessionRecord>> useConsoleSession(
+      const std::string& idHash, const ConsoleSessionLife& life, UnixSeconds now) = 0;
+  virtual Result<Done> deleteConsoleSession(const std::string& idHash) = 0;
 
   // This store's own fault state, for /healthz and /metrics.
   StoreHealth& storeHealth() { return health_; }

@@ -87,6 +87,16 @@ class DownStorage final : public Storage {
                                const std::string&) override {
     return down();
   }
+  Result<Done> insertConsoleSession(const ConsoleSessionRecord&, const ConsoleSessionLife&,
+                                    UnixSeconds) override {
+    return down();
+  }
+  Result<std::optional<ConsoleSessionRecord>> useConsoleSession(const std::string&,
+                                                                const ConsoleSessionLife&,
+                                                                UnixSeconds) override {
+    return down();
+  }
+  Result<Done> deleteConsoleSession(const std::string&) override { return down(); }
 };
 
 std::string outcomeOf(const HttpResponse& r) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/server/support/console_client.h"
 #include "tests/server/support/health_watch.h"
 #include "tests/server/support/shared_servers.h"
 
@@ -63,6 +64,45 @@ TEST(Deployment, HealthFollowsAPostgresRestartOnEveryProcess) {
               << " ms after PostgreSQL started\n";
   std::cout << "/healthz of each process, before, during and after:\n" << watch.timeline();
   for (auto& s : servers) EXPECT_EQ(s->stop(), 0);
+}
+
+// An operator signed in on one process is signed in on every other, with the same CSRF token,
+// through a restart too; signing out on any ends it everywhere.
+TEST(Deployment, AConsoleCookieFromOneProcessWorksOnEveryOther) {
+  TempDir dir;
+  const std::string url = freshDatabase("postgres", dir);
+  if (url.empty()) GTEST_SKIP() << "needs the test PostgreSQL";
+  auto servers = startServers(url, 3);
+  ConsoleClient browser(servers[0]->port(), kTestAdminToken);
+  ASSERT_TRUE(browser.ok());
+  const std::string csrf = browser.csrf();
+  for (auto& s : servers) {
+    browser.moveTo(s->port());
+    auto session = browser.get("/admin/session");
+    EXPECT_TRUE(session.json.value("signed_in", false)) << s->port() << " " << session.body;
+    EXPECT_EQ(session.json.value("csrf", ""), csrf);
+    EXPECT_EQ(
+        browser
+            .post("/admin/v1/title-settings",
+                  {{"title", "HILO"}, {"key", "notice"}, {"value", std::to_string(s->port())}})
+            .status,
+        200);
+  }
+  servers[0]->kill();
+  servers[0]->start();
+  browser.moveTo(servers[0]->port());
+  EXPECT_TRUE(browser.signedIn()) << "a restart signs nobody out";
+  browser.moveTo(servers[2]->port());
+  EXPECT_EQ(browser.signOut().status, 200);
+  for (auto& s : servers) {
+    browser.moveTo(s->port());
+    EXPECT_FALSE(browser.signedIn()) << s->port();
+    EXPECT_EQ(browser
+                  .post("/admin/v1/title-settings",
+                        {{"title", "HILO"}, {"key", "notice"}, {"value", "x"}})
+                  .status,
+              401);
+  }
 }
 
 }  // namespace

@@ -571,6 +571,29 @@ TEST(PostgresMarks, AnOlderDatabaseKeepsItsPlayersBuckets) {
   EXPECT_EQ(check.query("SELECT 1 FROM credit_marks", {}).rows(), 0);
 }
 
+// A console session lives `idle` seconds past its last use and `max` past its sign-in at most;
+// an ended one is gone for good, and a sign-in sweeps those ended meanwhile.
+TEST_P(StorageTest, ConsoleSessionsEndWhenIdleAtTheirLimitAndOnSignOut) {
+  const ConsoleSessionLife life{600, 1000};
+  ASSERT_TRUE(s().insertConsoleSession({"busy", "csrf-1", 100, 100}, life, 100).ok());
+  ASSERT_TRUE(s().insertConsoleSession({"idle", "csrf-2", 100, 100}, life, 100).ok());
+  const auto live = [&](const std::string& id, UnixSeconds now) {
+    auto found = s().useConsoleSession(id, life, now);
+    EXPECT_TRUE(found.ok());
+    return found.ok() && found->has_value();
+  };
+  EXPECT_TRUE(live("busy", 650));
+  EXPECT_EQ(s().useConsoleSession("busy", life, 651).value()->csrf, "csrf-1");
+  EXPECT_FALSE(live("idle", 700)) << "600 s without a call";
+  EXPECT_FALSE(live("idle", 650)) << "an ended session does not come back";
+  EXPECT_TRUE(live("busy", 1099));
+  EXPECT_FALSE(live("busy", 1100)) << "1000 s after its sign-in";
+  ASSERT_TRUE(s().insertConsoleSession({"out", "csrf-3", 2000, 2000}, life, 2000).ok());
+  ASSERT_TRUE(s().deleteConsoleSession("out").ok());
+  EXPECT_FALSE(live("out", 2001));
+  EXPECT_FALSE(live("unknown", 2001));
+}
+
 INSTANTIATE_TEST_SUITE_P(AllKinds, StorageTest, ::testing::ValuesIn(kStorageKinds),
                          [](const ::testing::TestParamInfo<std::string>& kind) {
                            return kind.param;
