@@ -12,7 +12,7 @@ using namespace hilo::server;
 
 void BM_PayoutSummary(benchmark::State& state) {
   test::TempDir dir;
-  SqliteStorage storage(dir.file("review.db"), SqliteOptions{false, 2});
+  SqliteStorage storage(dir.file("review.db"), SqliteOptions{SqliteSync::Normal, 2});
   TitleRegistry titles;
   ManualClock clock(1767225600);
   Backend backend(storage, titles, clock);

@@ -164,8 +164,27 @@ const std::map<std::string, KeyReader>& keyReaders() {
                              "db_connections", 1, 1024,
                              [](ServerConfig & c) -> auto& { return c.storage.connections; })},
       {"sqlite_full_sync",
-       flag(
-           "sqlite_full_sync", [](ServerConfig & c) -> auto& { return c.storage.sqliteFullSync; })},
+       [](const json& v, ServerConfig& c) -> Result<Done> {
+         // The older switch: true keeps answered writes through a power cut, false only
+         // through a killed process.
+         if (!v.is_boolean()) return takes("sqlite_full_sync", "true or false");
+         c.storage.sqliteSync = v.get<bool>() ? SqliteSync::Overlapped : SqliteSync::Normal;
+         return Done{};
+       }},
+      {"sqlite_sync",
+       [](const json& v, ServerConfig& c) -> Result<Done> {
+         static const std::map<std::string, SqliteSync> modes = {
+             {"full", SqliteSync::Full},
+             {"overlapped", SqliteSync::Overlapped},
+             {"normal", SqliteSync::Normal},
+             {"off", SqliteSync::Off},
+             {"answer_first", SqliteSync::AnswerFirst}};
+         auto mode = v.is_string() ? modes.find(v.get<std::string>()) : modes.end();
+         if (mode == modes.end())
+           return takes("sqlite_sync", "one of full, overlapped, normal, off");
+         c.storage.sqliteSync = mode->second;
+         return Done{};
+       }},
       {"sqlite_group_commit",
        flag(
            "sqlite_group_commit",
@@ -296,7 +315,12 @@ Result<Done> loadConfigFile(const std::string& path, ServerConfig& config) {
   text << in.rdbuf();
   json j = json::parse(text.str(), nullptr, false);
   if (j.is_discarded() || !j.is_object()) return bad(path + " is not a JSON object");
-  return applyJson(j, config);
+  auto applied = applyJson(j, config);
+  if (!applied) return applied;
+  // Answers writes a power cut can take back: only a test server may, to show the loss.
+  if (config.storage.sqliteSync == SqliteSync::AnswerFirst && !config.testMode)
+    return takes("sqlite_sync", "answer_first only with test_mode");
+  return Done{};
 }
 
 void defaultThreadsAndPool(ServerConfig& config, unsigned cores, std::size_t descriptorLimit) {

@@ -57,7 +57,7 @@ std::unique_ptr<Storage> openStorage(const std::string& db, const StorageOptions
     if (ec) throw StoreFault("cannot create " + path.parent_path().string() + ": " + ec.message());
   }
   SqliteOptions sqlite;
-  sqlite.fullSync = options.sqliteFullSync;
+  sqlite.sync = options.sqliteSync;
   sqlite.groupCommit = options.sqliteGroupCommit;
   sqlite.readers = options.connections;
   return std::make_unique<SqliteStorage>(db, sqlite);

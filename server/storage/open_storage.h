@@ -4,12 +4,13 @@
 #include <memory>
 #include <string>
 
+#include "server/storage/sqlite_sync.h"
 #include "server/storage/storage.h"
 
 namespace hilo::server {
 
 struct StorageOptions {
-  bool sqliteFullSync = true;
+  SqliteSync sqliteSync = SqliteSync::Overlapped;
   bool sqliteGroupCommit = true;
   std::size_t connections = 8;
   // PostgreSQL: fewer connections when the server takes fewer (a default pool size).

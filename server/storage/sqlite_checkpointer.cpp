@@ -4,8 +4,7 @@
 
 namespace hilo::server {
 
-SqliteCheckpointer::SqliteCheckpointer(const std::string& path, bool fullSync)
-    : c_(path, fullSync) {
+SqliteCheckpointer::SqliteCheckpointer(const std::string& path, SqliteSync sync) : c_(path, sync) {
   thread_ = std::thread([this] { loop(); });
 }
 

@@ -26,7 +26,7 @@ class SqliteCheckpointer {
   static constexpr int kEvery = 1000;
   static constexpr int kLimit = 4 * kEvery;
 
-  SqliteCheckpointer(const std::string& path, bool fullSync);
+  SqliteCheckpointer(const std::string& path, SqliteSync sync);
   ~SqliteCheckpointer();
   SqliteCheckpointer(const SqliteCheckpointer&) = delete;
   SqliteCheckpointer& operator=(const SqliteCheckpointer&) = delete;

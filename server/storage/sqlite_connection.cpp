@@ -49,7 +49,17 @@ std::string SqliteStatement::text(int column) const {
                      static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
-SqliteConnection::SqliteConnection(const std::string& path, bool fullSync) {
+namespace {
+
+const char* synchronousPragma(SqliteSync sync) {
+  if (sync == SqliteSync::Full) return "PRAGMA synchronous=FULL";
+  if (sync == SqliteSync::Off) return "PRAGMA synchronous=OFF";
+  return "PRAGMA synchronous=NORMAL";
+}
+
+}  // namespace
+
+SqliteConnection::SqliteConnection(const std::string& path, SqliteSync sync) {
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -60,7 +70,7 @@ SqliteConnection::SqliteConnection(const std::string& path, bool fullSync) {
   // Other processes (the admin CLI) may hold the write lock briefly.
   sqlite3_busy_timeout(db_, 10000);
   exec("PRAGMA journal_mode=WAL");
-  exec(fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+  exec(synchronousPragma(sync));
 }
 
 SqliteConnection::~SqliteConnection() {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "server/storage/sqlite_sync.h"
 #include "server/storage/store_fault.h"
 
 namespace hilo::server {
@@ -47,7 +48,9 @@ class SqliteConstraint : public StoreFault {
 // One SQLite connection with its statement cache; used by one thread at a time.
 class SqliteConnection {
  public:
-  SqliteConnection(const std::string& path, bool fullSync);
+  SqliteConnection(const std::string& path, SqliteSync sync);
+  SqliteConnection(const std::string& path, bool fullSync)
+      : SqliteConnection(path, fullSync ? SqliteSync::Full : SqliteSync::Normal) {}
   ~SqliteConnection();
   SqliteConnection(const SqliteConnection&) = delete;
   SqliteConnection& operator=(const SqliteConnection&) = delete;

@@ -148,18 +148,26 @@ PayoutRecord readPayout(const SqliteStatement& s) {
 }  // namespace
 
 SqliteStorage::SqliteStorage(const std::string& path, SqliteOptions options) {
-  auto writer = std::make_unique<SqliteConnection>(path, options.fullSync);
+  auto writer = std::make_unique<SqliteConnection>(path, options.sync);
   migrateSqlite(*writer);
   // Each write's savepoint journal in small blocks in memory. By default it sits in one
   // 64 KiB block that every release freed, and the allocator handed those pages back to the
   // system each time: a TLB flush on every core the server runs on.
   writer->exec("PRAGMA temp_store=MEMORY");
-  checkpointer_ = std::make_unique<SqliteCheckpointer>(path, options.fullSync);
+  checkpointer_ = std::make_unique<SqliteCheckpointer>(path, options.sync);
   SqliteConnection& watched = *writer;
-  writer_ = std::make_unique<SqliteWriter>(std::move(writer), options.groupCommit, &storeHealth());
+  const bool syncsLog =
+      options.sync == SqliteSync::Overlapped || options.sync == SqliteSync::AnswerFirst;
+  std::unique_ptr<SqliteLogSync> log;
+  if (syncsLog) {
+    log = std::make_unique<SqliteLogSync>(path);
+    log->cover(log->committed());  // the schema, written above without the writer
+  }
+  writer_ = std::make_unique<SqliteWriter>(std::move(writer), options.groupCommit, &storeHealth(),
+                                           std::move(log), options.sync == SqliteSync::AnswerFirst);
   checkpointer_->watch(watched, [w = writer_.get()] { return w->alone(); });
   readers_ = std::make_unique<ConnectionPool<SqliteConnection>>(
-      options.readers, [&] { return std::make_unique<SqliteConnection>(path, options.fullSync); });
+      options.readers, [&] { return std::make_unique<SqliteConnection>(path, options.sync); });
 }
 
 Result<Done> SqliteStorage::ping() {

@@ -14,8 +14,9 @@
 namespace hilo::server {
 
 struct SqliteOptions {
-  // FULL makes each commit durable against power loss, not only a killed process.
-  bool fullSync = true;
+  // Full and Overlapped make each answered commit durable against power loss, not only a
+  // killed process; Overlapped lets the next commit run during the sync.
+  SqliteSync sync = SqliteSync::Overlapped;
   std::size_t readers = 8;
   // Concurrent writes share one transaction and one fsync (see SqliteWriter).
   bool groupCommit = true;

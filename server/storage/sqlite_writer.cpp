@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+
 #include "server/storage/store_fault.h"
 
 namespace hilo::server {
@@ -27,8 +29,13 @@ void tryExec(SqliteConnection& c, const char* sql) {
 }  // namespace
 
 SqliteWriter::SqliteWriter(std::unique_ptr<SqliteConnection> connection, bool grouped,
-                           StoreHealth* health)
-    : c_(std::move(connection)), health_(health), grouped_(grouped) {
+                           StoreHealth* health, std::unique_ptr<SqliteLogSync> log,
+                           bool answerFirst)
+    : c_(std::move(connection)),
+      health_(health),
+      grouped_(grouped),
+      log_(std::move(log)),
+      answerFirst_(answerFirst) {
   if (!grouped_) return;
   answerer_ = std::thread([this] { answererLoop(); });
   writer_ = std::thread([this] { writerLoop(); });
@@ -86,6 +93,8 @@ void SqliteWriter::run(const Body& body) {
         handOver = writerTurn_ = true;
     }
     if (handOver) work_.notify_one();
+    // After the hand-over, so the next batch runs during this sync.
+    cover(job);
   }
   if (job.failure) std::rethrow_exception(job.failure);
 }
@@ -129,18 +138,62 @@ bool SqliteWriter::leadOnce(const Job* self) {
   return true;
 }
 
+void SqliteWriter::cover(Job& job) {
+  if (job.commit == 0 || !log_) return;
+  if (answerFirst_) {
+    {
+      std::lock_guard lock(answerMutex_);
+      syncAfter_ = std::max(syncAfter_, job.commit);
+    }
+    answerWork_.notify_one();
+    return;
+  }
+  try {
+    log_->cover(job.commit);
+  } catch (...) {
+    job.failure = std::current_exception();
+  }
+}
+
+// One sync for every commit among `jobs`: the last of them covers the ones before.
+void SqliteWriter::coverAll(const std::vector<Job*>& jobs) {
+  std::uint64_t last = 0;
+  for (const Job* job : jobs) last = std::max(last, job->commit);
+  if (last == 0 || !log_) return;
+  try {
+    log_->cover(last);
+  } catch (...) {
+    for (Job* job : jobs)
+      if (job->commit != 0) job->failure = std::current_exception();
+  }
+}
+
 void SqliteWriter::answererLoop() {
   pthread_setname_np(pthread_self(), "sqlite-answer");
   std::vector<Job*> answering;
   for (;;) {
+    std::uint64_t syncAfter = 0;
     {
       std::unique_lock lock(answerMutex_);
-      answerWork_.wait(lock, [this] { return !toAnswer_.empty() || answererStopping_; });
-      if (toAnswer_.empty()) return;
+      answerWork_.wait(
+          lock, [this] { return !toAnswer_.empty() || syncAfter_ != 0 || answererStopping_; });
+      if (toAnswer_.empty() && syncAfter_ == 0) return;
       answering.swap(toAnswer_);
+      std::swap(syncAfter, syncAfter_);
     }
-    for (Job* job : answering) job->answer();
+    if (!answerFirst_) coverAll(answering);
+    for (Job* job : answering) {
+      syncAfter = std::max(syncAfter, job->commit);
+      job->answer();
+    }
     answering.clear();
+    if (answerFirst_ && syncAfter != 0 && log_) {
+      try {
+        log_->cover(syncAfter);
+      } catch (const StoreFault&) {
+        // Its callers were told already: this mode exists to show that loss.
+      }
+    }
   }
 }
 
@@ -177,6 +230,7 @@ void SqliteWriter::runAlone(const Body& body) {
     throw;
   }
   if (health_ != nullptr) health_->wrote();
+  if (log_ && !answerFirst_) log_->cover(log_->committed());
 }
 
 // A batch of one needs no savepoint: its transaction is undone whole when it fails.
@@ -192,6 +246,7 @@ void SqliteWriter::runOnly(Job& job) {
     if (keep) {
       step(*c_, "COMMIT");
       if (health_ != nullptr) health_->wrote();
+      if (log_) job.commit = log_->committed();
     }
   } catch (...) {
     if (!job.failure) job.failure = std::current_exception();
@@ -241,6 +296,10 @@ void SqliteWriter::runBatch(std::deque<Job*>& batch, std::vector<Job*>& ran) {
     try {
       step(*c_, "COMMIT");
       if (health_ != nullptr) health_->wrote();
+      if (log_) {
+        const std::uint64_t commit = log_->committed();
+        for (Job* job : ran) job->commit = commit;
+      }
     } catch (...) {
       batchFailure = std::current_exception();
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "server/storage/sqlite_connection.h"
+#include "server/storage/sqlite_log_sync.h"
 #include "server/storage/store_health.h"
 
 namespace hilo::server {
@@ -24,14 +25,19 @@ namespace hilo::server {
 // which runs batch after batch while any wait, so under load no batch waits for a sleeping
 // thread to wake before it starts; a third thread wakes the callers of a committed batch
 // while the next one runs. Ungrouped, each write is its own transaction, behind a mutex.
+// Given a log sync (synchronous=NORMAL), COMMIT leaves the log unsynced and the writer syncs
+// it itself before any caller of the batch hears back: the third thread syncs for the
+// callers it wakes, a leading caller for itself, and the next batch runs meanwhile.
 class SqliteWriter {
  public:
   // The body writes through the connection and answers whether to keep what it wrote.
   using Body = std::function<bool(SqliteConnection&)>;
 
-  // `health` (when given) hears of every commit.
+  // `health` (when given) hears of every commit. `answerFirst` answers callers before their
+  // log sync: a control for the power-cut test, which must then find answered writes lost.
   SqliteWriter(std::unique_ptr<SqliteConnection> connection, bool grouped,
-               StoreHealth* health = nullptr);
+               StoreHealth* health = nullptr, std::unique_ptr<SqliteLogSync> log = nullptr,
+               bool answerFirst = false);
   ~SqliteWriter();
   SqliteWriter(const SqliteWriter&) = delete;
   SqliteWriter& operator=(const SqliteWriter&) = delete;
@@ -54,6 +60,7 @@ class SqliteWriter {
 
     const Body* body;
     std::exception_ptr failure;  // written before answer()
+    std::uint64_t commit = 0;    // the log sync's number of the commit that kept it
     std::mutex m;
     std::condition_variable cv;
     bool answered = false;
@@ -68,10 +75,15 @@ class SqliteWriter {
   void runBatch(std::deque<Job*>& batch, std::vector<Job*>& ran);
   void runOnly(Job& job);
   void runAlone(const Body& body);
+  // The caller's own commit made durable; a failed sync becomes its failure.
+  void cover(Job& job);
+  void coverAll(const std::vector<Job*>& jobs);
 
   std::unique_ptr<SqliteConnection> c_;
   StoreHealth* health_;
   bool grouped_;
+  std::unique_ptr<SqliteLogSync> log_;
+  bool answerFirst_;
   std::mutex mutex_;  // ungrouped: the transaction; grouped: the queue and leadership
   std::deque<Job*> queue_;
   bool leading_ = false;     // one leader at a time owns the connection
@@ -82,6 +94,7 @@ class SqliteWriter {
   // Committed jobs whose callers are still to be woken.
   std::mutex answerMutex_;
   std::vector<Job*> toAnswer_;
+  std::uint64_t syncAfter_ = 0;  // answerFirst_: the commit to sync once its callers know
   bool answererStopping_ = false;
   std::condition_variable answerWork_;
   std::thread answerer_;

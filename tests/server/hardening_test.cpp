@@ -50,6 +50,9 @@ TEST(ConfigRefusalTest, EachNonsenseStopsTheServerWithOneLineNamingTheKey) {
       {R"("logins_per_minute": -1)", "logins_per_minute takes a number from 0"},
       {R"("listen": "nowhere")", "listen takes HOST:PORT"},
       {R"("sqlite_full_sync": "yes")", "sqlite_full_sync takes true or false"},
+      {R"("sqlite_sync": "FULL")", "sqlite_sync takes one of full, overlapped, normal, off"},
+      // Answers writes a power cut takes back: a control only a test server may run.
+      {R"("sqlite_sync": "answer_first")", "sqlite_sync takes answer_first only with test_mode"},
       {R"("titles": "one.json")", "titles takes a list of texts"},
       {R"("health_probe_seconds": 0)", "health_probe_seconds takes a whole number from 1"},
       {R"("max_connections": -1)", "max_connections takes a whole number from 0"},

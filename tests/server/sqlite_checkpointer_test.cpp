@@ -19,7 +19,7 @@ TEST(SqliteCheckpointerTest, TheLogStaysShortUnderUnbrokenWritesAndLosesNothing)
   std::int64_t passes = 0;
   std::uintmax_t logBytes = 0;
   {
-    SqliteCheckpointer checkpointer(file, false);
+    SqliteCheckpointer checkpointer(file, SqliteSync::Normal);
     SqliteConnection writer(file, false);
     writer.exec("CREATE TABLE t(x INTEGER PRIMARY KEY)");
     checkpointer.watch(writer);
@@ -50,7 +50,7 @@ TEST(SqliteCheckpointerTest, ALoneWriterCopiesWhatThePassLeftAndItsLogStartsOver
     TempDir dir;
     const std::string file = dir.file("c.db");
     const auto logFrames = [&] { return std::filesystem::file_size(file + "-wal") / (4096 + 24); };
-    SqliteCheckpointer checkpointer(file, false);
+    SqliteCheckpointer checkpointer(file, SqliteSync::Normal);
     SqliteConnection writer(file, false);
     writer.exec("CREATE TABLE t(x INTEGER PRIMARY KEY)");
     checkpointer.watch(writer, [&] { return alone; });

@@ -25,6 +25,8 @@ class ServerProcess {
   // Starts again after stop() or kill() (the constructor starts it first) and waits until it
   // listens; throws when it does not, or when it runs already.
   void start();
+  // For the next start().
+  void setEnv(const std::string& name, const std::string& value) { env_[name] = value; }
   // SIGTERM and wait; returns the exit status.
   int stop();
   // SIGKILL and wait.
