@@ -1,6 +1,8 @@
 #include "server/app/admin_cli.h"
 
+#include <algorithm>
 #include <iostream>
+#include <set>
 
 #include "server/api/json_shapes.h"
 #include "server/app/payout_csv.h"
@@ -46,6 +48,49 @@ int printPlayers(Backend& backend) {
   return 0;
 }
 
+// Calls `each` for the payouts of `page` a page of the store at a time, up to id `last`;
+// the failure of the first page that fails, else the last id seen.
+template <typename F>
+Result<std::int64_t> forEachPayout(Backend& backend, const std::optional<std::string>& status,
+                                   Page page, std::int64_t last, F&& each) {
+  constexpr std::int64_t kPage = 1000;
+  std::int64_t left = page.limit;
+  std::int64_t after = page.after;
+  while (left > 0) {
+    auto rows = backend.payoutRecords(PayoutFilter{status, "", Page{after, std::min(kPage, left)}});
+    if (!rows) return rows.error();
+    for (const auto& p : *rows) {
+      if (p.id > last) return after;
+      each(p);
+      after = p.id;
+    }
+    if (static_cast<std::int64_t>(rows->size()) < std::min(kPage, left)) break;
+    left -= static_cast<std::int64_t>(rows->size());
+  }
+  return after;
+}
+
+// Two passes, each a page at a time: the form field names of every row, then the rows up to
+// the last the first pass saw, so a payout made meanwhile has no column missing.
+int exportPayouts(Backend& backend, const std::optional<std::string>& status, Page page) {
+  std::set<std::string> names;
+  auto last = forEachPayout(backend, status, page, std::numeric_limits<std::int64_t>::max(),
+                            [&](const PayoutRecord& p) { PayoutCsv::addNames(p, names); });
+  if (!last) return print(last, [](const auto&) { return json(); });
+  const PayoutCsv csv(std::move(names));
+  std::string out = csv.header();
+  auto written = forEachPayout(backend, status, page, *last, [&](const PayoutRecord& p) {
+    out += csv.row(p);
+    if (out.size() >= 1 << 16) {
+      std::cout << out;
+      out.clear();
+    }
+  });
+  std::cout << out;
+  if (!written) return print(written, [](const auto&) { return json(); });
+  return 0;
+}
+
 }  // namespace
 
 void addAdminCommands(CLI::App& admin, AdminArgs& args) {
@@ -75,6 +120,7 @@ void addAdminCommands(CLI::App& admin, AdminArgs& args) {
   payouts->callback([&] { args.command = "payouts"; });
   auto* csv = admin.add_subcommand("export-payouts", "payouts as CSV on stdout");
   csv->add_option("--status", args.status, "only review, pending, paid or rejected");
+  paged(csv);
   csv->callback([&] { args.command = "export-payouts"; });
   auto* mark = admin.add_subcommand("mark-payout", "mark a payout pending, paid or rejected");
   mark->add_option("id", args.payoutId)->required();
@@ -125,14 +171,7 @@ int runAdmin(const AdminArgs& a, Backend& backend) {
     return print(
         backend.payouts(PayoutFilter{status, a.playerId, page}),
         [](const std::vector<PayoutView>& rows) { return listJson(rows, payoutViewJson); });
-  if (a.command == "export-payouts") {
-    auto rows = backend.payouts(PayoutFilter{status, "", page});
-    if (!rows) return print(rows, [](const auto&) { return json(); });
-    std::vector<PayoutRecord> records;
-    for (const auto& row : *rows) records.push_back(row.payout);
-    std::cout << payoutsCsv(records);
-    return 0;
-  }
+  if (a.command == "export-payouts") return exportPayouts(backend, status, page);
   const auto ok = [](const Done&) { return json{{"ok", true}}; };
   const auto moved = [&](const PayoutMoved& m) { return payoutMovedJson(a.payoutId, m); };
   if (a.command == "mark-payout") return print(backend.markPayout(a.payoutId, a.status), moved);

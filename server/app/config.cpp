@@ -193,6 +193,13 @@ const std::map<std::string, KeyReader>& keyReaders() {
        integerAt<std::int64_t>(
            "session_ttl_seconds", 0, std::int64_t{10} * 365 * 86400,
            [](ServerConfig & c) -> auto& { return c.backend.sessionTtlSeconds; })},
+      {"session_cache_mib",
+       [](const json& v, ServerConfig& c) -> Result<Done> {
+         if (!v.is_number_unsigned() || v.get<std::uint64_t>() > 1'048'576)
+           return takes("session_cache_mib", "a whole number from 0 to 1048576");
+         c.backend.sessionCacheBytes = static_cast<std::size_t>(v.get<std::uint64_t>()) << 20;
+         return Done{};
+       }},
       {"earning_rules",
        flag(
            "earning_rules", [](ServerConfig & c) -> auto& { return c.backend.earningRules; })},

@@ -22,7 +22,7 @@ std::string cell(const std::string& value) {
   return quoted + "\"";
 }
 
-void row(std::string& out, const std::vector<std::string>& cells) {
+void writeRow(std::string& out, const std::vector<std::string>& cells) {
   for (std::size_t i = 0; i < cells.size(); ++i) {
     if (i > 0) out += ',';
     out += cell(cells[i]);
@@ -37,27 +37,39 @@ nlohmann::json formOf(const PayoutRecord& p) {
 
 }  // namespace
 
+void PayoutCsv::addNames(const PayoutRecord& payout, std::set<std::string>& names) {
+  const auto form = formOf(payout);  // items() of a temporary would outlive it
+  for (const auto& [name, value] : form.items()) names.insert(name);
+}
+
+std::string PayoutCsv::header() const {
+  std::vector<std::string> cells = {"payout_id", "time",      "status",
+                                    "provider",  "player_id", "purchase_id"};
+  cells.insert(cells.end(), names_.begin(), names_.end());
+  std::string out;
+  writeRow(out, cells);
+  return out;
+}
+
+std::string PayoutCsv::row(const PayoutRecord& p) const {
+  const auto form = formOf(p);
+  std::vector<std::string> cells = {std::to_string(p.id), formatUtc(p.time), p.status,
+                                    p.provider,           p.playerId,        p.purchaseId};
+  for (const auto& name : names_) {
+    auto it = form.find(name);
+    cells.push_back(it != form.end() && it->is_string() ? it->get<std::string>() : "");
+  }
+  std::string out;
+  writeRow(out, cells);
+  return out;
+}
+
 std::string payoutsCsv(const std::vector<PayoutRecord>& payouts) {
   std::set<std::string> names;
-  for (const auto& p : payouts) {
-    const auto form = formOf(p);
-    for (const auto& [name, value] : form.items()) names.insert(name);
-  }
-  std::vector<std::string> header = {"payout_id", "time",      "status",
-                                     "provider",  "player_id", "purchase_id"};
-  header.insert(header.end(), names.begin(), names.end());
-  std::string out;
-  row(out, header);
-  for (const auto& p : payouts) {
-    const auto form = formOf(p);
-    std::vector<std::string> cells = {std::to_string(p.id), formatUtc(p.time), p.status,
-                                      p.provider,           p.playerId,        p.purchaseId};
-    for (const auto& name : names) {
-      auto it = form.find(name);
-      cells.push_back(it != form.end() && it->is_string() ? it->get<std::string>() : "");
-    }
-    row(out, cells);
-  }
+  for (const auto& p : payouts) PayoutCsv::addNames(p, names);
+  const PayoutCsv csv(std::move(names));
+  std::string out = csv.header();
+  for (const auto& p : payouts) out += csv.row(p);
   return out;
 }
 

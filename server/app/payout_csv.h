@@ -1,6 +1,7 @@
 // The operator's payout export as CSV.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,22 @@ namespace hilo::server {
 // Payouts as CSV (RFC 4180, CRLF rows) for the operator's spreadsheet: id, time (UTC), status,
 // provider, player, purchase, then one column per form field name seen in any row, in name
 // order. A cell that a spreadsheet would run as a formula (starting with = + - @, tab or CR)
-// gets a leading apostrophe, since form fields come from players.
+// gets a leading apostrophe, since form fields come from players. Written a row at a time,
+// so an export of any size holds one page of payouts and the field names: the names are
+// gathered over every row first (addNames), then the header and the rows are written.
+class PayoutCsv {
+ public:
+  explicit PayoutCsv(std::set<std::string> fieldNames) : names_(std::move(fieldNames)) {}
+
+  static void addNames(const PayoutRecord& payout, std::set<std::string>& names);
+  std::string header() const;
+  std::string row(const PayoutRecord& payout) const;
+
+ private:
+  std::set<std::string> names_;
+};
+
+// The whole export of these payouts at once.
 std::string payoutsCsv(const std::vector<PayoutRecord>& payouts);
 
 }  // namespace hilo::server

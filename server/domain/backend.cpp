@@ -17,7 +17,7 @@ Backend::Backend(Storage& storage, const TitleRegistry& titles, const Clock& clo
     : storage_(storage),
       titles_(titles),
       clock_(clock),
-      sessions_(storage, clock, options.sessionTtlSeconds),
+      sessions_(storage, clock, options.sessionTtlSeconds, options.sessionCacheBytes),
       accounts_(storage, titles, clock, sessions_, options.passwordCost, options.passwordHashSlots),
       wallets_(storage, clock, options.earningRules),
       purchases_(storage, clock),
@@ -194,6 +194,10 @@ Result<std::vector<PayoutView>> Backend::payouts(const PayoutFilter& filter) {
     out.push_back(std::move(view).value());
   }
   return out;
+}
+
+Result<std::vector<PayoutRecord>> Backend::payoutRecords(const PayoutFilter& filter) {
+  return payouts_.list(filter);
 }
 
 Result<PayoutView> Backend::payout(std::int64_t id) {

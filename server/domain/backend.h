@@ -31,6 +31,7 @@ namespace hilo::server {
 
 struct BackendOptions {
   std::int64_t sessionTtlSeconds = 86400;  // 0: sessions never expire
+  std::size_t sessionCacheBytes = Sessions::kDefaultCacheBytes;
   PasswordCost passwordCost = PasswordCost::Interactive;
   std::size_t passwordHashSlots = 0;  // password hashes at once; 0: from the machine
   PayoutOptions payout;
@@ -93,6 +94,8 @@ class Backend {
                                               0, std::numeric_limits<std::int64_t>::max()});
   // Oldest first, with each payout's item, price, tier and review summary.
   Result<std::vector<PayoutView>> payouts(const PayoutFilter& filter);
+  // The same payouts without their review summaries: for exports, which page through all.
+  Result<std::vector<PayoutRecord>> payoutRecords(const PayoutFilter& filter);
   // NotFound for no payout with that id.
   Result<PayoutView> payout(std::int64_t id);
   // Refused calls, oldest first; every player's when playerId is empty.

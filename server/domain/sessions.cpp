@@ -6,7 +6,6 @@ namespace hilo::server {
 
 namespace {
 
-constexpr std::size_t kCacheLimit = 100000;
 constexpr auto kEpochMaxAge = std::chrono::seconds(1);
 // A sweep deletes this many expired sessions per statement, and at most kSweepBatches
 // statements, so it never holds the store for long.
@@ -15,8 +14,9 @@ constexpr int kSweepBatches = 20;
 
 }  // namespace
 
-Sessions::Sessions(Storage& storage, const Clock& clock, std::int64_t ttlSeconds)
-    : storage_(storage), clock_(clock), ttlSeconds_(ttlSeconds) {}
+Sessions::Sessions(Storage& storage, const Clock& clock, std::int64_t ttlSeconds,
+                   std::size_t cacheBytes)
+    : storage_(storage), clock_(clock), ttlSeconds_(ttlSeconds), cache_(cacheBytes) {}
 
 Result<std::string> Sessions::open(const AccountRecord& account) {
   std::string token = newToken();
@@ -30,10 +30,6 @@ Result<std::string> Sessions::open(const AccountRecord& account) {
   auto stored = storage_.insertSession(record);
   if (!stored) return stored.error();
   return token;
-}
-
-Sessions::Shard& Sessions::shardOf(const std::string& hash) {
-  return shards_[std::hash<std::string>{}(hash) % kShards];
 }
 
 std::int64_t Sessions::freshEpoch() const {
@@ -51,13 +47,10 @@ void Sessions::forget() {
 }
 
 void Sessions::forgetLocked() {
-  // First the epoch, then the shards: a session read under the old epoch is put in its shard
-  // only while the epoch is unchanged, under the shard's lock, so none is left behind.
+  // First the epoch, then the cache: a session read under the old epoch is kept only while
+  // the epoch is unchanged, under its shard's lock, so none is left behind.
   epoch_.store(-1);
-  for (auto& shard : shards_) {
-    std::lock_guard lock(shard.mutex);
-    shard.cache.clear();
-  }
+  cache_.clear();
 }
 
 std::int64_t Sessions::cacheEpoch() {
@@ -88,24 +81,15 @@ std::int64_t Sessions::cacheEpoch() {
 Result<SessionRecord> Sessions::resolve(std::string_view token) {
   if (token.empty()) return fail(ErrorCode::NotAuthenticated, "no session token");
   const std::string hash = hashToken(token);
-  Shard& shard = shardOf(hash);
   const std::int64_t epoch = cacheEpoch();
   std::optional<SessionRecord> session;
-  if (epoch >= 0) {
-    std::lock_guard lock(shard.mutex);
-    if (auto it = shard.cache.find(hash); it != shard.cache.end()) session = it->second;
-  }
+  if (epoch >= 0) session = cache_.find(hash);
   if (!session) {
     auto found = storage_.findSession(hash);
     if (!found) return found.error();
     if (!found->has_value()) return fail(ErrorCode::NotAuthenticated, "unknown session token");
     session = **found;
-    std::lock_guard lock(shard.mutex);
-    // Read under an epoch that has moved on since: it may be a session ended meanwhile.
-    if (epoch >= 0 && epoch_.load() == epoch) {
-      if (shard.cache.size() >= kCacheLimit / kShards) shard.cache.clear();
-      shard.cache.emplace(hash, *session);
-    }
+    cache_.put(*session, epoch_, epoch);
   }
   if (session->expires != 0 && clock_.now() >= session->expires)
     return fail(ErrorCode::NotAuthenticated, "the session has expired");

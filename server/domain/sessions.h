@@ -1,15 +1,14 @@
 // Sessions: opened at login, resolved from bearer tokens, ended by a ban.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "server/core/clock.h"
+#include "server/domain/session_cache.h"
 #include "server/storage/storage.h"
 
 namespace hilo::server {
@@ -18,8 +17,12 @@ namespace hilo::server {
 // Only the token's hash is stored, so a copy of the database grants nothing.
 class Sessions {
  public:
-  // ttlSeconds 0: sessions never expire.
-  Sessions(Storage& storage, const Clock& clock, std::int64_t ttlSeconds);
+  // ttlSeconds 0: sessions never expire. The cache keeps sessions up to cacheBytes.
+  Sessions(Storage& storage, const Clock& clock, std::int64_t ttlSeconds,
+           std::size_t cacheBytes = kDefaultCacheBytes);
+
+  // About 300 bytes a session: a million players' sessions in 512 MiB.
+  static constexpr std::size_t kDefaultCacheBytes = std::size_t{512} << 20;
 
   // A fresh token for the account; PlayerBanned for a banned player.
   Result<std::string> open(const AccountRecord& account);
@@ -41,21 +44,14 @@ class Sessions {
   std::int64_t ttlSeconds_;
   // A found session is kept so that most calls cost no storage read. Every other process
   // may end sessions, so the cache holds only while the store's revocation epoch, read at
-  // most a second ago, stays the same. In shards by token, so that threads resolving
-  // different sessions take different locks; each bounded, emptied when full.
-  struct alignas(64) Shard {
-    std::mutex mutex;
-    std::unordered_map<std::string, SessionRecord> cache;
-  };
-  static constexpr std::size_t kShards = 32;
-  Shard& shardOf(const std::string& hash);
+  // most a second ago, stays the same.
+  SessionCache cache_;
   // Fresh: read less than a second ago. -1 when it is not.
   std::int64_t freshEpoch() const;
-  // Sets the epoch unknown and empties every shard: nothing cached under the old one stays.
+  // Sets the epoch unknown and empties the cache: nothing cached under the old one stays.
   void forget();
   void forgetLocked();  // epochMutex_ held
 
-  std::array<Shard, kShards> shards_;
   // epoch_ is -1 while it is not known, when the cache must not be used; epochRead_ is the
   // steady clock's count when it was read, stored before epoch_ so that an epoch seen
   // carries its time.
