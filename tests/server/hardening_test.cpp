@@ -54,6 +54,7 @@ TEST(ConfigRefusalTest, EachNonsenseStopsTheServerWithOneLineNamingTheKey) {
       // Answers writes a power cut takes back: a control only a test server may run.
       {R"("sqlite_sync": "answer_first")", "sqlite_sync takes answer_first only with test_mode"},
       {R"("titles": "one.json")", "titles takes a list of texts"},
+      {R"("session_cache_mib": -1)", "session_cache_mib takes a whole number from 0 to 1048576"},
       {R"("health_probe_seconds": 0)", "health_probe_seconds takes a whole number from 1"},
       {R"("max_connections": -1)", "max_connections takes a whole number from 0"},
       // Past any descriptor limit this process could have.
