@@ -126,6 +126,7 @@ bool SqliteWriter::leadOnce(const Job* self) {
     queue_.insert(queue_.begin(), batch.begin(), batch.end());
   }
   bool others = false;
+  if (log_) unsynced_.fetch_add(ran.size(), std::memory_order_acq_rel);
   {
     std::lock_guard lock(answerMutex_);
     for (Job* job : ran)
@@ -139,7 +140,12 @@ bool SqliteWriter::leadOnce(const Job* self) {
 }
 
 void SqliteWriter::cover(Job& job) {
-  if (job.commit == 0 || !log_) return;
+  if (!log_) return;
+  struct Answered {
+    std::atomic<std::size_t>& unsynced;
+    ~Answered() { unsynced.fetch_sub(1, std::memory_order_acq_rel); }
+  } answered{unsynced_};
+  if (job.commit == 0) return;
   if (answerFirst_) {
     {
       std::lock_guard lock(answerMutex_);
@@ -182,6 +188,7 @@ void SqliteWriter::answererLoop() {
       std::swap(syncAfter, syncAfter_);
     }
     if (!answerFirst_) coverAll(answering);
+    if (log_) unsynced_.fetch_sub(answering.size(), std::memory_order_acq_rel);
     for (Job* job : answering) {
       syncAfter = std::max(syncAfter, job->commit);
       job->answer();

@@ -1,6 +1,7 @@
 // The one connection that writes a SQLite file, with group commit.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -49,7 +50,11 @@ class SqliteWriter {
   std::size_t waiting();
   // No write waits for its turn behind the one running. Ungrouped, its waiters cannot be
   // seen (they wait on the lock the running write holds), so it answers true.
-  bool alone() { return !grouped_ || waiting() == 0; }
+  // Callers of commits whose log sync is still to come count too: the writer's next commit
+  // comes soon after theirs, and a checkpoint on the writer's thread would hold it.
+  bool alone() {
+    return !grouped_ || (waiting() == 0 && unsynced_.load(std::memory_order_acquire) == 0);
+  }
 
  private:
   struct Job {
@@ -94,7 +99,9 @@ class SqliteWriter {
   // Committed jobs whose callers are still to be woken.
   std::mutex answerMutex_;
   std::vector<Job*> toAnswer_;
-  std::uint64_t syncAfter_ = 0;  // answerFirst_: the commit to sync once its callers know
+  std::uint64_t syncAfter_ = 0;
+  std::atomic<std::size_t> unsynced_ = 0;  // committed callers not yet answered  // answerFirst_:
+                                           // the commit to sync once its callers know
   bool answererStopping_ = false;
   std::condition_variable answerWork_;
   std::thread answerer_;
