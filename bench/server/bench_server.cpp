@@ -91,9 +91,9 @@ std::string serverConfig(const std::string& title, const std::string& extra) {
          title + "\"]" + extra + "}";
 }
 
-// kind: "sqlite" (group commit, the log synced beside the next commit), "sqlite_full" (group
-// commit, synchronous=FULL), "sqlite_per_call" or "postgres". One connection's client
-// polls for its answers (pollForAnswers) unless `sleeping`.
+// kind: "sqlite" (group commit, synchronous=FULL), "sqlite_overlapped" (group commit, the log
+// synced by the server beside the next commit), "sqlite_per_call" or "postgres". One connection's
+// client polls for its answers (pollForAnswers) unless `sleeping`.
 void httpAddBy(benchmark::State& state, const std::string& kind, bool sleeping) {
   const int connections = static_cast<int>(state.range(0));
   TempDir dir;
@@ -101,8 +101,8 @@ void httpAddBy(benchmark::State& state, const std::string& kind, bool sleeping) 
   std::ofstream(title) << kTitle;
   std::string extra = R"(, "password_cost": "minimum")";
   if (kind == "sqlite_per_call") extra += R"(, "sqlite_group_commit": false)";
-  // SQLite's own FULL: the write lock held through each commit's fsync.
-  if (kind == "sqlite_full") extra += R"(, "sqlite_sync": "full")";
+  // NORMAL, the server syncing the log itself while the next batch commits.
+  if (kind == "sqlite_overlapped") extra += R"(, "sqlite_sync": "overlapped")";
   // The backends of the run before (pgbench's, a stopped server's) end a moment after it.
   if (kind == "postgres") (void)hilo::bench::pgRoomAfterEarlierRuns(pgUrl(), 10);
   ServerProcess server(freshDb(kind == "postgres" ? kind : "sqlite", dir),
@@ -328,19 +328,19 @@ void printSummary(std::size_t hashSlots) {
   const double bare = rate("bare_sqlite");
   std::printf("\nDurable /v1/currency/add, SQLite (bare loop, one transaction each: %.0f/s)\n",
               bare);
-  std::printf("%6s  %-24s %-24s %-24s %-10s %s\n", "conns", "group, sync overlapped",
-              "group, synchronous=FULL", "one commit per call", "group/bare", "FULL/bare");
+  std::printf("%6s  %-24s %-24s %-24s %-10s %s\n", "conns", "group, synchronous=FULL",
+              "group, sync overlapped", "one commit per call", "group/bare", "overlap/bare");
   for (int c : kConnections) {
     const std::string n = std::to_string(c);
     std::printf("%6d  %-24s %-24s %-24s %-10s %s\n", c, cell("sqlite/" + n).c_str(),
-                cell("sqlite_full/" + n).c_str(), cell("sqlite_per_call/" + n).c_str(),
+                cell("sqlite_overlapped/" + n).c_str(), cell("sqlite_per_call/" + n).c_str(),
                 ratio(rate("sqlite/" + n), bare).c_str(),
-                ratio(rate("sqlite_full/" + n), bare).c_str());
+                ratio(rate("sqlite_overlapped/" + n), bare).c_str());
   }
   std::printf("%6s  %-24s %-24s (clients asleep in their read: the wake-up counts) %s %s\n", "1",
-              cell("sqlite_sleeping/1").c_str(), cell("sqlite_full_sleeping/1").c_str(),
+              cell("sqlite_sleeping/1").c_str(), cell("sqlite_overlapped_sleeping/1").c_str(),
               ratio(rate("sqlite_sleeping/1"), bare).c_str(),
-              ratio(rate("sqlite_full_sleeping/1"), bare).c_str());
+              ratio(rate("sqlite_overlapped_sleeping/1"), bare).c_str());
   if (!pgUrl().empty()) {
     std::printf("\nDurable /v1/currency/add, PostgreSQL\n");
     std::printf("%6s  %-24s %-12s %s\n", "conns", "hilo-server", "pgbench", "server/pgbench");
@@ -404,11 +404,11 @@ int main(int argc, char** argv) {
   // Each overlapped figure beside FULL's at the same count: the machine's load drifts.
   for (int c : kConnections) {
     add("http_add/sqlite/group_commit", httpAdd, {c}, std::string("sqlite"));
-    add("http_add/sqlite/full_sync", httpAdd, {c}, std::string("sqlite_full"));
+    add("http_add/sqlite/overlapped_sync", httpAdd, {c}, std::string("sqlite_overlapped"));
   }
   add("http_add_sleeping_client/sqlite/group_commit", httpAddSleeping, {1}, std::string("sqlite"));
-  add("http_add_sleeping_client/sqlite/full_sync", httpAddSleeping, {1},
-      std::string("sqlite_full"));
+  add("http_add_sleeping_client/sqlite/overlapped_sync", httpAddSleeping, {1},
+      std::string("sqlite_overlapped"));
   add("http_add/sqlite/per_call", httpAdd, kConnections, std::string("sqlite_per_call"));
   std::vector<std::string> kinds = {"sqlite"};
   if (!pgUrl().empty()) {

@@ -168,7 +168,7 @@ const std::map<std::string, KeyReader>& keyReaders() {
          // The older switch: true keeps answered writes through a power cut, false only
          // through a killed process.
          if (!v.is_boolean()) return takes("sqlite_full_sync", "true or false");
-         c.storage.sqliteSync = v.get<bool>() ? SqliteSync::Overlapped : SqliteSync::Normal;
+         c.storage.sqliteSync = v.get<bool>() ? SqliteSync::Full : SqliteSync::Normal;
          return Done{};
        }},
       {"sqlite_sync",

@@ -10,7 +10,7 @@
 namespace hilo::server {
 
 struct StorageOptions {
-  SqliteSync sqliteSync = SqliteSync::Overlapped;
+  SqliteSync sqliteSync = SqliteSync::Full;
   bool sqliteGroupCommit = true;
   std::size_t connections = 8;
   // PostgreSQL: fewer connections when the server takes fewer (a default pool size).

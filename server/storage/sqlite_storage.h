@@ -15,8 +15,8 @@ namespace hilo::server {
 
 struct SqliteOptions {
   // Full and Overlapped make each answered commit durable against power loss, not only a
-  // killed process; Overlapped lets the next commit run during the sync.
-  SqliteSync sync = SqliteSync::Overlapped;
+  // killed process; Overlapped lets the next commit run during the sync (slower so far).
+  SqliteSync sync = SqliteSync::Full;
   std::size_t readers = 8;
   // Concurrent writes share one transaction and one fsync (see SqliteWriter).
   bool groupCommit = true;
