@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -24,8 +25,10 @@
 #include "bench/server/PrivatePostgres.h"
 #include "bench/server/bare_loops.h"
 #include "server/domain/hash_slots.h"
+#include "server/domain/secrets.h"
 #include "server/storage/open_storage.h"
 #include "server/storage/postgres_connection.h"
+#include "server/storage/sqlite_storage.h"
 #include "tests/server/support/http_client.h"
 #include "tests/server/support/server_process.h"
 
@@ -228,6 +231,124 @@ void httpAddRulesCost(benchmark::State& state, const std::string& kind) {
   state.counters["slower_pct"] = (1 - on / off) * 100;
 }
 
+// A store of `players` players, each with a session (token playerToken(i)) and a CO balance,
+// written straight into the file: logging a million players in would take minutes.
+std::string playerToken(int i) {
+  char token[65];
+  std::snprintf(token, sizeof token, "%064x", i);
+  return token;
+}
+
+void fillPlayers(const std::string& db, int players) {
+  { SqliteStorage schema(db, SqliteOptions{SqliteSync::Off, 1}); }
+  SqliteConnection c(db, SqliteSync::Off);
+  c.exec("BEGIN");
+  for (int i = 0; i < players; ++i) {
+    char id[17];
+    std::snprintf(id, sizeof id, "%016X", i);
+    c.prepare(
+         "INSERT INTO accounts(player_id, title, device_id, password_hash, display_name, created) "
+         "VALUES (?1, 'HILO', ?1, '', '', 1767225600)")
+        .bind(1, std::string_view(id))
+        .step();
+    c.prepare(
+         "INSERT INTO sessions(token_hash, player_id, title, created, expires) "
+         "VALUES (?1, ?2, 'HILO', 1767225600, 0)")
+        .bind(1, hashToken(playerToken(i)))
+        .bind(2, std::string_view(id))
+        .step();
+    c.prepare("INSERT INTO balances(player_id, code, balance) VALUES (?1, 'CO', 0)")
+        .bind(1, std::string_view(id))
+        .step();
+  }
+  c.exec("COMMIT");
+}
+
+// Ten thousand players against a million: the same wallet reads of players drawn at random on
+// two servers at once, in alternating bursts so that the machine's drift slows both alike.
+// Every player is read once before (sixteen connections), so each server's session cache has
+// met all of its players, as a server running for a day has.
+void httpPlayersCost(benchmark::State& state) {
+  const int connections = static_cast<int>(state.range(0));
+  struct Side {
+    int players = 0;
+    std::unique_ptr<ServerProcess> server;
+    std::vector<double> latenciesUs;
+    double seconds = 0;
+  };
+  static TempDir dir;
+  static std::vector<std::unique_ptr<Side>> sides;
+  if (sides.empty()) {
+    const std::string title = dir.file("title.json");
+    std::ofstream(title) << kTitle;
+    for (int players : {10'000, 1'000'000}) {
+      auto side = std::make_unique<Side>();
+      side->players = players;
+      const std::string db = dir.file("players" + std::to_string(players) + ".db");
+      fillPlayers(db, players);
+      side->server = std::make_unique<ServerProcess>(db, serverConfig(title, ""));
+      std::atomic<int> next = 0;
+      std::vector<std::thread> warm;
+      for (int t = 0; t < 16; ++t)
+        warm.emplace_back([&] {
+          HttpClient client(side->server->port(), false);
+          client.statusAndBodyOnly(true);
+          for (int i = next++; i < players; i = next++)
+            if (client.request("POST", "/v1/inventory", "{}", playerToken(i)).status != 200)
+              std::abort();
+        });
+      for (auto& t : warm) t.join();
+      sides.push_back(std::move(side));
+    }
+  }
+  constexpr int kBursts = 20;
+  const int perBurst = std::max(250, 8000 / connections);
+  for (auto& side : sides) {
+    side->latenciesUs.clear();
+    side->seconds = 0;
+  }
+  auto burst = [&](Side& side) {
+    std::vector<std::vector<double>> lat(static_cast<std::size_t>(connections));
+    std::vector<std::thread> pool;
+    const auto start = Steady::now();
+    for (int c = 0; c < connections; ++c)
+      pool.emplace_back([&, c] {
+        HttpClient client(side.server->port(), false);
+        client.statusAndBodyOnly(true);
+        std::mt19937 random(static_cast<unsigned>(c * 7919 + side.players));
+        std::uniform_int_distribution<int> pick(0, side.players - 1);
+        for (int k = 0; k < perBurst; ++k) {
+          const auto t0 = Steady::now();
+          auto r = client.request("POST", "/v1/inventory", "{}", playerToken(pick(random)));
+          if (r.status != 200) std::abort();
+          lat[static_cast<std::size_t>(c)].push_back(
+              std::chrono::duration<double, std::micro>(Steady::now() - t0).count());
+        }
+      });
+    for (auto& t : pool) t.join();
+    side.seconds += std::chrono::duration<double>(Steady::now() - start).count();
+    for (auto& l : lat) side.latenciesUs.insert(side.latenciesUs.end(), l.begin(), l.end());
+  };
+  for (auto _ : state) {
+    for (int b = 0; b < kBursts; ++b) {
+      burst(*sides[static_cast<std::size_t>(b % 2)]);
+      burst(*sides[static_cast<std::size_t>(1 - b % 2)]);
+    }
+    state.SetIterationTime(sides[0]->seconds + sides[1]->seconds);
+  }
+  for (auto& side : sides) {
+    auto& l = side->latenciesUs;
+    std::sort(l.begin(), l.end());
+    const std::string n = std::to_string(side->players);
+    state.counters["ops_per_s_" + n] = static_cast<double>(l.size()) / side->seconds;
+    state.counters["p999_us_" + n] = l[l.size() * 999 / 1000];
+  }
+  state.counters["cost_ratio"] =
+      state.counters["ops_per_s_10000"] / state.counters["ops_per_s_1000000"];
+  state.counters["p999_ratio"] =
+      state.counters["p999_us_1000000"] / state.counters["p999_us_10000"];
+}
+
 void bareSqlite(benchmark::State& state) {
   TempDir dir;
   for (auto _ : state)
@@ -422,6 +543,7 @@ int main(int argc, char** argv) {
   }
   for (const auto& kind : kinds)
     add("http_add_rules_cost/" + kind, httpAddRulesCost, {1, 16}, kind);
+  add("http_inventory_players", httpPlayersCost, {1, 16});
   add("bare_hash", bareHash, {1, static_cast<int>(slots.size())});
   add("http_login", httpLogin, {1, 16});
   benchmark::RunSpecifiedBenchmarks();
