@@ -1,18 +1,41 @@
 #!/usr/bin/env bash
-# Headless Chromium for browser tests: Debian's chromium, driven by playwright-core from npm,
-# installed without its browser download (the system chromium is used) into build/browser.
+# The browser tests' driver: playwright-core as tests/web/package-lock.json pins it (integrity
+# checked by npm ci, install scripts off, so no browser is downloaded: Debian's chromium is used).
+# It is installed once a machine into a cache keyed by the lock file, shared by every clone:
+#   scripts/browser-deps.sh          install it when missing (scripts/deps.sh browser runs this)
+#   scripts/browser-deps.sh --path   print its node_modules for NODE_PATH, or fail saying how to
+#                                    set up it or chromium (the tests use this, never install)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if ! command -v chromium >/dev/null; then
-  echo "installing: chromium"
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends chromium
+lock=tests/web/package-lock.json
+cache=${HILO_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/hilo}
+key=$(cat tests/web/package.json "$lock" | sha256sum | cut -c1-16)
+dir=$cache/browser/$key
+
+if [ "${1:-}" = "--path" ]; then
+  if ! command -v chromium >/dev/null && ! command -v chromium-browser >/dev/null; then
+    echo "browser-deps: no chromium; run scripts/deps.sh browser" >&2
+    exit 1
+  fi
+  if [ ! -f "$dir/.complete" ]; then
+    echo "browser-deps: playwright-core is not installed; run scripts/deps.sh browser" >&2
+    exit 1
+  fi
+  echo "$dir/node_modules"
+  exit 0
 fi
-if [ ! -d build/browser/node_modules/playwright-core ]; then
-  echo "installing: playwright-core (npm, no browser download)"
-  mkdir -p build/browser
-  (cd build/browser && npm install --ignore-scripts --no-audit --no-fund --silent playwright-core@1.66.1)
-fi
+
+[ -f "$dir/.complete" ] && exit 0
+for tool in node npm; do
+  command -v "$tool" >/dev/null || { echo "browser-deps: no $tool; run scripts/deps.sh browser" >&2; exit 1; }
+done
+mkdir -p "$cache/browser"
+exec 9>"$cache/browser/.lock"
+flock 9
+[ -f "$dir/.complete" ] && exit 0
+echo "installing: playwright-core (npm, no browser download) into $dir"
+rm -rf "$dir"
+mkdir -p "$dir"
+cp tests/web/package.json "$lock" "$dir/"
+(cd "$dir" && npm ci --ignore-scripts --no-audit --no-fund --silent)
+touch "$dir/.complete"

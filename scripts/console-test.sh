@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 server=$(realpath "$1")
 shots=${2:+$(realpath "$2")}
-./scripts/browser-deps.sh >&2
-HILO_SERVER_BIN=$server HILO_CONSOLE_SHOTS=$shots NODE_PATH=$PWD/build/browser/node_modules \
+# Installed by set-up (scripts/deps.sh test), never here.
+node_path=$(./scripts/browser-deps.sh --path)
+HILO_SERVER_BIN=$server HILO_CONSOLE_SHOTS=$shots NODE_PATH=$node_path \
   node --test tests/web/console_test.cjs

@@ -3,7 +3,6 @@
 # HILO_LISTEN (default 127.0.0.1:8670); open http://HOST:PORT/play/ in a browser.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-command -v emcc >/dev/null || ./scripts/emscripten-deps.sh
 ./scripts/web-deps.sh
 cmake --preset web >/dev/null
 cmake --build --preset web -j 4

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The browser client's tests: the engine's unit tests under node, and a round played with real
 # clicks in headless Chromium against a real hilo-server serving the page. Builds what is missing:
-# the web libraries (once, cached under build/web-deps), the web preset and hilo-server (dev).
+# the web libraries (once a machine, cached), the web preset and hilo-server (dev). Installs
+# nothing and needs no network: scripts/deps.sh web browser sets all of it up first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-command -v emcc >/dev/null || ./scripts/emscripten-deps.sh
+node_path=$(./scripts/browser-deps.sh --path)
 ./scripts/web-deps.sh
-./scripts/browser-deps.sh
 cmake --preset web >/dev/null
 cmake --build --preset web -j 4
 if [ ! -x build/dev/server/hilo-server ]; then
@@ -15,5 +15,5 @@ if [ ! -x build/dev/server/hilo-server ]; then
 fi
 ctest --preset web
 HILO_SERVER_BIN=$PWD/build/dev/server/hilo-server HILO_WEB_ROOT=$PWD/build/web/web/play \
-  NODE_PATH=$PWD/build/browser/node_modules node --test --test-concurrency=1 tests/web/play_test.cjs \
+  NODE_PATH=$node_path node --test --test-concurrency=1 tests/web/play_test.cjs \
   tests/web/phone_test.cjs tests/web/presses_test.cjs
