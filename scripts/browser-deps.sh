@@ -4,7 +4,7 @@
 # It is installed once a machine into a cache keyed by the lock file, shared by every clone:
 #   scripts/browser-deps.sh          install it when missing (scripts/deps.sh browser runs this)
 #   scripts/browser-deps.sh --path   print its node_modules for NODE_PATH, or fail saying how to
-#                                    set up it or chromium (the tests use this, never install)
+#                                    set it, or chromium, up (the tests use this: they never install)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lock=tests/web/package-lock.json

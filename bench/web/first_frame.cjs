@@ -2,8 +2,9 @@
 // time from the start of the page load to its first drawn frame, over RUNS fresh loads in
 // headless Chromium (no cache between them) and, after each, a second visit from the service
 // worker's cache; then the page's idle CPU beside an empty page's.
-//   HILO_SERVER_BIN=... HILO_WEB_ROOT=build/web/web/play NODE_PATH=build/browser/node_modules \
-//     node bench/web/first_frame.cjs [RUNS] [--slow-4g] [--gzip] [--idle]
+//   HILO_SERVER_BIN=... HILO_WEB_ROOT=build/web/web/play \
+//     NODE_PATH=$(scripts/browser-deps.sh --path) node bench/web/first_frame.cjs [RUNS] \
+//     [--slow-4g] [--gzip] [--idle]
 // --slow-4g: Chromium's network emulation at Lighthouse's slow-4G figures (562.5 ms latency,
 // 1474.56 kbit/s down, 675 kbit/s up). --gzip: the page's files come from a loopback static
 // server that sends the .gz copies with Content-Encoding (what a serving edge does), the
