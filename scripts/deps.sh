@@ -18,9 +18,10 @@ play=(build-essential cmake ninja-build pkg-config python3 curl ca-certificates
 # tcl: SQLite's amalgamation is generated with tclsh; dpkg-dev: apt-get source unpacks with it.
 web=(emscripten nodejs tcl dpkg-dev)
 browser=(chromium nodejs npm)
-# haproxy, systemd, dpkg-dev and fakeroot: hilo-server's package and its proxy and unit files.
-test=(libgtest-dev libgmock-dev postgresql sqlite3 xvfb xauth xdotool x11-utils gnome-keyring
-  clang libclang-rt-14-dev clang-format haproxy systemd dpkg-dev fakeroot)
+# The dev build builds the benchmarks too, and tests their command lines. haproxy, systemd,
+# dpkg-dev and fakeroot: hilo-server's package and its proxy and unit files.
+test=(libgtest-dev libgmock-dev libbenchmark-dev postgresql sqlite3 xvfb xauth xdotool x11-utils
+  gnome-keyring clang libclang-rt-14-dev clang-format haproxy systemd dpkg-dev fakeroot)
 bench=(libbenchmark-dev postgresql xvfb xauth)
 
 # A package that is not needed where its command is already there (a Node.js build that carries
