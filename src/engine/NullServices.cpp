@@ -198,7 +198,7 @@ class NullOutbox final : public platform::Outbox {
   }
   std::string hold(std::string, std::string, platform::FormFields) override { return {}; }
   void release(std::string_view, bool) override {}
-  void resend() override {}
+  void resend(Delivered) override {}
   bool holds(std::string_view) const override { return false; }
   std::vector<platform::KeptRequest> kept() const override { return {}; }
 

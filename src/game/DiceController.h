@@ -16,6 +16,7 @@
 #include "game/PendingVideoFlags.h"
 #include "platform/Ads.h"
 #include "platform/Clock.h"
+#include "shared/BalanceChange.h"
 #include "shared/DiceHub.h"
 #include "shared/TimeAway.h"
 
@@ -28,7 +29,8 @@ class DiceVisibilityScript;
 class DiceController : public engine::Behaviour,
                        public platform::AdListener,
                        public PendingVideoOwner,
-                       public shared::StatisticsOwner {
+                       public shared::StatisticsOwner,
+                       public shared::BalanceShower {
  public:
   HILO_BEHAVIOUR(DiceController)
 
@@ -64,6 +66,8 @@ class DiceController : public engine::Behaviour,
   void ClaimStaminaButton();
   void CloseStaminaRewardFailedPageOkButton();
   void RetrieveUserGamePointsDataFromPlayDatabaseOnStart();
+  // A balance a change returned with nobody left to answer (a change kept through an outage).
+  void balanceDelivered(std::string_view code, int balance) override;
   // A completed stamina video: credits 5..15 stamina and opens the claim page.
   void GiveStaminaReward();
 

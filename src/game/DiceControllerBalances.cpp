@@ -35,6 +35,18 @@ void DiceController::RetrieveUserGamePointsDataFromPlayDatabaseOnStart() {
       [this](const platform::BackendError& e) { shared::logFailure(*this, "getInventory", e); });
 }
 
+void DiceController::balanceDelivered(std::string_view code, int balance) {
+  // The texts as the change's own answer writes them; no round follower hears of it.
+  if (code == currency::kCoins) setText(coinCountText, balance);
+  if (code == currency::kClickyPoints) {
+    setText(clickyPointCountText, balance);
+    setText(clickyPointsRemainingCountText, balance);
+  }
+  if (code != currency::kStamina) return;
+  setText(staminaCountText, balance);
+  if (balance <= 0) ApplyZeroStaminaGuard();
+}
+
 void DiceController::IncrementOneCoinVirtualCurrency() {
   shared::changeBalance(*this, currency::kCoins, 1, [this](const platform::CurrencyResult& r) {
     coinsHolder = r.balance;

@@ -146,6 +146,15 @@ void HomeSceneScript::RetrieveUserInfoFromPlayfabDatabase() {
       });
 }
 
+void HomeSceneScript::balanceDelivered(std::string_view code, int balance) {
+  if (code == currency::kCoins) {
+    userCoins = balance;
+    setText(coinsTextValue, std::to_string(balance));
+  }
+  if (code == currency::kStamina) setText(staminasTextValue, std::to_string(balance));
+  if (code == currency::kClickyPoints) setText(clickyPointsTextValue, std::to_string(balance));
+}
+
 void HomeSceneScript::CheckUpdate() {
   auto services = engine().services();
   // Exact text: any difference, an older or empty published version included, asks for it.

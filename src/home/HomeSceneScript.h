@@ -11,11 +11,14 @@
 #include "platform/Ads.h"
 #include "platform/Backend.h"
 #include "platform/Clock.h"
+#include "shared/BalanceChange.h"
 #include "shared/TimeAway.h"
 
 namespace hilo::game {
 
-class HomeSceneScript : public engine::Behaviour, public platform::AdListener {
+class HomeSceneScript : public engine::Behaviour,
+                        public platform::AdListener,
+                        public shared::BalanceShower {
  public:
   HILO_BEHAVIOUR(HomeSceneScript)
 
@@ -49,6 +52,9 @@ class HomeSceneScript : public engine::Behaviour, public platform::AdListener {
   // Operations.
   void ShowPrivacyPolicyPage();
   void RetrieveUserInfoFromPlayfabDatabase();
+  // A balance a change returned with nobody left to answer: a change kept through an outage, or
+  // one the game scene made just before the player came home.
+  void balanceDelivered(std::string_view code, int balance) override;
   void CheckUpdate();
   void InitialiseAdService();
   void IncrementHundredRatingPointsVirtualCurrency();

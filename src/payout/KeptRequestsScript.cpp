@@ -1,8 +1,6 @@
 #include "payout/KeptRequestsScript.h"
 
-#include "engine/Runtime.h"
-#include "platform/Outbox.h"
-#include "platform/Services.h"
+#include "shared/BalanceChange.h"
 
 namespace hilo::game {
 
@@ -12,7 +10,7 @@ void KeptRequestsScript::start() {
 
 engine::Task KeptRequestsScript::ResendKeptRequests() {
   for (;;) {
-    engine().services().outbox.resend();
+    shared::resendKept(engine());
     co_await engine::seconds(kResendPeriod);
   }
 }

@@ -5,6 +5,7 @@
 // whose answer was lost may safely go again.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,8 +37,13 @@ class Outbox {
   // The caller's send of a held request ended: a delivered one is forgotten, any other is
   // written to the store (durable when this returns) for resend().
   virtual void release(std::string_view key, bool delivered) = 0;
-  // Sends every kept request that is not on its way already.
-  virtual void resend() = 0;
+  // A kept request that reached its end, and what the end answered (a balance change answers
+  // "code" and "balance", the balance after it).
+  using Delivered = std::function<void(const KeptRequest&, const FormFields& answer)>;
+  // Sends every kept request that is not on its way already; `delivered` hears of each that
+  // arrives, on the main thread.
+  virtual void resend(Delivered delivered) = 0;
+  void resend() { resend({}); }
   // Whether the request of that key still waits to be delivered.
   virtual bool holds(std::string_view key) const = 0;
   virtual std::vector<KeptRequest> kept() const = 0;

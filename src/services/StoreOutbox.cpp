@@ -99,9 +99,9 @@ void StoreOutbox::release(std::string_view key, bool delivered) {
   save(all);
 }
 
-void StoreOutbox::resend() {
+void StoreOutbox::resend(Delivered delivered) {
   for (const auto& request : kept())
-    if (!inFlight_.count(request.key)) send(request);
+    if (!inFlight_.count(request.key)) send(request, delivered);
 }
 
 bool StoreOutbox::holds(std::string_view key) const {
@@ -113,18 +113,21 @@ std::vector<platform::KeptRequest> StoreOutbox::kept() const {
   return parse(store_.getText(kStoreKey));
 }
 
-void StoreOutbox::send(const platform::KeptRequest& request) {
+void StoreOutbox::send(const platform::KeptRequest& request, Delivered delivered) {
   auto sender = senders_.find(request.kind);
   if (sender == senders_.end()) return;  // an older build's kind: kept, never dropped
   inFlight_.insert(request.key);
-  sender->second(request, platform::guarded(lifetime_.token(), [this, key = request.key,
-                                                                run = run_](bool delivered) {
-                   if (run == run_) inFlight_.erase(key);
-                   if (!delivered) return;
-                   auto all = kept();
-                   std::erase_if(all, [&](const auto& r) { return r.key == key; });
-                   save(all);
-                 }));
+  sender->second(
+      request,
+      platform::guarded(lifetime_.token(), [this, request, run = run_, told = std::move(delivered)](
+                                               bool arrived, const platform::FormFields& answer) {
+        if (run == run_) inFlight_.erase(request.key);
+        if (!arrived) return;
+        auto all = kept();
+        std::erase_if(all, [&](const auto& r) { return r.key == request.key; });
+        save(all);
+        if (told) told(request, answer);
+      }));
 }
 
 void StoreOutbox::save(const std::vector<platform::KeptRequest>& requests) {
@@ -154,8 +157,10 @@ StoreOutbox::Sender balanceSender(platform::Backend& backend) {
     }
     backend.changeCurrencyOnce(
         life->token(), code, amount, request.key,
-        [sent](const platform::CurrencyResult&) { sent(true); },
-        [sent](const platform::BackendError& e) { sent(e.code != "ConnectionFailed"); });
+        [sent, code](const platform::CurrencyResult& r) {
+          sent(true, {{"code", code}, {"balance", std::to_string(r.balance)}});
+        },
+        [sent](const platform::BackendError& e) { sent(e.code != "ConnectionFailed", {}); });
   };
 }
 
@@ -167,7 +172,7 @@ StoreOutbox::Sender formSender(platform::Http& http, std::function<std::string()
     if (std::string token = session ? session() : std::string(); !token.empty())
       headers.emplace_back("Authorization", "Bearer " + token);
     http.postForm(life->token(), request.target, request.fields, std::move(headers),
-                  [sent](const platform::HttpPostResult& r) { sent(r.ok); });
+                  [sent](const platform::HttpPostResult& r) { sent(r.ok, {}); });
   };
 }
 

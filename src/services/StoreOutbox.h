@@ -20,8 +20,9 @@ class StoreOutbox : public platform::Outbox {
  public:
   static constexpr const char* kStoreKey = "KeptRequests";
 
-  // Tells whether the request reached its end; runs on the main thread.
-  using Sent = std::function<void(bool delivered)>;
+  // Tells whether the request reached its end, with what the end answered; runs on the main
+  // thread.
+  using Sent = std::function<void(bool delivered, const platform::FormFields& answer)>;
   using Sender = std::function<void(const platform::KeptRequest&, Sent)>;
 
   // `log`, when given, hears of refused requests.
@@ -38,12 +39,13 @@ class StoreOutbox : public platform::Outbox {
   std::string keep(std::string kind, std::string target, platform::FormFields fields) override;
   std::string hold(std::string kind, std::string target, platform::FormFields fields) override;
   void release(std::string_view key, bool delivered) override;
-  void resend() override;
+  using platform::Outbox::resend;
+  void resend(Delivered delivered) override;
   bool holds(std::string_view key) const override;
   std::vector<platform::KeptRequest> kept() const override;
 
  private:
-  void send(const platform::KeptRequest& request);
+  void send(const platform::KeptRequest& request, Delivered delivered = {});
   bool accepts(std::string_view kind) const;
   platform::KeptRequest write(std::string kind, std::string target, platform::FormFields fields);
   void save(const std::vector<platform::KeptRequest>& requests);
@@ -62,7 +64,8 @@ std::string newIdempotencyKey();
 
 // Sends "balance" requests (target "currency", fields "code" and a signed "amount") through the
 // backend with their key. Delivered once the backend answered at all: an error answer is the
-// change's answer too; only a call that got none ("ConnectionFailed") goes again.
+// change's answer too; only a call that got none ("ConnectionFailed") goes again. A balance the
+// backend returned is the answer's "code" and "balance".
 StoreOutbox::Sender balanceSender(platform::Backend& backend);
 
 // Sends "form" requests: a URL-encoded post of the fields to the target, with the key as

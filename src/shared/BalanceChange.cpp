@@ -1,12 +1,16 @@
 #include "shared/BalanceChange.h"
 
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "engine/FieldTable.h"
 #include "engine/Runtime.h"
 #include "platform/Log.h"
 #include "platform/Outbox.h"
 #include "platform/Services.h"
+#include "shared/DiceHub.h"
 
 namespace hilo::shared {
 
@@ -17,6 +21,12 @@ constexpr const char* kNoAnswer = "ConnectionFailed";
 
 void logFailure(engine::Runtime& engine, std::string_view call, const platform::BackendError& e) {
   engine.services().log.warning(std::string(call) + " failed: " + e.code);
+}
+
+void showDelivered(engine::Runtime& engine, std::string_view code, int balance) {
+  if (auto* scene = engine.scene())
+    for (auto* shower : activeImplementers<BalanceShower>(*scene))
+      shower->balanceDelivered(code, balance);
 }
 
 }  // namespace
@@ -34,12 +44,14 @@ void changeBalance(engine::Behaviour& owner, std::string_view code, int amount,
   // The outcome reaches the outbox even when the owner is gone; the owner's answer only while
   // it lives.
   auto life = std::make_shared<platform::Lifetime>();
-  auto ok = [&engine, key, life, owner = owner.lifetime(),
+  auto ok = [&engine, key, life, owner = owner.lifetime(), code = std::string(code),
              answer = std::move(answer)](const platform::CurrencyResult& r) {
-    auto& outbox = engine.services().outbox;
-    outbox.release(key, true);
-    outbox.resend();  // the backend answers again: changes kept earlier follow
-    if (answer && !owner.expired()) answer(r);
+    engine.services().outbox.release(key, true);
+    resendKept(engine);  // the backend answers again: changes kept earlier follow
+    if (owner.expired())
+      showDelivered(engine, code, r.balance);
+    else if (answer)
+      answer(r);
   };
   auto fail = [&engine, key, life, owner = owner.lifetime(),
                call = std::string(add ? "addCurrency " : "subtractCurrency ") +
@@ -55,6 +67,23 @@ void changeBalance(engine::Behaviour& owner, std::string_view code, int amount,
     return;
   }
   services.backend.changeCurrencyOnce(life->token(), std::string(code), amount, key, ok, fail);
+}
+
+void resendKept(engine::Runtime& engine) {
+  engine.services().outbox.resend(
+      [&engine](const platform::KeptRequest& request, const platform::FormFields& answer) {
+        if (request.kind != platform::kBalanceRequest) return;
+        std::string code;
+        std::optional<long long> balance;
+        for (const auto& [name, value] : answer) {
+          if (name == "code") code = value;
+          if (name == "balance") balance = engine::parseInteger(value);
+        }
+        if (code.empty() || !balance || *balance < std::numeric_limits<int>::min() ||
+            *balance > std::numeric_limits<int>::max())
+          return;
+        showDelivered(engine, code, static_cast<int>(*balance));
+      });
 }
 
 void logFailure(const engine::Behaviour& owner, std::string_view call,

@@ -1,8 +1,7 @@
 #include "startup/InternetConnectionCheck.h"
 
 #include "engine/Runtime.h"
-#include "platform/Outbox.h"
-#include "platform/Services.h"
+#include "shared/BalanceChange.h"
 #include "startup/Connectivity.h"
 
 namespace hilo::game {
@@ -16,7 +15,7 @@ engine::Task InternetConnectionCheck::checkInternetConnection() {
   // The connection is back: balance changes and payout requests kept while it was gone follow.
   return runProbeLoop(*this,
                       {connectivityProbeAddress, kWatchProbeThreshold, 0, kPassPause, {}, [this] {
-                         engine().services().outbox.resend();
+                         shared::resendKept(engine());
                        }});
 }
 
