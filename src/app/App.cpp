@@ -19,6 +19,8 @@
 #include <string_view>
 
 #include "app/Png.h"
+#include "engine/Scene.h"
+#include "engine/Widgets.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
 #include "services/DesktopAds.h"
@@ -240,6 +242,8 @@ bool App::tick(bool wait) {
   if (!running_) return false;
   if (background()) {
     // Paused: no game time passes while another window is in front or this one is minimised.
+    // A window uncovered meanwhile gets its picture again, of the scene as it stands.
+    if (exposed_) drawFrame();
     if (wait) SDL_WaitEventTimeout(nullptr, 100);
     last_ = wallSeconds();
     return true;
@@ -318,6 +322,11 @@ void App::handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_SHOWN:
           setForeground(focused_, false);
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          // Presented again even when the scene looks as it did.
+          lastLook_ = 0;
+          exposed_ = true;
           break;
         default:
           break;
@@ -402,6 +411,16 @@ bool App::runScript() {
           return true;
         }
         break;
+      case Step::Kind::WaitText: {
+        const auto* scene = engine_.scene();
+        const auto* object = scene ? scene->findByName(s.arg) : nullptr;
+        const auto* text = object ? object->get<engine::Text>() : nullptr;
+        if (text && text->text == s.text) break;
+        if (now > stepStarted_ + s.seconds)
+          return fail(s.arg + " reads \"" + (text ? text->text : std::string()) + "\", not \"" +
+                      s.text + "\"");
+        return true;
+      }
       case Step::Kind::Settle:
         if (options_.unanswered && options_.unanswered() > 0) {
           if (now > stepStarted_ + s.seconds)
@@ -570,6 +589,7 @@ void App::drawFrame() {
                            (static_cast<std::size_t>(w) << 20) ^ static_cast<std::size_t>(h);
   if (look == lastLook_ && screenshots_.empty()) return;
   lastLook_ = look;
+  exposed_ = false;
   lastChange_ = wallSeconds();
   ++presented_;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

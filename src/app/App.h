@@ -118,6 +118,7 @@ class App {
   double last_ = -1;  // wall clock at the last frame's start
   double lastChange_ = 0, lastInput_ = 0;
   std::size_t lastLook_ = 0;
+  bool exposed_ = false;  // the window system lost what the window showed: present it again
   long long presented_ = 0;
 };
 

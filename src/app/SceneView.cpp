@@ -561,11 +561,17 @@ void SceneView::drawImage(const engine::GameObject& o, const engine::Image& imag
     // A progress bar: a gold fill in a framed track, its caption over both.
     const float round = r.h / 2;
     dl_->AddRectFilled(r.min(), r.max(), IM_COL32(20, 24, 56, 230), round);
-    if (fill > 0)
-      dl_->AddRectFilled(r.min(), {r.x + std::max(r.w * fill, r.h), r.y + r.h},
-                         tint(kGold, image.colour), round);
+    const float edge = fill > 0 ? r.x + std::max(r.w * fill, r.h) : r.x;
+    if (fill > 0) dl_->AddRectFilled(r.min(), {edge, r.y + r.h}, tint(kGold, image.colour), round);
     dl_->AddRect(r.min(), r.max(), kPanelEdge, round, 0, std::max(1.0f, map_.size(3)));
-    text(fonts_.bold, r.h * 0.62f, r, fill > 0.5f ? kInk : kWhite, o.layout.label);
+    // The caption is dark over the fill and white over the track, so that no letter is lost
+    // where the fill ends.
+    dl_->PushClipRect(r.min(), {edge, r.y + r.h}, true);
+    text(fonts_.bold, r.h * 0.62f, r, kInk, o.layout.label);
+    dl_->PopClipRect();
+    dl_->PushClipRect({edge, r.y}, r.max(), true);
+    text(fonts_.bold, r.h * 0.62f, r, kWhite, o.layout.label);
+    dl_->PopClipRect();
     return;
   }
   dl_->AddRectFilled(r.min(), r.max(), IM_COL32(20, 24, 56, 200), map_.size(12));

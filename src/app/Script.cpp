@@ -6,6 +6,22 @@
 
 namespace hilo::app {
 
+namespace {
+
+// A wait's bound: `word` in seconds, above zero, or `otherwise` when the step gives none.
+bool bound(const std::string& word, double otherwise, double& seconds) {
+  if (word.empty()) {
+    seconds = otherwise;
+    return true;
+  }
+  const auto v = engine::parseNumber(word);
+  if (!v || *v <= 0) return false;
+  seconds = *v;
+  return true;
+}
+
+}  // namespace
+
 bool parseScript(const std::string& text, std::vector<Step>& steps, std::string& error) {
   std::istringstream in(text);
   std::string line;
@@ -32,20 +48,18 @@ bool parseScript(const std::string& text, std::vector<Step>& steps, std::string&
       if (arg.empty()) return fail("waitfor needs an object name");
       s.kind = Step::Kind::WaitFor;
       s.arg = arg;
-      s.seconds = 10;
-      if (!extra.empty()) {
-        const auto v = engine::parseNumber(extra);
-        if (!v || *v <= 0) return fail("waitfor timeout must be seconds");
-        s.seconds = *v;
-      }
+      if (!bound(extra, 10, s.seconds)) return fail("waitfor timeout must be seconds");
+    } else if (verb == "waittext") {
+      std::string limit;
+      words >> limit;
+      if (arg.empty() || extra.empty()) return fail("waittext needs an object name and a text");
+      s.kind = Step::Kind::WaitText;
+      s.arg = arg;
+      s.text = extra;
+      if (!bound(limit, 10, s.seconds)) return fail("waittext timeout must be seconds");
     } else if (verb == "settle") {
       s.kind = Step::Kind::Settle;
-      s.seconds = 30;
-      if (!arg.empty()) {
-        const auto v = engine::parseNumber(arg);
-        if (!v || *v <= 0) return fail("settle timeout must be seconds");
-        s.seconds = *v;
-      }
+      if (!bound(arg, 30, s.seconds)) return fail("settle timeout must be seconds");
     } else if (verb == "click" || verb == "clickif") {
       if (arg.empty()) return fail(verb + " needs an object name");
       s.kind = Step::Kind::Click;

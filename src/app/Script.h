@@ -1,6 +1,8 @@
 // Scripted input for tests and benchmarks, one step a line:
 //   wait S               let S seconds of game time pass
 //   waitfor NAME [S]     until the object NAME is drawn (fails after S game seconds, default 10)
+//   waittext NAME TEXT [S]  until the text NAME reads TEXT, one word (fails after S game
+//                        seconds, default 10)
 //   settle [S]           until every server request made so far has its answer handled (fails
 //                        after S game seconds, default 30): what a test reads of the server next
 //                        is then in
@@ -27,6 +29,7 @@ struct Step {
   enum class Kind {
     Wait,
     WaitFor,
+    WaitText,
     Settle,
     Click,
     Scroll,
@@ -39,6 +42,7 @@ struct Step {
   };
   Kind kind = Kind::Wait;
   std::string arg;
+  std::string text;  // waittext: what the text must read
   double seconds = 0;
   double notches = 0;     // scroll: wheel notches, down when positive
   bool optional = false;  // clickif: no failure when the object is not drawn

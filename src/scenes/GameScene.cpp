@@ -178,6 +178,7 @@ void buildGameScene(engine::Scene& s) {
   buildBalances(s, &canvas, dc);
   buildCountdownRewards(s, &canvas);
   buildStatistics(s, &canvas, dc);
+  buildBonusIndicator(s, &canvas, bonus);
   buildRoundPages(s, &canvas, dc);
   buildFeaturePages(s, &canvas, dc);
   buildBonusPage(s, &canvas, bonus);

@@ -8,7 +8,7 @@
 
 namespace hilo::scenes {
 
-void buildBonusPage(engine::Scene& s, GameObject* canvas, game::BonusPageScript& bonus) {
+void buildBonusIndicator(engine::Scene& s, GameObject* canvas, game::BonusPageScript& bonus) {
   // Throws to fill the indicator and the coins needed before the page is offered: a new player
   // meets the offer after a few minutes of play.
   bonus.Show_RVA_Bonus_Page = 25;
@@ -21,6 +21,9 @@ void buildBonusPage(engine::Scene& s, GameObject* canvas, game::BonusPageScript&
   button(s, canvas, "OpenBonusPageShowingIndicatorInfoImage_Button",
          {960, 775, 80, 60, "?", "secondary"},
          bonus.handler("OpenBonusPageShowingIndicatorInfoImageButton"));
+}
+
+void buildBonusPage(engine::Scene& s, GameObject* canvas, game::BonusPageScript& bonus) {
   bonus.Bonus_Page_Showing_Indicator_Info_Image =
       &page(s, canvas, "Bonus_Page_Showing_Indicator_Info_Image",
             {140, 850, 800, 240,

@@ -12,6 +12,9 @@ class InstantHelpScript;
 
 namespace hilo::scenes {
 
+// The indicator comes before the round's pages, so that the win banner is drawn over it.
+void buildBonusIndicator(engine::Scene& s, engine::GameObject* canvas,
+                         game::BonusPageScript& bonus);
 void buildBonusPage(engine::Scene& s, engine::GameObject* canvas, game::BonusPageScript& bonus);
 // Also binds the dice controller's clicky button and hosts its second clicky-point text.
 void buildClickyPage(engine::Scene& s, engine::GameObject* canvas, game::ClickyGameScript& clicky,

@@ -107,7 +107,8 @@ void buildPayoutScene(engine::Scene& s) {
 
   // The two price lists.
   auto list = [&](game::PayoutPriceList& c, const char* name, const char* title) -> GameObject& {
-    auto& listPage = page(s, &canvas, name, {90, 300, 900, 1400, title, "page"}, false);
+    // Below the scene's title, as the region page is.
+    auto& listPage = page(s, &canvas, name, {90, 360, 900, 1400, title, "page"}, false);
     text(s, &listPage, std::string(name) + "_Coins_Label", {60, 150, 780, 50, "", "caption"},
          "Your coins");
     c.RemainingCoinsValueText =
