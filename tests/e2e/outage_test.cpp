@@ -2,7 +2,7 @@
 // server stops before the round is judged, the window shows "You won a coin!" all the same, and
 // the server comes back on the same port and database. The kept credit goes at the connection
 // watch's next passing probe; the ledger holds it once, and a second copy of the same change
-// (same key) changes nothing.
+// (same key) changes nothing. Changes kept till the next start reach the home scene's figures.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "Pictures.h"
 #include "app/Png.h"
@@ -125,13 +126,35 @@ TEST(Outage, ACoinWonWhileTheServerIsDownArrivesOnce) {
   EXPECT_EQ(coinCredits(server, player), 1) << round.output;
   EXPECT_FALSE(store.has(hilo::services::StoreOutbox::kStoreKey)) << round.output;
 
-  // The same change again, as after an answer that was lost: the next start's home scene sends
-  // it, and the server answers it with its first answer.
-  store.setText(hilo::services::StoreOutbox::kStoreKey, kept);
-  auto again = runHilo(dir, server.baseUrl(), "waitfor Play_Button 40\nwait 3\nsettle\nquit\n");
+  // The same change again, as after an answer that was lost, and a coin and a heart kept by an
+  // earlier run: the next start's home scene sends them after it has read the balances, and the
+  // server answers the first with its first answer. The home scene then shows what the server
+  // holds, not what it read before the kept changes arrived.
+  auto changes = nlohmann::json::parse(kept);
+  for (const auto& [key, code, amount] :
+       {std::tuple{"e2e-outage-coin", "CO", "1"}, std::tuple{"e2e-outage-heart", "ST", "-1"}})
+    changes.push_back(
+        {{"key", key},
+         {"kind", "balance"},
+         {"target", "currency"},
+         {"fields", nlohmann::json::array({nlohmann::json::array({"code", code}),
+                                           nlohmann::json::array({"amount", amount})})}});
+  store.setText(hilo::services::StoreOutbox::kStoreKey, changes.dump());
+  const auto held = nlohmann::json::parse(server.admin("balances " + player));
+  const int coins = held.at("CO").get<int>() + 1, hearts = held.at("ST").get<int>() - 1;
+  const fs::path home = dir / "4-home.png";
+  auto again = runHilo(dir, server.baseUrl(),
+                       "waitfor Play_Button 40\nwaittext coinsTextValue " + std::to_string(coins) +
+                           " 60\nwaittext staminasTextValue " + std::to_string(hearts) +
+                           " 60\nscreenshot " + home.string() + "\nsettle\nquit\n");
   ASSERT_EQ(again.status, 0) << again.output;
-  EXPECT_EQ(coinCredits(server, player), 1);
+  EXPECT_EQ(coinCredits(server, player), 2);
+  const auto after = nlohmann::json::parse(server.admin("balances " + player));
+  EXPECT_EQ(after.at("CO").get<int>(), coins) << after.dump();
+  EXPECT_EQ(after.at("ST").get<int>(), hearts) << after.dump();
   EXPECT_FALSE(hilo::services::SqliteStore((dir / "store.sqlite").string())
                    .has(hilo::services::StoreOutbox::kStoreKey));
+  if (const char* keep = std::getenv("HILO_DRAWN_DIR"); keep && *keep)
+    fs::copy_file(home, fs::path(keep) / "outage-home.png", fs::copy_options::overwrite_existing);
   fs::remove_all(dir);
 }
