@@ -22,7 +22,7 @@ existing=$(psql "$url" -XAtqc "SELECT count(*) FROM accounts")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tables=(accounts sessions balances ledger purchases payouts title_settings idempotency bans
-  credit_marks fraud_signals login_marks)
+  credit_marks fraud_signals login_marks audit_log)
 for t in "${tables[@]}"; do
   # Accounts in creation order: PostgreSQL numbers them anew in that order.
   order=""
@@ -35,6 +35,7 @@ for t in "${tables[@]}"; do
       credit_marks) echo "player_id,code,mark_ms" >"$work/$t.csv"; continue ;;
       fraud_signals) echo "id,player_id,call,reason,time" >"$work/$t.csv"; continue ;;
       login_marks) echo "player_id,address,first_seen,last_seen" >"$work/$t.csv"; continue ;;
+      audit_log) echo "id,time,actor_kind,actor_id,address,action,player_id,target,value_before,value_after" >"$work/$t.csv"; continue ;;
     esac
   fi
   sqlite3 -bail -header -csv "$db" "SELECT * FROM $t $order" >"$work/$t.csv"
@@ -57,9 +58,11 @@ done
 \copy credit_marks FROM 'credit_marks.csv' WITH (FORMAT csv, HEADER)
 \copy fraud_signals FROM 'fraud_signals.csv' WITH (FORMAT csv, HEADER, FORCE_NOT_NULL (call, reason))
 \copy login_marks FROM 'login_marks.csv' WITH (FORMAT csv, HEADER)
+\copy audit_log FROM 'audit_log.csv' WITH (FORMAT csv, HEADER, FORCE_NOT_NULL (actor_kind, actor_id, address, action, player_id, target, value_before, value_after))
 SELECT setval(pg_get_serial_sequence('ledger', 'id'), (SELECT coalesce(max(id), 0) + 1 FROM ledger), false);
 SELECT setval(pg_get_serial_sequence('purchases', 'seq'), (SELECT coalesce(max(seq), 0) + 1 FROM purchases), false);
 SELECT setval(pg_get_serial_sequence('payouts', 'id'), (SELECT coalesce(max(id), 0) + 1 FROM payouts), false);
+SELECT setval(pg_get_serial_sequence('audit_log', 'id'), (SELECT coalesce(max(id), 0) + 1 FROM audit_log), false);
 SELECT setval(pg_get_serial_sequence('fraud_signals', 'id'), (SELECT coalesce(max(id), 0) + 1 FROM fraud_signals), false);
 SQL
 ) >/dev/null

@@ -9,6 +9,8 @@ namespace {
 
 using nlohmann::json;
 
+thread_local Operator tCurrent;
+
 json okJson(const Done&) {
   return json{{"ok", true}};
 }
@@ -40,7 +42,7 @@ HttpResponse grant(Backend& b, const JsonFields& f) {
   if (!code) return errorResponse(code.error());
   auto balance = f.integer("balance");
   if (!balance) return errorResponse(balance.error());
-  return answer(b.grant(*player, *code, *balance), [](const CurrencyAnswer& a) {
+  return answer(b.grant(*player, *code, *balance, currentOperator()), [](const CurrencyAnswer& a) {
     return json{{"code", a.code}, {"balance", a.balance}};
   });
 }
@@ -132,13 +134,15 @@ HttpResponse markPayout(Backend& b, const JsonFields& f) {
   if (!id) return errorResponse(id.error());
   auto status = f.text("status");
   if (!status) return errorResponse(status.error());
-  return answer(b.markPayout(*id, *status), [](const PayoutMoved&) { return json{{"ok", true}}; });
+  return answer(b.markPayout(*id, *status, currentOperator()), [](const PayoutMoved&) {
+    return json{{"ok", true}};
+  });
 }
 
 HttpResponse movePayout(Backend& b, const JsonFields& f, const char* status) {
   auto id = payoutIdOf(f);
   if (!id) return errorResponse(id.error());
-  return answer(b.markPayout(*id, status),
+  return answer(b.markPayout(*id, status, currentOperator()),
                 [&](const PayoutMoved& m) { return payoutMovedJson(*id, m); });
 }
 
@@ -161,7 +165,7 @@ HttpResponse ban(Backend& b, const JsonFields& f) {
   if (!player) return errorResponse(player.error());
   auto banned = f.flag("banned");
   if (!banned) return errorResponse(banned.error());
-  return answer(b.setBanned(*player, *banned), [&](const Done&) {
+  return answer(b.setBanned(*player, *banned, currentOperator()), [&](const Done&) {
     return json{{"ok", true}, {"player_id", *player}, {"banned", *banned}};
   });
 }
@@ -181,7 +185,24 @@ HttpResponse setSetting(Backend& b, const JsonFields& f) {
   if (!key) return errorResponse(key.error());
   auto value = f.text("value");
   if (!value) return errorResponse(value.error());
-  return answer(b.setTitleSetting(*title, *key, *value), okJson);
+  return answer(b.setTitleSetting(*title, *key, *value, currentOperator()), okJson);
+}
+
+// {"player_id", "action", "before", "limit"}: the trail newest first, entries with ids below
+// `before` (0: from the newest), 50 by default, at most 1000.
+HttpResponse audit(Backend& b, const JsonFields& f) {
+  auto player = f.optionalText("player_id");
+  if (!player) return errorResponse(player.error());
+  auto action = f.optionalText("action");
+  if (!action) return errorResponse(action.error());
+  auto before = f.integerOr("before", 0);
+  if (!before) return errorResponse(before.error());
+  auto limit = f.integerOr("limit", 50);
+  if (!limit) return errorResponse(limit.error());
+  const AuditFilter filter{player->value_or(""), action->value_or(""), *before, *limit};
+  return answer(b.auditTrail(filter), [](const std::vector<AuditEntry>& rows) {
+    return json{{"audit", listJson(rows, auditJson)}};
+  });
 }
 
 }  // namespace
@@ -209,6 +230,38 @@ void addAdminRoutes(RouteTable& table, Backend& backend) {
   post("/admin/v1/players/ban", ban);
   post("/admin/v1/title-settings/list", settings);
   post("/admin/v1/players/info", player);
+  post("/admin/v1/audit", audit);
+  // The same listing for a plain GET: ?player_id=&action=&before=&limit=.
+  table[{"GET", "/admin/v1/audit"}] = [b](const HttpRequest& r, std::string_view) {
+    const auto q = r.target.find('?');
+    auto query = parseForm(q == std::string::npos ? std::string_view()
+                                                  : std::string_view(r.target).substr(q + 1));
+    if (!query) return errorResponse(query.error());
+    json body = json::object();
+    for (const auto& [k, v] : *query) {
+      const bool number = k == "before" || k == "limit";
+      const bool digits =
+          !v.empty() && v.size() <= 18 && v.find_first_not_of("0123456789") == std::string::npos;
+      if (number && !digits)
+        return errorResponse(fail(ErrorCode::InvalidRequest, k + " must be a whole number"));
+      body[k] = number ? json(std::stoll(v)) : json(v);
+    }
+    HttpRequest asPost = r;
+    asPost.body = body.dump();
+    return withFields(asPost, [&](const JsonFields& f) { return audit(*b, f); });
+  };
+}
+
+OperatorScope::OperatorScope(Operator by) {
+  tCurrent = std::move(by);
+}
+
+OperatorScope::~OperatorScope() {
+  tCurrent = Operator{};
+}
+
+const Operator& currentOperator() {
+  return tCurrent;
 }
 
 void addTestClockRoute(RouteTable& table, ShiftedClock& clock) {

@@ -159,15 +159,17 @@ HttpResponse Console::session(const HttpRequest& request) {
   return r;
 }
 
-Result<Done> Console::authorise(const HttpRequest& request, bool tls) {
+Result<std::string> Console::authorise(const HttpRequest& request, bool tls) {
   auto s = sessionOf(request);
   if (!s) return fail(ErrorCode::NotAuthenticated, "sign in to the console");
-  if (request.method == "GET") return Done{};
+  // Names the session in the audit trail without giving away its id: the start of its hash.
+  std::string tag = hashToken(s->id).substr(0, 12);
+  if (request.method == "GET") return tag;
   if (!sameOrigin(request, tls))
     return fail(ErrorCode::Forbidden, "the request came from another origin");
   if (request.csrfToken.empty() || !equalSecret(request.csrfToken, s->csrf))
     return fail(ErrorCode::Forbidden, "the console's CSRF token is missing or wrong");
-  return Done{};
+  return tag;
 }
 
 }  // namespace hilo::server

@@ -35,8 +35,9 @@ class Console {
   // The answer when the admin rate limit refuses a console request: the sign-in form says so.
   HttpResponse limited(const std::string& path) const;
   // A /admin/v1 call without a bearer token: it needs a live console session, and unless it is
-  // a GET, the session's CSRF token in X-CSRF-Token and this server's own Origin.
-  Result<Done> authorise(const HttpRequest& request, bool tls);
+  // a GET, the session's CSRF token in X-CSRF-Token and this server's own Origin. Answers the
+  // session's tag for the audit trail.
+  Result<std::string> authorise(const HttpRequest& request, bool tls);
 
  private:
   HttpResponse signIn(const HttpRequest& request, const std::string& adminTokenHash, bool tls);

@@ -35,7 +35,22 @@ json payoutJson(const PayoutRecord& p) {
           {"time", formatUtc(p.time)},
           {"item_id", p.itemId},
           {"price", p.price},
-          {"currency", p.currency}};
+          {"currency", p.currency},
+          {"decided_at", p.decidedAt == 0 ? json(nullptr) : json(formatUtc(p.decidedAt))},
+          {"decided_by", p.decidedBy}};
+}
+
+json auditJson(const AuditEntry& a) {
+  return {{"id", a.id},
+          {"time", formatUtc(a.time)},
+          {"by", operatorName(a.by)},
+          {"by_kind", a.by.kind},
+          {"address", a.by.address},
+          {"action", a.action},
+          {"player_id", a.playerId},
+          {"target", a.target},
+          {"before", a.before},
+          {"after", a.after}};
 }
 
 json reviewSummaryJson(const ReviewSummary& s) {

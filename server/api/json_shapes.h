@@ -14,6 +14,7 @@ nlohmann::json balancesJson(const Balances& balances);
 nlohmann::json playerJson(const AccountRecord& a);
 nlohmann::json ledgerJson(const LedgerEntry& e);
 nlohmann::json payoutJson(const PayoutRecord& p);
+nlohmann::json auditJson(const AuditEntry& a);
 nlohmann::json reviewSummaryJson(const ReviewSummary& s);
 // payoutJson, the tier of the payout's item and the review summary of its player.
 nlohmann::json payoutViewJson(const PayoutView& v);

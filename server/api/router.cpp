@@ -229,16 +229,19 @@ HttpResponse Router::admin(const HttpRequest& request, const std::string& path,
                            std::string_view bearer) {
   if (options_.adminTokenHash.empty())
     return errorResponse(fail(ErrorCode::Forbidden, "no admin token is configured"));
+  Operator by{"admin_token", "", clientAddress(request)};
   if (bearer.empty() && !request.cookie.empty()) {
     // The console in a browser: its session cookie, and for a change its CSRF token.
     auto allowed = console_.authorise(request, overTls(request));
     if (!allowed) return errorResponse(allowed.error());
+    by = Operator{"console", *allowed, clientAddress(request)};
   } else if (bearer.empty() || !equalSecret(hashToken(bearer), options_.adminTokenHash)) {
     return errorResponse(fail(ErrorCode::NotAuthenticated, "the admin token is wrong"));
   }
   auto route = adminRoutes_.find({request.method, path});
   if (route == adminRoutes_.end())
     return errorResponse(fail(ErrorCode::NotFound, "no such endpoint"));
+  const OperatorScope scope(std::move(by));
   return route->second(request, bearer);
 }
 

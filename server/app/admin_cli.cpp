@@ -1,6 +1,7 @@
 #include "server/app/admin_cli.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <set>
 
@@ -147,6 +148,14 @@ void addAdminCommands(CLI::App& admin, AdminArgs& args) {
   setting->add_option("value", args.value)->required();
   setting->add_option("--title", args.title, "title id (default HILO)");
   setting->callback([&] { args.command = "set-setting"; });
+  auto* audit = admin.add_subcommand("audit", "the operators' actions, newest first");
+  audit->add_option("--player", args.playerId, "only this player's");
+  audit->add_option("--action", args.action,
+                    "only approve, reject, mark_paid, ban, unban, maintenance, title_setting or "
+                    "set_balance");
+  audit->add_option("--before", args.after, "entries with ids below this");
+  audit->add_option("--limit", args.limit, "at most this many (default 50, up to 1000)");
+  audit->callback([&] { args.command = "audit"; });
   admin.add_subcommand("hash-token", "read an admin token on stdin, print admin_token_hash")
       ->callback([&] { args.command = "hash-token"; });
   // `admin --db X players` and `admin players --db X` both reach the top-level options.
@@ -155,10 +164,17 @@ void addAdminCommands(CLI::App& admin, AdminArgs& args) {
 }
 
 int runAdmin(const AdminArgs& a, Backend& backend) {
+  // Who acts from the command line: the user running it, on this host.
+  const char* user = std::getenv("USER");
+  const Operator by{"command_line", user != nullptr ? user : "", "local"};
   if (a.command == "players") return printPlayers(backend);
+  if (a.command == "audit")
+    return print(
+        backend.auditTrail(AuditFilter{a.playerId, a.action, a.after, a.limit == 0 ? 50 : a.limit}),
+        [](const std::vector<AuditEntry>& rows) { return listJson(rows, auditJson); });
   if (a.command == "balances") return print(backend.playerBalances(a.playerId), balancesJson);
   if (a.command == "set-balance")
-    return print(backend.grant(a.playerId, a.code, a.balance), [](const CurrencyAnswer& c) {
+    return print(backend.grant(a.playerId, a.code, a.balance, by), [](const CurrencyAnswer& c) {
       return json{{"code", c.code}, {"balance", c.balance}};
     });
   const Page page{a.after, a.limit > 0 ? a.limit : std::numeric_limits<std::int64_t>::max()};
@@ -174,20 +190,20 @@ int runAdmin(const AdminArgs& a, Backend& backend) {
   if (a.command == "export-payouts") return exportPayouts(backend, status, page);
   const auto ok = [](const Done&) { return json{{"ok", true}}; };
   const auto moved = [&](const PayoutMoved& m) { return payoutMovedJson(a.payoutId, m); };
-  if (a.command == "mark-payout") return print(backend.markPayout(a.payoutId, a.status), moved);
+  if (a.command == "mark-payout") return print(backend.markPayout(a.payoutId, a.status, by), moved);
   if (a.command == "payout-summary") return print(backend.payout(a.payoutId), payoutViewJson);
   if (a.command == "approve-payout")
-    return print(backend.markPayout(a.payoutId, payout_status::kPending), moved);
+    return print(backend.markPayout(a.payoutId, payout_status::kPending, by), moved);
   if (a.command == "reject-payout")
-    return print(backend.markPayout(a.payoutId, payout_status::kRejected), moved);
+    return print(backend.markPayout(a.payoutId, payout_status::kRejected, by), moved);
   if (a.command == "ban" || a.command == "unban") {
     const bool banned = a.command == "ban";
-    return print(backend.setBanned(a.playerId, banned), [&](const Done&) {
+    return print(backend.setBanned(a.playerId, banned, by), [&](const Done&) {
       return json{{"ok", true}, {"player_id", a.playerId}, {"banned", banned}};
     });
   }
   if (a.command == "set-setting")
-    return print(backend.setTitleSetting(a.title, a.key, a.value), ok);
+    return print(backend.setTitleSetting(a.title, a.key, a.value, by), ok);
   std::cerr << "unknown admin command\n";
   return 2;
 }

@@ -20,6 +20,7 @@ struct AdminArgs {
   std::string title = "HILO";
   std::string key;
   std::string value;
+  std::string action;
   // Listings: rows after this id, at most `limit` (0: all of them).
   std::int64_t after = 0;
   std::int64_t limit = 0;

@@ -151,10 +151,12 @@ Result<AccountRecord> Backend::player(const std::string& playerId) {
 }
 
 Result<CurrencyAnswer> Backend::grant(const std::string& playerId, const std::string& code,
-                                      std::int64_t balance) {
+                                      std::int64_t balance, const Operator& by) {
   auto title = titleOfPlayer(playerId);
   if (!title) return title.error();
-  return wallets_.grant(**title, playerId, code, balance);
+  const AuditEntry audit{0,        clock_.now(),          by, audit_action::kSetBalance,
+                         playerId, playerId + "/" + code, "", ""};
+  return wallets_.grant(**title, playerId, code, balance, &audit);
 }
 
 Result<std::vector<LedgerEntry>> Backend::ledger(const std::string& playerId, const Page& page) {
@@ -212,8 +214,13 @@ Result<std::vector<FraudSignal>> Backend::signals(const std::string& playerId, c
   return storage_.signals(playerId, page);
 }
 
-Result<PayoutMoved> Backend::markPayout(std::int64_t id, const std::string& status) {
-  return payouts_.mark(id, status);
+Result<PayoutMoved> Backend::markPayout(std::int64_t id, const std::string& status,
+                                        const Operator& by) {
+  const char* action = status == payout_status::kPending ? audit_action::kApprove
+                       : status == payout_status::kPaid  ? audit_action::kMarkPaid
+                                                         : audit_action::kReject;
+  const AuditEntry audit{0, clock_.now(), by, action, "", std::to_string(id), "", ""};
+  return payouts_.mark(id, status, &audit);
 }
 
 Result<std::map<std::string, std::string>> Backend::settingsOfTitle(const std::string& title) {
@@ -222,15 +229,29 @@ Result<std::map<std::string, std::string>> Backend::settingsOfTitle(const std::s
 }
 
 Result<Done> Backend::setTitleSetting(const std::string& title, const std::string& key,
-                                      const std::string& value) {
+                                      const std::string& value, const Operator& by) {
   if (titles_.find(title) == nullptr) return fail(ErrorCode::InvalidTitle, "unknown title");
   if (key.empty() || !isValidUtf8(key) || !isValidUtf8(value))
     return fail(ErrorCode::InvalidRequest, "a setting needs a UTF-8 key and value");
-  return storage_.setTitleSetting(title, key, value);
+  const AuditEntry audit{
+      0,  clock_.now(),
+      by, key == "ServerMaintenance" ? audit_action::kMaintenance : audit_action::kTitleSetting,
+      "", title + "/" + key,
+      "", ""};
+  return storage_.setTitleSetting(title, key, value, &audit);
 }
 
-Result<Done> Backend::setBanned(const std::string& playerId, bool banned) {
-  return sessions_.setBanned(playerId, banned);
+Result<Done> Backend::setBanned(const std::string& playerId, bool banned, const Operator& by) {
+  const AuditEntry audit{
+      0,        clock_.now(), by, banned ? audit_action::kBan : audit_action::kUnban,
+      playerId, playerId,     "", ""};
+  return sessions_.setBanned(playerId, banned, &audit);
+}
+
+Result<std::vector<AuditEntry>> Backend::auditTrail(const AuditFilter& filter) {
+  if (filter.limit < 1 || filter.limit > 1000 || filter.before < 0)
+    return fail(ErrorCode::InvalidRequest, "before must be 0 or more and limit 1 to 1000");
+  return storage_.auditTrail(filter);
 }
 
 Result<SessionRecord> Backend::verifySession(std::string_view session) {

@@ -87,7 +87,7 @@ class Backend {
   Result<AccountRecord> player(const std::string& playerId);
   // Sets a balance, ledgered as an admin grant.
   Result<CurrencyAnswer> grant(const std::string& playerId, const std::string& code,
-                               std::int64_t balance);
+                               std::int64_t balance, const Operator& by = {});
   // Oldest first, a page of rows.
   Result<std::vector<LedgerEntry>> ledger(const std::string& playerId,
                                           const Page& page = Page{
@@ -102,16 +102,19 @@ class Backend {
   Result<std::vector<FraudSignal>> signals(const std::string& playerId, const Page& page);
   // Forward only: review -> pending -> paid, review or pending -> rejected, which refunds the
   // purchase once (Storage::markPayout). "pending" approves a payout in review.
-  Result<PayoutMoved> markPayout(std::int64_t id, const std::string& status);
+  Result<PayoutMoved> markPayout(std::int64_t id, const std::string& status,
+                                 const Operator& by = {});
   // InvalidTitle for an unknown title.
   Result<std::map<std::string, std::string>> settingsOfTitle(const std::string& title);
   // InvalidTitle for an unknown title; an empty value removes the key.
   Result<Done> setTitleSetting(const std::string& title, const std::string& key,
-                               const std::string& value);
+                               const std::string& value, const Operator& by = {});
   // Stops a player (banned) or lets the player back: every session of the player ends
   // either way, on every server process of the store within a second; a banned player's
   // logins answer PlayerBanned. AccountNotFound for no such player.
-  Result<Done> setBanned(const std::string& playerId, bool banned);
+  Result<Done> setBanned(const std::string& playerId, bool banned, const Operator& by = {});
+  // The operators' actions, newest first.
+  Result<std::vector<AuditEntry>> auditTrail(const AuditFilter& filter);
   Result<bool> isBanned(const std::string& playerId) { return storage_.isBanned(playerId); }
 
   // For the game's in-process stand-in: scenarios switch the earning rules as they run.

@@ -78,6 +78,8 @@ bool fromKeptText(const std::string& text, PayoutRecord& out) {
          j.value("time", UnixSeconds{0}),
          "",
          0,
+         "",
+         0,
          ""};
   return true;
 }

@@ -104,6 +104,11 @@ Result<PayoutRecord> Payouts::submit(const Title& title, const std::string& sess
 }
 
 Result<std::vector<PayoutRecord>> Payouts::list(const PayoutFilter& filter) {
+  // A misspelt status is an error, not an empty queue an operator takes for a quiet day.
+  if (filter.status && *filter.status != payout_status::kReview &&
+      *filter.status != payout_status::kPending && *filter.status != payout_status::kPaid &&
+      *filter.status != payout_status::kRejected)
+    return fail(ErrorCode::InvalidRequest, "status must be review, pending, paid or rejected");
   return storage_.payouts(filter);
 }
 
@@ -111,11 +116,12 @@ Result<std::optional<PayoutRecord>> Payouts::find(std::int64_t id) {
   return storage_.findPayout(id);
 }
 
-Result<PayoutMoved> Payouts::mark(std::int64_t id, const std::string& status) {
+Result<PayoutMoved> Payouts::mark(std::int64_t id, const std::string& status,
+                                  const AuditEntry* audit) {
   if (status != payout_status::kPending && status != payout_status::kPaid &&
       status != payout_status::kRejected)
     return fail(ErrorCode::InvalidRequest, "status must be pending, paid or rejected");
-  return storage_.markPayout(id, PayoutMove{status, clock_.now()});
+  return storage_.markPayout(id, PayoutMove{status, clock_.now(), audit});
 }
 
 }  // namespace hilo::server

@@ -45,7 +45,8 @@ class Payouts {
   Result<std::optional<PayoutRecord>> find(std::int64_t id);
   // InvalidRequest for a status other than pending, paid or rejected; otherwise as
   // Storage::markPayout: forward only, a rejection refunding the purchase once.
-  Result<PayoutMoved> mark(std::int64_t id, const std::string& status);
+  Result<PayoutMoved> mark(std::int64_t id, const std::string& status,
+                           const AuditEntry* audit = nullptr);
 
  private:
   Storage& storage_;

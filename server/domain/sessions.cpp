@@ -96,8 +96,9 @@ Result<SessionRecord> Sessions::resolve(std::string_view token) {
   return *std::move(session);
 }
 
-Result<Done> Sessions::setBanned(const std::string& playerId, bool banned) {
-  auto done = storage_.setBanned(playerId, banned, clock_.now());
+Result<Done> Sessions::setBanned(const std::string& playerId, bool banned,
+                                 const AuditEntry* audit) {
+  auto done = storage_.setBanned(playerId, banned, clock_.now(), audit);
   if (!done) return done;
   forget();
   return done;

@@ -30,7 +30,8 @@ class Sessions {
   Result<SessionRecord> resolve(std::string_view token);
   // Bans or lets back a player; either way every session of the player ends. This process
   // forgets them at once, every other process on the store within a second.
-  Result<Done> setBanned(const std::string& playerId, bool banned);
+  Result<Done> setBanned(const std::string& playerId, bool banned,
+                         const AuditEntry* audit = nullptr);
   // Deletes expired sessions in bounded batches; answers how many went.
   Result<std::int64_t> deleteExpired();
 

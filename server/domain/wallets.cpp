@@ -114,13 +114,14 @@ Result<Balances> Wallets::balances(const Title& title, const std::string& player
 }
 
 Result<CurrencyAnswer> Wallets::grant(const Title& title, const std::string& playerId,
-                                      const std::string& code, std::int64_t balance) {
+                                      const std::string& code, std::int64_t balance,
+                                      const AuditEntry* audit) {
   if (balance < kMin || balance > kMax)
     return fail(ErrorCode::BalanceOutOfRange, "a balance must fit in 32 bits");
   if (!title.hasCurrency(code))
     return fail(ErrorCode::CurrencyNotFound, "the title defines no currency " + code);
   auto set = storage_.setBalance(playerId, code, static_cast<std::int32_t>(balance),
-                                 reason::kAdminGrant, clock_.now());
+                                 reason::kAdminGrant, clock_.now(), audit);
   if (!set) return set.error();
   return CurrencyAnswer{code, *set};
 }

@@ -37,7 +37,8 @@ class Wallets {
   void setEarningRules(bool on) { earningRules_ = on; }
   // Sets a balance outright, ledgered as an admin grant.
   Result<CurrencyAnswer> grant(const Title& title, const std::string& playerId,
-                               const std::string& code, std::int64_t balance);
+                               const std::string& code, std::int64_t balance,
+                               const AuditEntry* audit = nullptr);
 
  private:
   Result<CurrencyAnswer> change(const Title& title, const std::string& playerId,

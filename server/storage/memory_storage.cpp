@@ -133,9 +133,11 @@ Result<std::optional<SessionRecord>> MemoryStorage::findSession(const std::strin
   return std::optional<SessionRecord>{std::move(found)};
 }
 
-Result<Done> MemoryStorage::setBanned(const std::string& playerId, bool banned, UnixSeconds) {
+Result<Done> MemoryStorage::setBanned(const std::string& playerId, bool banned, UnixSeconds,
+                                      const AuditEntry* audit) {
   std::lock_guard lock(mutex_);
   if (!byPlayer_.contains(playerId)) return fail(ErrorCode::AccountNotFound, "no such player");
+  auditLocked(audit, banned_.contains(playerId) ? "true" : "false", banned ? "true" : "false");
   if (banned)
     banned_.insert(playerId);
   else
@@ -225,11 +227,12 @@ Result<std::vector<FraudSignal>> MemoryStorage::signals(const std::string& playe
 
 Result<std::int32_t> MemoryStorage::setBalance(const std::string& playerId, const std::string& code,
                                                std::int32_t value, const std::string& why,
-                                               UnixSeconds time) {
+                                               UnixSeconds time, const AuditEntry* audit) {
   std::lock_guard lock(mutex_);
   if (!byPlayer_.count(playerId)) return fail(ErrorCode::AccountNotFound, "no such player");
   auto& wallet = balances_[playerId];
   const std::int64_t before = wallet.count(code) ? wallet[code] : 0;
+  auditLocked(audit, std::to_string(before), std::to_string(value));
   wallet[code] = value;
   ledgerLocked(playerId, code, std::int64_t{value} - before, value, why, "", time);
   return value;
@@ -363,6 +366,13 @@ Result<PayoutMoved> MemoryStorage::markPayout(std::int64_t id, const PayoutMove&
                    full.purchaseId, move.time);
       moved = {move.to, full.currency, full.price, balance};
     }
+    if (move.audit != nullptr && p.status != move.to) {
+      AuditEntry entry = *move.audit;
+      entry.playerId = p.playerId;
+      auditLocked(&entry, p.status, move.to);
+      p.decidedAt = move.audit->time;
+      p.decidedBy = operatorName(move.audit->by);
+    }
     p.status = move.to;
     return moved;
   }
@@ -377,13 +387,37 @@ Result<std::map<std::string, std::string>> MemoryStorage::titleSettings(const st
 }
 
 Result<Done> MemoryStorage::setTitleSetting(const std::string& title, const std::string& key,
-                                            const std::string& value) {
+                                            const std::string& value, const AuditEntry* audit) {
   std::lock_guard lock(mutex_);
+  const auto& of = settings_[title];
+  auditLocked(audit, of.contains(key) ? of.at(key) : "", value);
   if (value.empty())
     settings_[title].erase(key);
   else
     settings_[title][key] = value;
   return Done{};
+}
+
+void MemoryStorage::auditLocked(const AuditEntry* a, const std::string& before,
+                                const std::string& after) {
+  if (a == nullptr || before == after) return;
+  AuditEntry kept = *a;
+  kept.id = static_cast<std::int64_t>(audit_.size()) + 1;
+  kept.before = before;
+  kept.after = after;
+  audit_.push_back(std::move(kept));
+}
+
+Result<std::vector<AuditEntry>> MemoryStorage::auditTrail(const AuditFilter& f) {
+  std::lock_guard lock(mutex_);
+  std::vector<AuditEntry> out;
+  for (auto it = audit_.rbegin(); it != audit_.rend() && std::ssize(out) < f.limit; ++it) {
+    if (f.before != 0 && it->id >= f.before) continue;
+    if (!f.playerId.empty() && it->playerId != f.playerId) continue;
+    if (!f.action.empty() && it->action != f.action) continue;
+    out.push_back(*it);
+  }
+  return out;
 }
 
 namespace {

@@ -25,7 +25,8 @@ class MemoryStorage final : public Storage {
                                                   std::int64_t limit) override;
   Result<Done> insertSession(const SessionRecord& session) override;
   Result<std::optional<SessionRecord>> findSession(const std::string& tokenHash) override;
-  Result<Done> setBanned(const std::string& playerId, bool banned, UnixSeconds time) override;
+  Result<Done> setBanned(const std::string& playerId, bool banned, UnixSeconds time,
+                         const AuditEntry* audit = nullptr) override;
   Result<bool> isBanned(const std::string& playerId) override;
   Result<std::int64_t> revocationEpoch() override;
   Result<std::int64_t> deleteExpiredSessions(UnixSeconds now, std::int64_t limit) override;
@@ -35,8 +36,8 @@ class MemoryStorage final : public Storage {
                                   const KeyedWrite* keyed = nullptr,
                                   const CreditCeiling* ceiling = nullptr) override;
   Result<std::int32_t> setBalance(const std::string& playerId, const std::string& code,
-                                  std::int32_t value, const std::string& why,
-                                  UnixSeconds time) override;
+                                  std::int32_t value, const std::string& why, UnixSeconds time,
+                                  const AuditEntry* audit = nullptr) override;
   Result<Done> openBalance(const std::string& playerId, const std::string& code,
                            std::int32_t opening, UnixSeconds time) override;
   Result<std::int32_t> purchase(const PurchaseRecord& purchase,
@@ -61,7 +62,9 @@ class MemoryStorage final : public Storage {
   Result<std::vector<FraudSignal>> signals(const std::string& playerId, const Page& page) override;
   Result<std::map<std::string, std::string>> titleSettings(const std::string& title) override;
   Result<Done> setTitleSetting(const std::string& title, const std::string& key,
-                               const std::string& value) override;
+                               const std::string& value,
+                               const AuditEntry* audit = nullptr) override;
+  Result<std::vector<AuditEntry>> auditTrail(const AuditFilter& filter) override;
   Result<Done> insertConsoleSession(const ConsoleSessionRecord& session,
                                     const ConsoleSessionLife& life, UnixSeconds now) override;
   Result<std::optional<ConsoleSessionRecord>> useConsoleSession(const std::string& idHash,
@@ -71,6 +74,7 @@ class MemoryStorage final : public Storage {
 
  private:
   // Callers hold mutex_.
+  void auditLocked(const AuditEntry* a, const std::string& before, const std::string& after);
   void insertLocked(const AccountRecord& account, const Balances& opening);
   void ledgerLocked(const std::string& playerId, const std::string& code, std::int64_t delta,
                     std::int32_t balance, const std::string& why, const std::string& ref,
@@ -96,6 +100,7 @@ class MemoryStorage final : public Storage {
   std::map<std::pair<std::string, std::string>, KeptAnswer> kept_;  // (player, key)
   std::map<std::string, std::map<std::string, std::string>> settings_;
   std::map<std::string, ConsoleSessionRecord> consoleSessions_;        // by idHash
+  std::vector<AuditEntry> audit_;                                      // oldest first
   std::map<std::pair<std::string, std::string>, std::int64_t> marks_;  // (player, code)
   std::vector<FraudSignal> signals_;
   std::set<std::pair<std::string, std::string>> logins_;  // (player, address)

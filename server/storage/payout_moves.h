@@ -9,6 +9,7 @@
 
 #include "server/core/clock.h"
 #include "server/core/error.h"
+#include "server/storage/audit.h"
 #include "server/storage/credit_ceiling.h"
 
 namespace hilo::server {
@@ -40,6 +41,8 @@ struct PayoutFilter {
 struct PayoutMove {
   std::string to;
   UnixSeconds time = 0;
+  // Kept with the move when it changes the status; the payout then records when and by whom.
+  const AuditEntry* audit = nullptr;
 };
 
 // What a move changed: the status after, and the balance after the refund when it refunded.

@@ -70,6 +70,17 @@ ALTER TABLE balances ADD COLUMN IF NOT EXISTS credit_mark_ms BIGINT;
 CREATE TABLE IF NOT EXISTS console_sessions (
   id_hash TEXT PRIMARY KEY, csrf TEXT NOT NULL, created BIGINT NOT NULL, last_used BIGINT NOT NULL);
 )sql"},
+    // The audit trail of operator actions, and when and by whom each payout was decided.
+    {3, "audit_log", R"sql(
+CREATE TABLE IF NOT EXISTS audit_log (
+  id BIGSERIAL PRIMARY KEY, time BIGINT NOT NULL, actor_kind TEXT NOT NULL, actor_id TEXT NOT NULL,
+  address TEXT NOT NULL, action TEXT NOT NULL, player_id TEXT NOT NULL, target TEXT NOT NULL,
+  value_before TEXT NOT NULL, value_after TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS audit_log_player ON audit_log(player_id, id);
+CREATE INDEX IF NOT EXISTS audit_log_action ON audit_log(action, id);
+ALTER TABLE payouts ADD COLUMN IF NOT EXISTS decided_at BIGINT;
+ALTER TABLE payouts ADD COLUMN IF NOT EXISTS decided_by TEXT;
+)sql"},
 };
 
 // Bucket marks loaded into credit_marks (older servers, the SQLite copy tool) move into their

@@ -19,16 +19,17 @@ namespace {
   "display_name, created"
 
 // Payouts with their purchases' item, price and currency.
-#define HILO_PAYOUT_SELECT                                                                  \
-  "SELECT o.id, o.player_id, o.purchase_id, o.provider, o.fields, o.status, o.time, "       \
-  "coalesce(p.item_id, ''), coalesce(p.price, 0), coalesce(p.currency, '') FROM payouts o " \
+#define HILO_PAYOUT_SELECT                                                            \
+  "SELECT o.id, o.player_id, o.purchase_id, o.provider, o.fields, o.status, o.time, " \
+  "coalesce(p.item_id, ''), coalesce(p.price, 0), coalesce(p.currency, ''), "         \
+  "coalesce(o.decided_at, 0), coalesce(o.decided_by, '') FROM payouts o "             \
   "LEFT JOIN purchases p ON p.purchase_id = o.purchase_id "
 
 PayoutRecord readPayout(const PgResult& r, int i) {
-  return PayoutRecord{r.integer(i, 0), r.text(i, 1), r.text(i, 2),
-                      r.text(i, 3),    r.text(i, 4), r.text(i, 5),
-                      r.integer(i, 6), r.text(i, 7), static_cast<std::int32_t>(r.integer(i, 8)),
-                      r.text(i, 9)};
+  return PayoutRecord{r.integer(i, 0), r.text(i, 1),     r.text(i, 2),
+                      r.text(i, 3),    r.text(i, 4),     r.text(i, 5),
+                      r.integer(i, 6), r.text(i, 7),     static_cast<std::int32_t>(r.integer(i, 8)),
+                      r.text(i, 9),    r.integer(i, 10), r.text(i, 11)};
 }
 
 AccountRecord readAccount(const PgResult& r, int row) {
@@ -163,6 +164,18 @@ std::optional<Error> whyNoAdd(PgConnection& c, const std::string& playerId, cons
       after > std::numeric_limits<std::int32_t>::max())
     return fail(ErrorCode::BalanceOutOfRange, "the balance would leave the 32-bit range");
   return std::nullopt;
+}
+
+// Keeps an operator action with the values before and after, inside the change's own
+// transaction; nothing when the action changed nothing (a second approval, a retried call).
+void insertAuditRow(PgConnection& c, const AuditEntry* a, const std::string& before,
+                    const std::string& after) {
+  if (a == nullptr || before == after) return;
+  c.query(
+      "INSERT INTO audit_log(time, actor_kind, actor_id, address, action, player_id, target, "
+      "value_before, value_after) VALUES ($1::bigint, $2, $3, $4, $5, $6, $7, $8, $9)",
+      {a->time, a->by.kind, a->by.id, a->by.address, a->action, a->playerId, a->target, before,
+       after});
 }
 
 constexpr int kAttempts = 3;
@@ -393,7 +406,8 @@ Result<std::int32_t> PostgresStorage::applyDelta(const std::string& playerId,
 
 Result<std::int32_t> PostgresStorage::setBalance(const std::string& playerId,
                                                  const std::string& code, std::int32_t value,
-                                                 const std::string& why, UnixSeconds time) {
+                                                 const std::string& why, UnixSeconds time,
+                                                 const AuditEntry* audit) {
   return retried(storeHealth(), "set_balance", false, [&]() -> Result<std::int32_t> {
     auto c = pool_->take();
     PgTransaction t(*c);
@@ -414,6 +428,7 @@ Result<std::int32_t> PostgresStorage::setBalance(const std::string& playerId,
         "INSERT INTO ledger(player_id, code, delta, balance, reason, ref, time) "
         "VALUES ($1, $2, $3::bigint, $4::integer, $5, '', $6::bigint)",
         {playerId, code, std::int64_t{value} - old, value, why, time});
+    insertAuditRow(*c, audit, std::to_string(old), std::to_string(value));
     t.commit();
     return value;
   });
@@ -606,7 +621,17 @@ Result<PayoutMoved> PostgresStorage::markPayout(std::int64_t id, const PayoutMov
         return fail(ErrorCode::BalanceOutOfRange, "the refund would leave the 32-bit range");
       moved = {move.to, payout.currency, payout.price, static_cast<std::int32_t>(r.integer(0, 0))};
     }
-    c->query("UPDATE payouts SET status = $2 WHERE id = $1::bigint", {id, move.to});
+    if (move.audit != nullptr && payout.status != move.to) {
+      c->query(
+          "UPDATE payouts SET status = $2, decided_at = $3::bigint, decided_by = $4 "
+          "WHERE id = $1::bigint",
+          {id, move.to, move.audit->time, operatorName(move.audit->by)});
+      AuditEntry entry = *move.audit;
+      entry.playerId = payout.playerId;
+      insertAuditRow(*c, &entry, payout.status, move.to);
+    } else {
+      c->query("UPDATE payouts SET status = $2 WHERE id = $1::bigint", {id, move.to});
+    }
     t.commit();
     return moved;
   });
@@ -645,18 +670,50 @@ Result<std::map<std::string, std::string>> PostgresStorage::titleSettings(
 }
 
 Result<Done> PostgresStorage::setTitleSetting(const std::string& title, const std::string& key,
-                                              const std::string& value) {
+                                              const std::string& value, const AuditEntry* audit) {
   return retried(storeHealth(), "set_title_setting", true, [&]() -> Result<Done> {
     auto c = pool_->take();
-    if (value.empty()) {
-      c->query("DELETE FROM title_settings WHERE title = $1 AND key = $2", {title, key});
-      return Done{};
+    // With an audit entry the value before is read under a lock of the key, in the change's
+    // own transaction; the probe's write stays one statement.
+    std::optional<PgTransaction> t;
+    if (audit != nullptr) {
+      t.emplace(*c);
+      c->query("SELECT pg_advisory_xact_lock(hashtext($1 || '/' || $2))", {title, key});
+      auto r =
+          c->query("SELECT value FROM title_settings WHERE title = $1 AND key = $2", {title, key});
+      insertAuditRow(*c, audit, r.rows() == 1 ? r.text(0, 0) : "", value);
     }
-    c->query(
-        "INSERT INTO title_settings(title, key, value) VALUES ($1, $2, $3) "
-        "ON CONFLICT (title, key) DO UPDATE SET value = excluded.value",
-        {title, key, value});
+    if (value.empty())
+      c->query("DELETE FROM title_settings WHERE title = $1 AND key = $2", {title, key});
+    else
+      c->query(
+          "INSERT INTO title_settings(title, key, value) VALUES ($1, $2, $3) "
+          "ON CONFLICT (title, key) DO UPDATE SET value = excluded.value",
+          {title, key, value});
+    if (t) t->commit();
     return Done{};
+  });
+}
+
+Result<std::vector<AuditEntry>> PostgresStorage::auditTrail(const AuditFilter& f) {
+  return retried(storeHealth(), "audit_trail", false, [&]() -> Result<std::vector<AuditEntry>> {
+    auto c = pool_->take();
+    auto r = c->query(
+        "SELECT id, time, actor_kind, actor_id, address, action, player_id, target, value_before, "
+        "value_after FROM audit_log WHERE ($1 = '' OR player_id = $1) AND ($2 = '' OR action = $2) "
+        "AND ($3::bigint = 0 OR id < $3::bigint) ORDER BY id DESC LIMIT $4::bigint",
+        {f.playerId, f.action, f.before, f.limit});
+    std::vector<AuditEntry> out;
+    for (int i = 0; i < r.rows(); ++i)
+      out.push_back(AuditEntry{r.integer(i, 0),
+                               r.integer(i, 1),
+                               {r.text(i, 2), r.text(i, 3), r.text(i, 4)},
+                               r.text(i, 5),
+                               r.text(i, 6),
+                               r.text(i, 7),
+                               r.text(i, 8),
+                               r.text(i, 9)});
+    return out;
   });
 }
 
@@ -703,13 +760,16 @@ Result<Done> PostgresStorage::deleteConsoleSession(const std::string& idHash) {
   });
 }
 
-Result<Done> PostgresStorage::setBanned(const std::string& playerId, bool banned,
-                                        UnixSeconds time) {
+Result<Done> PostgresStorage::setBanned(const std::string& playerId, bool banned, UnixSeconds time,
+                                        const AuditEntry* audit) {
   return retried(storeHealth(), "set_banned", true, [&]() -> Result<Done> {
     auto c = pool_->take();
     PgTransaction t(*c);
-    if (c->query("SELECT 1 FROM accounts WHERE player_id = $1", {playerId}).rows() == 0)
+    // The account locked, so of two racing bans the second sees the first's.
+    if (c->query("SELECT 1 FROM accounts WHERE player_id = $1 FOR UPDATE", {playerId}).rows() == 0)
       return fail(ErrorCode::AccountNotFound, "no such player");
+    const bool was = c->query("SELECT 1 FROM bans WHERE player_id = $1", {playerId}).rows() == 1;
+    insertAuditRow(*c, audit, was ? "true" : "false", banned ? "true" : "false");
     if (banned)
       c->query(
           "INSERT INTO bans(player_id, time) VALUES ($1, $2::bigint) "

@@ -33,7 +33,8 @@ class PostgresStorage final : public Storage, public CallBuckets {
                                                   std::int64_t limit) override;
   Result<Done> insertSession(const SessionRecord& session) override;
   Result<std::optional<SessionRecord>> findSession(const std::string& tokenHash) override;
-  Result<Done> setBanned(const std::string& playerId, bool banned, UnixSeconds time) override;
+  Result<Done> setBanned(const std::string& playerId, bool banned, UnixSeconds time,
+                         const AuditEntry* audit = nullptr) override;
   Result<bool> isBanned(const std::string& playerId) override;
   Result<std::int64_t> revocationEpoch() override;
   Result<std::int64_t> deleteExpiredSessions(UnixSeconds now, std::int64_t limit) override;
@@ -46,8 +47,8 @@ class PostgresStorage final : public Storage, public CallBuckets {
                                   const KeyedWrite* keyed = nullptr,
                                   const CreditCeiling* ceiling = nullptr) override;
   Result<std::int32_t> setBalance(const std::string& playerId, const std::string& code,
-                                  std::int32_t value, const std::string& why,
-                                  UnixSeconds time) override;
+                                  std::int32_t value, const std::string& why, UnixSeconds time,
+                                  const AuditEntry* audit = nullptr) override;
   Result<Done> openBalance(const std::string& playerId, const std::string& code,
                            std::int32_t opening, UnixSeconds time) override;
   Result<std::int32_t> purchase(const PurchaseRecord& purchase,
@@ -72,7 +73,9 @@ class PostgresStorage final : public Storage, public CallBuckets {
   Result<std::vector<FraudSignal>> signals(const std::string& playerId, const Page& page) override;
   Result<std::map<std::string, std::string>> titleSettings(const std::string& title) override;
   Result<Done> setTitleSetting(const std::string& title, const std::string& key,
-                               const std::string& value) override;
+                               const std::string& value,
+                               const AuditEntry* audit = nullptr) override;
+  Result<std::vector<AuditEntry>> auditTrail(const AuditFilter& filter) override;
   Result<Done> insertConsoleSession(const ConsoleSessionRecord& session,
                                     const ConsoleSessionLife& life, UnixSeconds now) override;
   Result<std::optional<ConsoleSessionRecord>> useConsoleSession(const std::string& idHash,

@@ -68,6 +68,17 @@ INSERT OR IGNORE INTO revocations(id, epoch) VALUES (1, 0);
 CREATE TABLE IF NOT EXISTS console_sessions (
   id_hash TEXT PRIMARY KEY, csrf TEXT NOT NULL, created INTEGER NOT NULL, last_used INTEGER NOT NULL) WITHOUT ROWID;
 )sql"},
+    // The audit trail of operator actions, and when and by whom each payout was decided.
+    {3, "audit_log", R"sql(
+CREATE TABLE IF NOT EXISTS audit_log (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, time INTEGER NOT NULL, actor_kind TEXT NOT NULL, actor_id TEXT NOT NULL,
+  address TEXT NOT NULL, action TEXT NOT NULL, player_id TEXT NOT NULL, target TEXT NOT NULL,
+  value_before TEXT NOT NULL, value_after TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS audit_log_player ON audit_log(player_id, id);
+CREATE INDEX IF NOT EXISTS audit_log_action ON audit_log(action, id);
+ALTER TABLE payouts ADD COLUMN decided_at INTEGER;
+ALTER TABLE payouts ADD COLUMN decided_by TEXT;
+)sql"},
 };
 
 int storedVersion(SqliteConnection& c) {

@@ -62,6 +62,26 @@ void insertLedgerRow(SqliteConnection& c, const std::string& playerId, const std
       .step();
 }
 
+// Keeps an operator action with the values before and after, inside the change's own write;
+// nothing when the action changed nothing (a second approval, a retried call).
+void insertAuditRow(SqliteConnection& c, const AuditEntry* a, const std::string& before,
+                    const std::string& after) {
+  if (a == nullptr || before == after) return;
+  c.prepare(
+       "INSERT INTO audit_log(time, actor_kind, actor_id, address, action, player_id, target, "
+       "value_before, value_after) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
+      .bind(1, a->time)
+      .bind(2, a->by.kind)
+      .bind(3, a->by.id)
+      .bind(4, a->by.address)
+      .bind(5, a->action)
+      .bind(6, a->playerId)
+      .bind(7, a->target)
+      .bind(8, before)
+      .bind(9, after)
+      .step();
+}
+
 bool balanceExists(SqliteConnection& c, const std::string& playerId, const std::string& code) {
   auto s = c.prepare("SELECT 1 FROM balances WHERE player_id = ?1 AND code = ?2");
   s.bind(1, playerId).bind(2, code);
@@ -135,14 +155,15 @@ Error keyReused() {
 // Payouts with their purchases' item, price and currency.
 #define HILO_PAYOUT_SELECT                                                            \
   "SELECT o.id, o.player_id, o.purchase_id, o.provider, o.fields, o.status, o.time, " \
-  "ifnull(p.item_id, ''), ifnull(p.price, 0), ifnull(p.currency, '') FROM payouts o " \
+  "ifnull(p.item_id, ''), ifnull(p.price, 0), ifnull(p.currency, ''), "               \
+  "ifnull(o.decided_at, 0), ifnull(o.decided_by, '') FROM payouts o "                 \
   "LEFT JOIN purchases p ON p.purchase_id = o.purchase_id "
 
 PayoutRecord readPayout(const SqliteStatement& s) {
-  return PayoutRecord{s.integer(0), s.text(1), s.text(2),
-                      s.text(3),    s.text(4), s.text(5),
-                      s.integer(6), s.text(7), static_cast<std::int32_t>(s.integer(8)),
-                      s.text(9)};
+  return PayoutRecord{s.integer(0), s.text(1),     s.text(2),
+                      s.text(3),    s.text(4),     s.text(5),
+                      s.integer(6), s.text(7),     static_cast<std::int32_t>(s.integer(8)),
+                      s.text(9),    s.integer(10), s.text(11)};
 }
 
 }  // namespace
@@ -341,7 +362,7 @@ Result<std::int32_t> SqliteStorage::applyDelta(const std::string& playerId, cons
 
 Result<std::int32_t> SqliteStorage::setBalance(const std::string& playerId, const std::string& code,
                                                std::int32_t value, const std::string& why,
-                                               UnixSeconds time) {
+                                               UnixSeconds time, const AuditEntry* audit) {
   return written<std::int32_t>("set_balance", [&](SqliteConnection& c) -> Result<std::int32_t> {
     {
       auto s = c.prepare("SELECT 1 FROM accounts WHERE player_id = ?1");
@@ -362,6 +383,7 @@ Result<std::int32_t> SqliteStorage::setBalance(const std::string& playerId, cons
         .bind(3, std::int64_t{value})
         .step();
     insertLedgerRow(c, playerId, code, std::int64_t{value} - before, value, why, "", time);
+    insertAuditRow(c, audit, std::to_string(before), std::to_string(value));
     return value;
   });
 }
@@ -566,7 +588,19 @@ Result<PayoutMoved> SqliteStorage::markPayout(std::int64_t id, const PayoutMove&
       insertLedgerRow(c, payout.playerId, payout.currency, payout.price, moved.balance,
                       reason::kPayoutRefund, payout.purchaseId, move.time);
     }
-    c.prepare("UPDATE payouts SET status = ?2 WHERE id = ?1").bind(1, id).bind(2, move.to).step();
+    if (move.audit != nullptr && payout.status != move.to) {
+      c.prepare("UPDATE payouts SET status = ?2, decided_at = ?3, decided_by = ?4 WHERE id = ?1")
+          .bind(1, id)
+          .bind(2, move.to)
+          .bind(3, move.audit->time)
+          .bind(4, operatorName(move.audit->by))
+          .step();
+      AuditEntry entry = *move.audit;
+      entry.playerId = payout.playerId;
+      insertAuditRow(c, &entry, payout.status, move.to);
+    } else {
+      c.prepare("UPDATE payouts SET status = ?2 WHERE id = ?1").bind(1, id).bind(2, move.to).step();
+    }
     return moved;
   });
 }
@@ -604,8 +638,13 @@ Result<std::map<std::string, std::string>> SqliteStorage::titleSettings(const st
 }
 
 Result<Done> SqliteStorage::setTitleSetting(const std::string& title, const std::string& key,
-                                            const std::string& value) {
+                                            const std::string& value, const AuditEntry* audit) {
   return written<Done>("set_title_setting", [&](SqliteConnection& c) -> Result<Done> {
+    if (audit != nullptr) {
+      auto s = c.prepare("SELECT value FROM title_settings WHERE title = ?1 AND key = ?2");
+      s.bind(1, title).bind(2, key);
+      insertAuditRow(c, audit, s.step() ? s.text(0) : "", value);
+    }
     if (value.empty()) {
       c.prepare("DELETE FROM title_settings WHERE title = ?1 AND key = ?2")
           .bind(1, title)
@@ -670,13 +709,42 @@ Result<Done> SqliteStorage::deleteConsoleSession(const std::string& idHash) {
   });
 }
 
-Result<Done> SqliteStorage::setBanned(const std::string& playerId, bool banned, UnixSeconds time) {
+Result<std::vector<AuditEntry>> SqliteStorage::auditTrail(const AuditFilter& f) {
+  return guarded(storeHealth(), "audit_trail", [&]() -> Result<std::vector<AuditEntry>> {
+    auto c = readers_->take();
+    auto s = c->prepare(
+        "SELECT id, time, actor_kind, actor_id, address, action, player_id, target, value_before, "
+        "value_after FROM audit_log WHERE (?1 = '' OR player_id = ?1) AND (?2 = '' OR action = ?2) "
+        "AND (?3 = 0 OR id < ?3) ORDER BY id DESC LIMIT ?4");
+    s.bind(1, f.playerId).bind(2, f.action).bind(3, f.before).bind(4, f.limit);
+    std::vector<AuditEntry> out;
+    while (s.step())
+      out.push_back(AuditEntry{s.integer(0),
+                               s.integer(1),
+                               {s.text(2), s.text(3), s.text(4)},
+                               s.text(5),
+                               s.text(6),
+                               s.text(7),
+                               s.text(8),
+                               s.text(9)});
+    return out;
+  });
+}
+
+Result<Done> SqliteStorage::setBanned(const std::string& playerId, bool banned, UnixSeconds time,
+                                      const AuditEntry* audit) {
   return written<Done>("set_banned", [&](SqliteConnection& c) -> Result<Done> {
     {
       auto known = c.prepare("SELECT 1 FROM accounts WHERE player_id = ?1");
       if (!known.bind(1, playerId).step())
         return fail(ErrorCode::AccountNotFound, "no such player");
     }
+    bool was = false;
+    {
+      auto s = c.prepare("SELECT 1 FROM bans WHERE player_id = ?1");
+      was = s.bind(1, playerId).step();
+    }
+    insertAuditRow(c, audit, was ? "true" : "false", banned ? "true" : "false");
     if (banned)
       c.prepare("INSERT OR REPLACE INTO bans(player_id, time) VALUES (?1, ?2)")
           .bind(1, playerId)

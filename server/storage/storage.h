@@ -11,6 +11,7 @@
 
 #include "server/core/clock.h"
 #include "server/core/result.h"
+#include "server/storage/audit.h"
 #include "server/storage/call_buckets.h"
 #include "server/storage/credit_ceiling.h"
 #include "server/storage/payout_moves.h"
@@ -81,6 +82,9 @@ struct PayoutRecord {
   std::string itemId;
   std::int32_t price = 0;
   std::string currency;
+  // When and by whom (operatorName) its status was last decided; 0 and empty until then.
+  UnixSeconds decidedAt = 0;
+  std::string decidedBy;
 };
 
 using Balances = std::map<std::string, std::int32_t>;
@@ -166,7 +170,9 @@ class Storage {
   virtual Result<std::optional<SessionRecord>> findSession(const std::string& tokenHash) = 0;
   // Bans (or lets back) a player and ends every session of the player in one transaction,
   // then moves the revocation epoch on. AccountNotFound for no such player.
-  virtual Result<Done> setBanned(const std::string& playerId, bool banned, UnixSeconds time) = 0;
+  // `audit` as for setBalance, with "true"/"false" for banned before and after.
+  virtual Result<Done> setBanned(const std::string& playerId, bool banned, UnixSeconds time,
+                                 const AuditEntry* audit = nullptr) = 0;
   virtual Result<bool> isBanned(const std::string& playerId) = 0;
   // Moves on whenever sessions end before their time; every process on the store sees it,
   // so a process may keep sessions cached while it stays the same.
@@ -186,9 +192,10 @@ class Storage {
                                           UnixSeconds time, const KeyedWrite* keyed = nullptr,
                                           const CreditCeiling* ceiling = nullptr) = 0;
   // Sets one balance (creating it when absent) with a ledger row of the difference.
+  // `audit` (when given) is kept in the same transaction, with the balance before and after.
   virtual Result<std::int32_t> setBalance(const std::string& playerId, const std::string& code,
                                           std::int32_t value, const std::string& why,
-                                          UnixSeconds time) = 0;
+                                          UnixSeconds time, const AuditEntry* audit = nullptr) = 0;
   // Opens a balance the player's title gained after the account was made: inserts it at
   // `opening` with an "opening" ledger row unless it exists. AccountNotFound for no player.
   virtual Result<Done> openBalance(const std::string& playerId, const std::string& code,
@@ -237,9 +244,12 @@ class Storage {
                                                    const Page& page) = 0;
 
   virtual Result<std::map<std::string, std::string>> titleSettings(const std::string& title) = 0;
-  // An empty value removes the key.
+  // An empty value removes the key. `audit` as for setBalance, with the values.
   virtual Result<Done> setTitleSetting(const std::string& title, const std::string& key,
-                                       const std::string& value) = 0;
+                                       const std::string& value,
+                                       const AuditEntry* audit = nullptr) = 0;
+  // Newest first.
+  virtual Result<std::vector<AuditEntry>> auditTrail(const AuditFilter& filter) = 0;
 
   // Keeps a console session, deleting those ended by `now` meanwhile.
   virtual Result<Done> insertConsoleSession(const ConsoleSessionRecord& session,

@@ -34,7 +34,9 @@ class DownStorage final : public Storage {
   }
   Result<Done> insertSession(const SessionRecord&) override { return down(); }
   Result<std::optional<SessionRecord>> findSession(const std::string&) override { return down(); }
-  Result<Done> setBanned(const std::string&, bool, UnixSeconds) override { return down(); }
+  Result<Done> setBanned(const std::string&, bool, UnixSeconds, const AuditEntry*) override {
+    return down();
+  }
   Result<bool> isBanned(const std::string&) override { return down(); }
   Result<std::int64_t> revocationEpoch() override { return down(); }
   Result<std::int64_t> deleteExpiredSessions(UnixSeconds, std::int64_t) override { return down(); }
@@ -45,7 +47,7 @@ class DownStorage final : public Storage {
     return down();
   }
   Result<std::int32_t> setBalance(const std::string&, const std::string&, std::int32_t,
-                                  const std::string&, UnixSeconds) override {
+                                  const std::string&, UnixSeconds, const AuditEntry*) override {
     return down();
   }
   Result<Done> openBalance(const std::string&, const std::string&, std::int32_t,
@@ -83,10 +85,11 @@ class DownStorage final : public Storage {
   Result<std::map<std::string, std::string>> titleSettings(const std::string&) override {
     return down();
   }
-  Result<Done> setTitleSetting(const std::string&, const std::string&,
-                               const std::string&) override {
+  Result<Done> setTitleSetting(const std::string&, const std::string&, const std::string&,
+                               const AuditEntry*) override {
     return down();
   }
+  Result<std::vector<AuditEntry>> auditTrail(const AuditFilter&) override { return down(); }
   Result<Done> insertConsoleSession(const ConsoleSessionRecord&, const ConsoleSessionLife&,
                                     UnixSeconds) override {
     return down();

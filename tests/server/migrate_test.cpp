@@ -70,7 +70,7 @@ TEST(Migration, SqliteToPostgresKeepsEverything) {
         s.purchase({"PURCHASE00000002", players[0], "1 USD For Tier 1 Countries", 2000, "CO", 304})
             .ok());
     ASSERT_TRUE(s.insertPayout({0, players[0], "", "paypal", json{{"name", tricky}}.dump(),
-                                "pending", 305, "", 0, ""})
+                                "pending", 305, "", 0, "", 0, ""})
                     .ok());
     ASSERT_TRUE(s.setTitleSetting("HILO", "notice", tricky).ok());
     ASSERT_TRUE(s.noteLogin(players[0], "192.0.2.7", 307).ok());
@@ -91,10 +91,12 @@ TEST(Migration, SqliteToPostgresKeepsEverything) {
   const std::int64_t lastId = pg.ledger(players[0]).value().back().id;
   ASSERT_TRUE(pg.applyDelta(players[0], "CO", 1, reason::kAdd, 400).ok());
   EXPECT_GT(pg.ledger(players[0]).value().back().id, lastId);
-  auto payout = pg.insertPayout({0, players[0], "", "paytm", "{}", "pending", 401, "", 0, ""});
+  auto payout =
+      pg.insertPayout({0, players[0], "", "paytm", "{}", "pending", 401, "", 0, "", 0, ""});
   ASSERT_TRUE(payout.ok());
   EXPECT_EQ(payout->purchaseId, "PURCHASE00000002");
-  EXPECT_FALSE(pg.insertPayout({0, players[0], "", "paytm", "{}", "pending", 402, "", 0, ""}).ok());
+  EXPECT_FALSE(
+      pg.insertPayout({0, players[0], "", "paytm", "{}", "pending", 402, "", 0, "", 0, ""}).ok());
   EXPECT_EQ(pg.insertSession({"hash-2", players[1], "HILO", 403, 0}).error().code,
             ErrorCode::PlayerBanned);
   // The earning bucket left empty in SQLite is empty in PostgreSQL too.

@@ -376,7 +376,7 @@ TEST_P(StorageTest, RacingPurchasesNeverOverdraw) {
 }
 
 PayoutRecord payout(const std::string& player) {
-  return PayoutRecord{0, player, "", "paypal", R"({"a":"b"})", "pending", 9, "", 0, ""};
+  return PayoutRecord{0, player, "", "paypal", R"({"a":"b"})", "pending", 9, "", 0, "", 0, ""};
 }
 
 TEST_P(StorageTest, EachPurchaseCarriesAtMostOnePayout) {
