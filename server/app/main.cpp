@@ -38,20 +38,41 @@ struct Flags {
   std::size_t threads = 0;
 };
 
-// A folder installed next to the executable, as the build and install put the console's page;
-// empty when there is none.
-std::string besideBinary(const std::string& name) {
+std::filesystem::path executableFolder() {
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  const auto folder = exe.parent_path() / name;
-  return std::filesystem::is_directory(folder, ec) ? folder.string() : std::string();
+  return ec ? std::filesystem::path() : exe.parent_path();
+}
+
+// A folder of the server's own files: beside the executable (the build tree), else in
+// share/hilo of the prefix it is installed under; empty when there is none.
+std::string ownFolder(const std::string& built, const std::string& installed) {
+  const auto bin = executableFolder();
+  if (bin.empty()) return {};
+  std::error_code ec;
+  if (!built.empty() && std::filesystem::is_directory(bin / built, ec))
+    return (bin / built).string();
+  const auto shared = bin.parent_path() / "share" / "hilo" / installed;
+  return std::filesystem::is_directory(shared, ec) ? shared.string() : std::string();
+}
+
+// The config read when no --config is given: the prefix's etc/hilo, else /etc/hilo; empty when
+// neither exists (the defaults then hold).
+std::string defaultConfigFile() {
+  std::error_code ec;
+  const auto bin = executableFolder();
+  for (const std::filesystem::path& file :
+       {bin.empty() ? std::filesystem::path() : bin.parent_path() / "etc/hilo/hilo-server.json",
+        std::filesystem::path("/etc/hilo/hilo-server.json")})
+    if (!file.empty() && std::filesystem::is_regular_file(file, ec)) return file.string();
+  return {};
 }
 
 // Defaults, then the config file, then flags, then HILO_ADMIN_TOKEN.
 bool buildConfig(const Flags& flags, ServerConfig& config) {
-  if (!flags.configFile.empty()) {
-    auto loaded = loadConfigFile(flags.configFile, config);
+  const std::string file = flags.configFile.empty() ? defaultConfigFile() : flags.configFile;
+  if (!file.empty()) {
+    auto loaded = loadConfigFile(file, config);
     if (!loaded) {
       std::cerr << loaded.error().message << "\n";
       return false;
@@ -64,7 +85,9 @@ bool buildConfig(const Flags& flags, ServerConfig& config) {
   if (!flags.webRoot.empty()) config.router.webRoot = flags.webRoot;
   if (flags.threads != 0) config.threads = flags.threads;
   if (config.db.empty()) config.db = defaultDatabasePath();
-  if (config.router.console.root.empty()) config.router.console.root = besideBinary("web-admin");
+  if (config.router.console.root.empty())
+    config.router.console.root = ownFolder("web-admin", "web-admin");
+  if (config.router.webRoot.empty()) config.router.webRoot = ownFolder("", "web");
   defaultThreadsAndPool(config, std::thread::hardware_concurrency(), descriptorLimit());
   // The environment keeps the token out of files and process listings.
   if (const char* token = std::getenv("HILO_ADMIN_TOKEN"); token != nullptr && *token != '\0') {

@@ -45,15 +45,16 @@ void ServerProcess::start() {
   const std::string portFile = dir_.file("port");
   std::remove(portFile.c_str());
   std::vector<std::string> args = prefix_;
-  std::vector<std::string> own = {HILO_SERVER_BINARY,
-                                  "--config",
-                                  dir_.file("config.json"),
-                                  "--db",
-                                  db_,
-                                  "--listen",
-                                  "127.0.0.1:0",
-                                  "--port-file",
-                                  portFile};
+  std::vector<std::string> own = {
+      HILO_SERVER_BINARY,
+      "--config",
+      dir_.file("config.json"),
+      "--db",
+      db_,
+      "--listen",
+      samePort_ && port_ != 0 ? "127.0.0.1:" + std::to_string(port_) : "127.0.0.1:0",
+      "--port-file",
+      portFile};
   args.insert(args.end(), own.begin(), own.end());
   // Everything the child needs is built before fork: only async-signal-safe calls after.
   std::map<std::string, std::string> env = {{"HILO_ADMIN_TOKEN", kTestAdminToken}};

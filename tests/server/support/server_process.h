@@ -32,6 +32,8 @@ class ServerProcess {
   // SIGKILL and wait.
   void kill();
   bool running() const { return pid_ > 0; }
+  // Later starts listen on the port the first one took, as behind a load balancer's fixed list.
+  void keepPort() { samePort_ = true; }
   unsigned short port() const { return port_; }
   pid_t pid() const { return pid_; }
   const TempDir& dir() const { return dir_; }
@@ -45,6 +47,7 @@ class ServerProcess {
   std::vector<std::string> prefix_;
   pid_t pid_ = -1;
   unsigned short port_ = 0;
+  bool samePort_ = false;
 };
 
 // The config most tests use: quick password hashing, quiet logs, an admin token in
