@@ -105,7 +105,7 @@ double App::now() {
 }
 
 App::App(engine::Engine& engine, WindowOptions options)
-    : engine_(engine), options_(std::move(options)) {}
+    : engine_(engine), options_(std::move(options)), script_(*this, std::move(options_.script)) {}
 
 App::~App() {
   if (imgui_) {
@@ -221,7 +221,7 @@ void App::pumpEvents() {
 
 bool App::idle(double at) const {
   // A script or a fixed step runs at the full rate: their time is counted in frames.
-  if (options_.fixedStep || nextStep_ < options_.script.size()) return false;
+  if (options_.fixedStep || script_.pending()) return false;
   return at - lastChange_ > kIdleAfter && at - lastInput_ > kIdleAfter;
 }
 
@@ -233,7 +233,7 @@ bool App::tick(bool wait) {
   // A fixed step makes a seeded run repeat itself exactly (screenshots, benchmarks).
   const double dt = options_.fixedStep ? target : std::min(frameStart - last_, 0.1);
   last_ = frameStart;
-  if (!runScript()) {
+  if (!script_.run()) {
     status_ = 3;
     running_ = false;
     return false;
@@ -374,197 +374,6 @@ void App::handle(const SDL_Event& e) {
     default:
       break;
   }
-}
-
-bool App::runScript() {
-  // Events of the previous step that belong to the next frame: a key stays down for one whole
-  // frame, as a finger's does, and its modifiers a frame longer.
-  if (!nextFrame_.empty()) {
-    for (auto& e : nextFrame_) SDL_PushEvent(&e);
-    nextFrame_.clear();
-    return true;
-  }
-  if (pointerBack_) {
-    SDL_WarpMouseInWindow(window_, pointerBack_->first, pointerBack_->second);
-    pointerBack_.reset();
-  }
-  if (modsHeld_) {
-    SDL_SetModState(KMOD_NONE);
-    modsHeld_ = false;
-  }
-  auto& steps = options_.script;
-  while (nextStep_ < steps.size()) {
-    const Step& s = steps[nextStep_];
-    const double now = engine_.time();
-    if (stepStarted_ < 0) stepStarted_ = now;
-    auto fail = [&](const std::string& why) {
-      std::cerr << "hilo: script line " << s.line << ": " << why << "\n";
-      return false;
-    };
-    switch (s.kind) {
-      case Step::Kind::Wait:
-        if (now + 1e-6 < stepStarted_ + s.seconds) return true;
-        break;
-      case Step::Kind::WaitFor:
-        if (!view_->rectOf(s.arg)) {
-          if (now > stepStarted_ + s.seconds) return fail(s.arg + " was not drawn in time");
-          return true;
-        }
-        break;
-      case Step::Kind::WaitText: {
-        const auto* scene = engine_.scene();
-        const auto* object = scene ? scene->findByName(s.arg) : nullptr;
-        const auto* text = object ? object->get<engine::Text>() : nullptr;
-        if (text && text->text == s.text) break;
-        if (now > stepStarted_ + s.seconds)
-          return fail(s.arg + " reads \"" + (text ? text->text : std::string()) + "\", not \"" +
-                      s.text + "\"");
-        return true;
-      }
-      case Step::Kind::Settle:
-        if (options_.unanswered && options_.unanswered() > 0) {
-          if (now > stepStarted_ + s.seconds)
-            return fail(std::to_string(options_.unanswered()) + " requests still unanswered");
-          return true;
-        }
-        break;
-      case Step::Kind::Click: {
-        const auto r = view_->rectOf(s.arg);
-        if (!r && s.optional) break;
-        if (!r) return fail(s.arg + " is not drawn");
-        const ImVec2 c = r->centre();
-        const Uint32 id = SDL_GetWindowID(window_);
-        // The pointer itself moves there too: Dear ImGui reads the pointer's place from the
-        // window system while the window has focus (input fields take their clicks through it).
-        // It goes back after the press, as a finger leaves the screen, so nothing stays hovered.
-        int x = 0, y = 0;
-        SDL_GetMouseState(&x, &y);
-        pointerBack_ = {x, y};
-        SDL_WarpMouseInWindow(window_, static_cast<int>(c.x), static_cast<int>(c.y));
-        SDL_Event motion{};
-        motion.type = SDL_MOUSEMOTION;
-        motion.motion.windowID = id;
-        motion.motion.x = static_cast<Sint32>(c.x);
-        motion.motion.y = static_cast<Sint32>(c.y);
-        SDL_PushEvent(&motion);
-        // The press comes a frame after the move, so that what lies under the pointer (an input
-        // field or the scene) is known when it arrives.
-        for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-          SDL_Event press{};
-          press.type = type;
-          press.button.windowID = id;
-          press.button.button = SDL_BUTTON_LEFT;
-          press.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-          press.button.clicks = 1;
-          press.button.x = static_cast<Sint32>(c.x);
-          press.button.y = static_cast<Sint32>(c.y);
-          nextFrame_.push_back(press);
-        }
-        ++nextStep_;
-        stepStarted_ = -1;
-        return true;
-      }
-      case Step::Kind::Scroll: {
-        const auto r = view_->rectOf(s.arg);
-        if (!r) return fail(s.arg + " is not drawn");
-        SDL_Event wheel{};
-        wheel.type = SDL_MOUSEWHEEL;
-        wheel.wheel.windowID = SDL_GetWindowID(window_);
-        wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-        wheel.wheel.y = -static_cast<Sint32>(s.notches);
-        wheel.wheel.preciseY = -static_cast<float>(s.notches);
-        wheel.wheel.mouseX = static_cast<Sint32>(r->centre().x);
-        wheel.wheel.mouseY = static_cast<Sint32>(r->centre().y);
-        SDL_PushEvent(&wheel);
-        break;
-      }
-      case Step::Kind::Away:
-        // Game time stands still while the window is minimised, so this wait is on the wall
-        // clock.
-        if (awayUntil_ < 0) {
-          pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-          pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
-          awayUntil_ = wallSeconds() + s.seconds;
-          return true;
-        }
-        if (wallSeconds() < awayUntil_) return true;
-        awayUntil_ = -1;
-        pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
-        pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
-        break;
-      case Step::Kind::Key: {
-        struct Named {
-          const char* name;
-          SDL_Keycode sym;
-          SDL_Scancode code;
-        };
-        static constexpr Named kKeys[] = {{"space", SDLK_SPACE, SDL_SCANCODE_SPACE},
-                                          {"escape", SDLK_ESCAPE, SDL_SCANCODE_ESCAPE},
-                                          {"tab", SDLK_TAB, SDL_SCANCODE_TAB},
-                                          {"backspace", SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE}};
-        for (const auto& k : kKeys)
-          if (s.arg == k.name) pressKey(k.sym, k.code, KMOD_NONE);
-        ++nextStep_;
-        stepStarted_ = -1;
-        return true;  // the key goes up in the next frame
-      }
-      case Step::Kind::Type:
-        // As a keyboard sends it: text-input events of at most 31 bytes each.
-        for (std::size_t at = 0; at < s.arg.size(); at += 31) {
-          SDL_Event text{};
-          text.type = SDL_TEXTINPUT;
-          text.text.windowID = SDL_GetWindowID(window_);
-          std::strncpy(text.text.text, s.arg.substr(at, 31).c_str(), sizeof text.text.text - 1);
-          SDL_PushEvent(&text);
-        }
-        break;
-      case Step::Kind::Paste:
-        SDL_SetClipboardText(s.arg.c_str());
-        pressKey(SDLK_v, SDL_SCANCODE_V, KMOD_LCTRL);
-        ++nextStep_;
-        stepStarted_ = -1;
-        return true;
-      case Step::Kind::Screenshot:
-        // The picture is of this frame: later steps wait for the next one.
-        screenshots_.push_back(s.arg);
-        ++nextStep_;
-        stepStarted_ = -1;
-        return true;
-      case Step::Kind::Quit:
-        // The screenshots asked for are taken first.
-        if (!screenshots_.empty()) return true;
-        running_ = false;
-        break;
-    }
-    ++nextStep_;
-    stepStarted_ = -1;
-  }
-  return true;
-}
-
-void App::pushWindowEvent(unsigned char event) {
-  SDL_Event e{};
-  e.type = SDL_WINDOWEVENT;
-  e.window.windowID = SDL_GetWindowID(window_);
-  e.window.event = event;
-  SDL_PushEvent(&e);
-}
-
-void App::pressKey(int sym, int scancode, unsigned short mod) {
-  SDL_Event key{};
-  key.key.windowID = SDL_GetWindowID(window_);
-  key.key.keysym.sym = sym;
-  key.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
-  key.key.keysym.mod = mod;
-  // Dear ImGui reads the modifiers from the keyboard's state, not from the event.
-  SDL_SetModState(static_cast<SDL_Keymod>(mod));
-  modsHeld_ = mod != KMOD_NONE;
-  key.type = SDL_KEYDOWN;
-  key.key.state = SDL_PRESSED;
-  SDL_PushEvent(&key);
-  key.type = SDL_KEYUP;
-  key.key.state = SDL_RELEASED;
-  nextFrame_.push_back(key);
 }
 
 void App::drawFrame() {

@@ -14,6 +14,7 @@
 
 #include "app/SceneView.h"
 #include "app/Script.h"
+#include "app/ScriptRunner.h"
 #include "app/Sound.h"
 #include "engine/Engine.h"
 
@@ -27,6 +28,8 @@ struct SDL_Texture;
 
 namespace hilo::app {
 
+class DeviceClock;
+
 struct WindowOptions {
   int width = 540, height = 960;
   bool sound = true;
@@ -37,6 +40,8 @@ struct WindowOptions {
   enum class Renderer { Automatic, OpenGL, Software };
   Renderer renderer = Renderer::Automatic;
   std::vector<Step> script;
+  // The device clock the script's time away moves; null: the real clock, waited out.
+  DeviceClock* clock = nullptr;
   // Server requests still waiting for their answers, for the script's settle step.
   std::function<std::size_t()> unanswered;
   // The host tells foreground and background itself (a page's visibility, at the moment it
@@ -78,12 +83,9 @@ class App {
   void resize(int width, int height);
 
  private:
+  friend class ScriptRunner;  // the script's steps drive the window as a player's input does
+
   void handle(const SDL_Event& e);
-  // Runs due script steps; false when the script failed.
-  bool runScript();
-  void pushWindowEvent(unsigned char event);
-  // A key goes down now, with modifiers, and up at the next frame's script run.
-  void pressKey(int sym, int scancode, unsigned short mod);
   bool idle(double at) const;
   // Whether the window draws with SDL's software renderer.
   bool software() const;
@@ -102,14 +104,9 @@ class App {
   services::DesktopAds* ads_ = nullptr;
   std::unique_ptr<SceneView> view_;
   bool running_ = true;
-  std::vector<SDL_Event> nextFrame_;                // scripted events sent at the next frame
-  std::optional<std::pair<int, int>> pointerBack_;  // where a scripted click's pointer returns
-  bool modsHeld_ = false;  // the scripted key's modifiers, cleared the frame after
-  bool focused_ = true;    // until the window system says otherwise
+  bool focused_ = true;  // until the window system says otherwise
   bool minimised_ = false;
-  std::size_t nextStep_ = 0;
-  double stepStarted_ = -1;               // game time the current wait began
-  double awayUntil_ = -1;                 // wall-clock end of a scripted time away
+  ScriptRunner script_;
   std::vector<std::string> screenshots_;  // due after the next drawn frame
   int status_ = 0;
   std::vector<double> workMs_, tumblingMs_;

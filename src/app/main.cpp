@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/App.h"
+#include "app/DeviceClock.h"
 #include "app/Host.h"
 #include "app/Settings.h"
 #include "app/TitleTexts.h"
@@ -26,7 +27,6 @@
 #include "services/NetworkReachability.h"
 #include "services/SqliteStore.h"
 #include "services/StderrLog.h"
-#include "services/SystemClock.h"
 
 namespace fs = std::filesystem;
 
@@ -91,6 +91,11 @@ int main(int argc, char** argv) {
   cli.add_flag("--stats", window.stats, "Print frame times and memory at exit");
   cli.add_flag("--fixed-step", window.fixedStep,
                "Advance game time by one target frame each frame (repeatable seeded runs)");
+  std::string clockMode = "real";
+  cli.add_option("--clock", clockMode,
+                 "Device clock: real, or stepped (tests: it follows game time, and a script's "
+                 "time away passes at once)")
+      ->check(CLI::IsMember({"real", "stepped"}));
   CLI11_PARSE(cli, argc, argv);
   window.sound = !mute;
   using Renderer = hilo::app::WindowOptions::Renderer;
@@ -145,7 +150,8 @@ int main(int argc, char** argv) {
     std::cerr << "hilo: " << e.what() << "\n";
     return 1;
   }
-  hilo::services::SystemClock clock;
+  using ClockMode = hilo::app::DeviceClock::Mode;
+  hilo::app::DeviceClock clock(clockMode == "stepped" ? ClockMode::Stepped : ClockMode::Real);
   hilo::services::DesktopDevice device(hilo::app::deviceId(dir), &log);
   device.openCommand = opener;
   // Duplicates in --installed name one app each.
@@ -179,6 +185,8 @@ int main(int argc, char** argv) {
   game = std::make_unique<hilo::engine::Engine>(client.services(), output);
   auto& engine = *game;
   hilo::scenes::registerScenes(engine);
+  clock.follow([&engine] { return engine.time(); });
+  window.clock = &clock;
   // The title's wording: --texts, else texts.json in the data folder.
   if (textsFile.empty() && fs::exists(dir / "texts.json"))
     textsFile = (dir / "texts.json").string();

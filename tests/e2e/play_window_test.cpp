@@ -12,53 +12,37 @@
 #include <string>
 
 #include "Pictures.h"
+#include "Window.h"
 #include "app/Png.h"
 #include "services/SqliteStore.h"
 #include "shared/StoreKeys.h"
-#include "support/ServerProcess.h"
 
 namespace fs = std::filesystem;
 
 using hilo::test::colours;
 using hilo::test::differingPixels;
 
-TEST(Play, PressHiThroughTheWindowAndTheRoundIsJudgedAndStored) {
-  const char* xvfb = std::getenv("XVFB_RUN");
-  if (!xvfb || !*xvfb) GTEST_SKIP() << "xvfb-run not found";
-  if (hilo::test::ServerProcess::binary().empty()) GTEST_SKIP() << "this build has no hilo-server";
-  // The game scene's connection watch needs a server that answers its probe.
-  hilo::test::ServerProcess server;
-  ASSERT_FALSE(server.baseUrl().empty()) << "hilo-server did not start";
-  std::string dirTemplate = (fs::temp_directory_path() / "hilo-e2e-XXXXXX").string();
-  ASSERT_NE(mkdtemp(dirTemplate.data()), nullptr);
-  const fs::path dir = dirTemplate;
+namespace {
+
+// The game scene's connection watch needs a server that answers its probe.
+class Play : public hilo::test::WindowTest {};
+
+}  // namespace
+
+TEST_F(Play, PressHiThroughTheWindowAndTheRoundIsJudgedAndStored) {
+  const fs::path dir = this->dir();
   const std::string shots[] = {(dir / "1-game.png").string(), (dir / "2-throw.png").string(),
                                (dir / "3-judged.png").string()};
-  {
-    std::ofstream script(dir / "steps.txt");
-    script << "waitfor Play_Button_Hi 20\n"
-           << "wait 0.3\n"
-           << "screenshot " << shots[0] << "\n"
-           << "click Play_Button_Hi\n"
-           << "wait 0.4\n"
-           << "screenshot " << shots[1]
-           << "\n"
-           // The round is judged 2.7 s after the press.
-           << "wait 2.6\n"
-           << "screenshot " << shots[2] << "\n"
-           << "quit\n";
-  }
   // SDL's disk audio driver writes the mixed output (mono float samples) to a file.
   const fs::path audio = dir / "audio.raw";
-  const std::string command =
-      "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + audio.string() + " " + xvfb +
-      " -a -s '-screen 0 1024x1024x24' " + HILO_BIN " --opener true" +
-      " --scene GameScene --seed 5 --width 540 --height 960 --server " + server.baseUrl() +
-      " --data-dir " + dir.string() + " --script " + (dir / "steps.txt").string() + " > " +
-      (dir / "out.txt").string() + " 2>&1";
-  const int status = std::system(command.c_str());
-  std::ifstream out(dir / "out.txt");
-  const std::string output((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+  hilo::test::Launch launch;
+  launch.scene = "GameScene";
+  launch.seed = 5;
+  launch.fixedStep = false;
+  launch.audio = "disk";
+  launch.environment = "SDL_DISKAUDIOFILE=" + audio.string();
+  const auto [status, output] =
+      play("play", hilo::test::stepFile("play.txt", {{"DIR", dir.string()}}), launch);
   ASSERT_EQ(status, 0) << output;
 
   hilo::app::RgbImage images[3];
@@ -84,5 +68,4 @@ TEST(Play, PressHiThroughTheWindowAndTheRoundIsJudgedAndStored) {
   EXPECT_EQ(
       store.getInt(hilo::keys::kTotalWinCount, 0) + store.getInt(hilo::keys::kTotalLoseCount, 0),
       1);
-  fs::remove_all(dir);
 }

@@ -16,11 +16,11 @@
 #include <string>
 
 #include "Pictures.h"
+#include "Window.h"
 #include "app/Png.h"
 #include "game/DiceColorChangerScript.h"
 #include "services/SqliteStore.h"
 #include "shared/StoreKeys.h"
-#include "support/ServerProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -28,29 +28,6 @@ using hilo::test::colours;
 using hilo::test::differingPixels;
 
 namespace {
-
-struct HiloRun {
-  int status = -1;
-  std::string output;
-};
-
-HiloRun runHilo(const fs::path& dir, const std::string& server, int seed, const std::string& steps,
-                const std::string& extra = {}) {
-  const fs::path script = dir / ("steps-" + std::to_string(seed) + ".txt");
-  std::ofstream(script) << steps;
-  const fs::path out = dir / ("out-" + std::to_string(seed) + ".txt");
-  const std::string command = std::string("SDL_AUDIODRIVER=dummy ") + std::getenv("XVFB_RUN") +
-                              " -a -s '-screen 0 1024x1024x24' " +
-                              HILO_BIN " --opener true --scene GameScene --fixed-step --seed " +
-                              std::to_string(seed) + " --width 540 --height 960 --server " +
-                              server + " --data-dir " + dir.string() + " --script " +
-                              script.string() + extra + " > " + out.string() + " 2>&1";
-  HiloRun run;
-  run.status = std::system(command.c_str());
-  std::ifstream in(out);
-  run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return run;
-}
 
 // The colour number the first die of the run drew, from its log line.
 int firstColour(const std::string& output) {
@@ -79,43 +56,27 @@ std::size_t bodyPixels(const hilo::app::RgbImage& image, int number) {
   return n;
 }
 
+// The game scene's connection watch probes the server.
+class GamePages : public hilo::test::WindowTest {
+ protected:
+  hilo::test::Played visit(const std::string& name, int seed, bool settings = false) {
+    hilo::test::Launch launch;
+    launch.scene = "GameScene";
+    launch.seed = seed;
+    if (settings)
+      launch.settings =
+          R"({"DiceController.Show_Incentivize_Rating_Page_When_User_Have_More_Than_That_Coins": 0})";
+    return play(name,
+                hilo::test::stepFile("game-pages-" + name + ".txt", {{"DIR", dir().string()}}),
+                launch);
+  }
+};
+
 }  // namespace
 
-TEST(GamePages, BackKeyExitPageRulesRatingHelpHomeQuitAndTheDieInItsColours) {
-  const char* xvfb = std::getenv("XVFB_RUN");
-  if (!xvfb || !*xvfb) GTEST_SKIP() << "xvfb-run not found";
-  if (hilo::test::ServerProcess::binary().empty()) GTEST_SKIP() << "hilo-server is not built";
-  // The game scene's connection watch probes the server.
-  hilo::test::ServerProcess server;
-  ASSERT_FALSE(server.baseUrl().empty());
-  std::string dirTemplate = (fs::temp_directory_path() / "hilo-game-pages-XXXXXX").string();
-  ASSERT_NE(mkdtemp(dirTemplate.data()), nullptr);
-  const fs::path dir = dirTemplate;
-  auto shot = [&](const std::string& name) { return (dir / (name + ".png")).string(); };
-
-  // The first visit: every page, then Help, the way back, Home and Quit on the exit page.
-  const std::string steps =
-      "waitfor Play_Button_Hi 20\nwait 0.5\nscreenshot " + shot("die-a") +
-      "\nkey escape\nwaitfor Exit_Game_Page_Keep_playing 5\nwait 0.2\nscreenshot " + shot("exit") +
-      "\nclick Exit_Game_Page_Keep_playing\nwait 0.3\nscreenshot " + shot("closed") +
-      "\nclick Instant_Help_Button\nwaitfor Close_Instant_Help_Button 5\nwait 0.2\nscreenshot " +
-      shot("rules") +
-      "\nclick Close_Instant_Help_Button\nwait 0.3\n"
-      "click Rate_Star_Button\nwaitfor Rate_This_App_Page_Rate 5\nwait 0.2\nscreenshot " +
-      shot("rating") + "\nclick Rate_This_App_Page_Rate\nwait 1\nscreenshot " + shot("cover") +
-      // Never away from the window: the page stays when the cover goes.
-      "\nwait 3\nscreenshot " + shot("rating-stays") +
-      "\nclick Rate_This_App_Page_Later\nwait 0.3\nscreenshot " + shot("later") +
-      "\nclick Help_Button\nwaitfor Back_Button 10\nclick Back_Button\n"
-      "waitfor Privacy_Policy_Page_Accept 40\nwait 1\nclick Privacy_Policy_Page_Accept\n"
-      "waitfor Play_Button 10\nwait 0.5\nclick Play_Button\nwaitfor Home_Button 20\nwait 2.5\n"
-      "click Home_Button\nwaitfor Play_Button 10\nwait 0.5\nclick Play_Button\n"
-      "waitfor Play_Button_Hi 20\nwait 0.3\n"
-      "key escape\nwaitfor Exit_Game_Page_Quit 5\nwait 0.2\nclick Exit_Game_Page_Quit\n"
-      // Quit ends the app before the script does.
-      "wait 2\nscreenshot " +
-      shot("after-quit") + "\nquit\n";
-  const HiloRun first = runHilo(dir, server.baseUrl(), 5, steps);
+TEST_F(GamePages, BackKeyExitPageRulesRatingHelpHomeQuitAndTheDieInItsColours) {
+  auto shot = [&](const std::string& name) { return (dir() / (name + ".png")).string(); };
+  const auto first = visit("first", 5);
   ASSERT_EQ(first.status, 0) << first.output;
   EXPECT_FALSE(fs::exists(shot("after-quit"))) << "Quit did not end the app\n" << first.output;
   EXPECT_NE(first.output.find("opening https://"), std::string::npos) << first.output;
@@ -147,9 +108,7 @@ TEST(GamePages, BackKeyExitPageRulesRatingHelpHomeQuitAndTheDieInItsColours) {
   EXPECT_LT(onTable(read("later"), closed), onTable(read("rating"), closed) / 10);
 
   // A second visit with another seed draws another colour for its first die.
-  const HiloRun second =
-      runHilo(dir, server.baseUrl(), 8,
-              "waitfor Play_Button_Hi 20\nwait 0.5\nscreenshot " + shot("die-b") + "\nquit\n");
+  const auto second = visit("second", 8);
   ASSERT_EQ(second.status, 0) << second.output;
   const int a = firstColour(first.output);
   const int b = firstColour(second.output);
@@ -163,30 +122,14 @@ TEST(GamePages, BackKeyExitPageRulesRatingHelpHomeQuitAndTheDieInItsColours) {
   EXPECT_LT(bodyPixels(dieA, b), bodyPixels(dieA, a) / 10) << a << " / " << b;
   EXPECT_LT(bodyPixels(dieB, a), bodyPixels(dieB, b) / 10) << a << " / " << b;
 
-  // A third visit offers the incentive to any balance: Rate without leaving the window fails,
-  // OK closes the notice over the page, Later closes the page, and the exit page leads home.
-  std::ofstream(dir / "settings.json")
-      << R"({"DiceController.Show_Incentivize_Rating_Page_When_User_Have_More_Than_That_Coins": 0})";
-  const HiloRun third = runHilo(
-      dir, server.baseUrl(), 3,
-      "waitfor Play_Button_Hi 20\nwait 0.3\nscreenshot " + shot("table") +
-          "\nclick Rate_Star_Button\nwaitfor Incentivize_Rate_This_App_Page_Rate 5\nwait 0.2\n"
-          "screenshot " +
-          shot("incentivised") +
-          "\nclick Incentivize_Rate_This_App_Page_Rate\nwait 3.5\nscreenshot " + shot("failed") +
-          "\nclick Failed_Rating_OK_Button\nwait 0.3\nscreenshot " + shot("incentivised-again") +
-          "\nclick Incentivize_Rate_This_App_Page_Later\nwait 0.3\nscreenshot " +
-          shot("table-again") +
-          "\nkey escape\nwaitfor Exit_Game_Page_Home 5\nwait 0.2\nclick Exit_Game_Page_Home\n"
-          "waitfor Play_Button 20\nquit\n",
-      " --settings " + (dir / "settings.json").string());
+  // A third visit offers the incentive to any balance.
+  const auto third = visit("third", 3, true);
   ASSERT_EQ(third.status, 0) << third.output;
   const auto incentivised = read("incentivised");
   EXPECT_GT(onTable(read("failed"), incentivised), 20000u);
   EXPECT_LT(onTable(read("incentivised-again"), incentivised), 2000u);
   EXPECT_LT(onTable(read("table-again"), read("table")), onTable(incentivised, read("table")) / 10);
   // Two trips home in these visits, each counted by the interstitial's transition rule.
-  hilo::services::SqliteStore store((dir / "store.sqlite").string());
+  hilo::services::SqliteStore store((dir() / "store.sqlite").string());
   EXPECT_EQ(store.getInt(hilo::keys::kTransitionAdCount, -1), 2);
-  fs::remove_all(dir);
 }

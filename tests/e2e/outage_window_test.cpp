@@ -15,34 +15,15 @@
 #include <tuple>
 
 #include "Pictures.h"
+#include "Window.h"
 #include "app/Png.h"
 #include "services/SqliteStore.h"
 #include "services/StoreOutbox.h"
 #include "shared/StoreKeys.h"
-#include "support/ServerProcess.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct HiloRun {
-  int status;
-  std::string output;
-};
-
-// --fixed-step and the seed make the throws the same on every run: this seed's first Hi wins.
-HiloRun runHilo(const fs::path& dir, const std::string& server, const std::string& steps) {
-  std::ofstream(dir / "steps.txt") << steps;
-  const std::string command =
-      std::string("SDL_AUDIODRIVER=dummy ") + std::getenv("XVFB_RUN") +
-      " -a -s '-screen 0 1024x1024x24' " + HILO_BIN + " --scene StartScene --server " + server +
-      " --seed 5 --fixed-step --opener true --width 540 --height 960 --data-dir " + dir.string() +
-      " --script " + (dir / "steps.txt").string() + " > " + (dir / "out.txt").string() + " 2>&1";
-  const int status = std::system(command.c_str());
-  std::ifstream out(dir / "out.txt");
-  return {status,
-          std::string((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>())};
-}
 
 // Waits until the script's screenshot is written (the step before it has run).
 bool appeared(const fs::path& file, double seconds) {
@@ -62,38 +43,36 @@ int coinCredits(const hilo::test::ServerProcess& server, const std::string& play
   return n;
 }
 
+class Outage : public hilo::test::WindowTest {
+ protected:
+  // --fixed-step and the seed make the throws the same on every run: this seed's first Hi wins.
+  hilo::test::Played runHilo(const std::string& steps) {
+    hilo::test::Launch launch;
+    launch.seed = 5;
+    return play("run" + std::to_string(++runs_), steps, launch);
+  }
+
+ private:
+  int runs_ = 0;
+};
+
 }  // namespace
 
-TEST(Outage, ACoinWonWhileTheServerIsDownArrivesOnce) {
-  const char* xvfb = std::getenv("XVFB_RUN");
-  if (!xvfb || !*xvfb) GTEST_SKIP() << "xvfb-run not found";
-  if (hilo::test::ServerProcess::binary().empty()) GTEST_SKIP() << "hilo-server is not built";
-  hilo::test::ServerProcess server;
-  ASSERT_FALSE(server.baseUrl().empty());
-  std::string dirTemplate = (fs::temp_directory_path() / "hilo-outage-XXXXXX").string();
-  ASSERT_NE(mkdtemp(dirTemplate.data()), nullptr);
-  const fs::path dir = dirTemplate;
+TEST_F(Outage, ACoinWonWhileTheServerIsDownArrivesOnce) {
+  const fs::path dir = this->dir();
+  auto& server = this->server();
 
   // A first start makes the account and accepts the policy.
-  auto made = runHilo(dir, server.baseUrl(),
-                      "waitfor Privacy_Policy_Page_Accept 40\nwait 1\n"
-                      "click Privacy_Policy_Page_Accept\nwaitfor Play_Button 10\nquit\n");
+  auto made = runHilo(hilo::test::stepFile("account-made.txt"));
   ASSERT_EQ(made.status, 0) << made.output;
   const std::string player = hilo::services::SqliteStore((dir / "store.sqlite").string())
                                  .getText(hilo::keys::kPlayerId, "");
   ASSERT_EQ(player.size(), 16u) << made.output;
 
-  // The game scene's watch probes at its start and every 12 s: the server is away between.
   const fs::path ready = dir / "1-bets.png", won = dir / "2-won.png", later = dir / "3-later.png";
-  const std::string steps =
-      "waitfor Play_Button 40\nwait 0.5\nclick Play_Button\n"
-      "waitfor Play_Button_Hi 20\nwait 0.2\nscreenshot " +
-      ready.string() +
-      "\nwait 1\nclick Play_Button_Hi\n"
-      "waitfor Win_Show_Text_Background 5\nscreenshot " +
-      won.string() + "\nwait 14\nscreenshot " + later.string() + "\nsettle\nquit\n";
-  HiloRun round{};
-  std::thread game([&] { round = runHilo(dir, server.baseUrl(), steps); });
+  const std::string steps = hilo::test::stepFile("outage-round.txt", {{"DIR", dir.string()}});
+  hilo::test::Played round{};
+  std::thread game([&] { round = runHilo(steps); });
   const bool betsShown = appeared(ready, 120);
   if (betsShown) server.stop();  // before the round is judged (1 s + 2.7 s after the bets)
   // The script counts its time in frames; under ASan on a busy machine a game second can take
@@ -143,10 +122,10 @@ TEST(Outage, ACoinWonWhileTheServerIsDownArrivesOnce) {
   const auto held = nlohmann::json::parse(server.admin("balances " + player));
   const int coins = held.at("CO").get<int>() + 1, hearts = held.at("ST").get<int>() - 1;
   const fs::path home = dir / "4-home.png";
-  auto again = runHilo(dir, server.baseUrl(),
-                       "waitfor Play_Button 40\nwaittext coinsTextValue " + std::to_string(coins) +
-                           " 60\nwaittext staminasTextValue " + std::to_string(hearts) +
-                           " 60\nscreenshot " + home.string() + "\nsettle\nquit\n");
+  auto again = runHilo(hilo::test::stepFile(
+      "home-shows-kept.txt", {{"COINS", std::to_string(coins)},
+                              {"HEARTS", std::to_string(hearts)},
+                              {"DIR", dir.string()}}));
   ASSERT_EQ(again.status, 0) << again.output;
   EXPECT_EQ(coinCredits(server, player), 2);
   const auto after = nlohmann::json::parse(server.admin("balances " + player));
@@ -156,5 +135,4 @@ TEST(Outage, ACoinWonWhileTheServerIsDownArrivesOnce) {
                    .has(hilo::services::StoreOutbox::kStoreKey));
   if (const char* keep = std::getenv("HILO_DRAWN_DIR"); keep && *keep)
     fs::copy_file(home, fs::path(keep) / "outage-home.png", fs::copy_options::overwrite_existing);
-  fs::remove_all(dir);
 }

@@ -15,35 +15,32 @@
 #include <string>
 
 #include "Pictures.h"
+#include "Window.h"
 #include "app/Png.h"
 #include "services/SqliteStore.h"
 #include "services/StoreOutbox.h"
 #include "shared/StoreKeys.h"
-#include "support/ServerProcess.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct HiloRun {
-  int status;
-  std::string output;
+class Payout : public hilo::test::WindowTest {
+ protected:
+  // The game's forms name their player in "PlayfabIdValue".
+  static std::string config() { return R"("payout_player_field": "PlayfabIdValue")"; }
+  hilo::test::ServerProcess::Options serverOptions() const override { return {config(), {}}; }
+  hilo::test::Played runHilo(const std::string& steps) {
+    hilo::test::Launch launch;
+    launch.seed = 5;
+    launch.fixedStep = false;
+    launch.options = " --settings " + (dir() / "settings.json").string();
+    return play("run" + std::to_string(++runs_), steps, launch);
+  }
+
+ private:
+  int runs_ = 0;
 };
-
-HiloRun runHilo(const fs::path& dir, const std::string& server, const std::string& steps) {
-  std::ofstream(dir / "steps.txt") << steps;
-  const std::string command =
-      std::string("SDL_AUDIODRIVER=dummy ") + std::getenv("XVFB_RUN") +
-      " -a -s '-screen 0 1024x1024x24' " + HILO_BIN + " --scene StartScene --server " + server +
-      " --seed 5 --opener true --width 540 --height 960 --data-dir " + dir.string() +
-      " --settings " + (dir / "settings.json").string() + " --script " +
-      (dir / "steps.txt").string() + " > " + (dir / "out.txt").string() + " 2>&1";
-  const int status = std::system(command.c_str());
-  std::ifstream out(dir / "out.txt");
-  return {status,
-          std::string((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>())};
-}
-
 // A loopback port nothing listens on, held until released: bound but not listening, it refuses
 // connections, and no server another test starts beside this one is given it meanwhile.
 class ReservedPort {
@@ -86,17 +83,9 @@ int purchaseDebits(const hilo::test::ServerProcess& server, const std::string& p
 
 }  // namespace
 
-TEST(Payout, ARequestKeptWhileTheEndpointIsDownArrivesOnce) {
-  const char* xvfb = std::getenv("XVFB_RUN");
-  if (!xvfb || !*xvfb) GTEST_SKIP() << "xvfb-run not found";
-  if (hilo::test::ServerProcess::binary().empty()) GTEST_SKIP() << "hilo-server is not built";
-  // The game's forms name their player in "PlayfabIdValue".
-  const std::string config = R"("payout_player_field": "PlayfabIdValue")";
-  hilo::test::ServerProcess server({config, {}});
-  ASSERT_FALSE(server.baseUrl().empty());
-  std::string dirTemplate = (fs::temp_directory_path() / "hilo-payout-XXXXXX").string();
-  ASSERT_NE(mkdtemp(dirTemplate.data()), nullptr);
-  const fs::path dir = dirTemplate;
+TEST_F(Payout, ARequestKeptWhileTheEndpointIsDownArrivesOnce) {
+  const fs::path dir = this->dir();
+  auto& server = this->server();
   // The payout endpoint: a second server over the same database, down for the first post.
   ReservedPort endpointPort;
   {
@@ -112,9 +101,7 @@ TEST(Payout, ARequestKeptWhileTheEndpointIsDownArrivesOnce) {
   }
 
   // A first start makes the account; the operator gives it coins.
-  auto made = runHilo(dir, server.baseUrl(),
-                      "waitfor Privacy_Policy_Page_Accept 40\nwait 1\n"
-                      "click Privacy_Policy_Page_Accept\nwaitfor Payout_Button 10\nquit\n");
+  auto made = runHilo(hilo::test::stepFile("account-made.txt"));
   ASSERT_EQ(made.status, 0) << made.output;
   const std::string player = hilo::services::SqliteStore((dir / "store.sqlite").string())
                                  .getText(hilo::keys::kPlayerId, "");
@@ -122,28 +109,7 @@ TEST(Payout, ARequestKeptWhileTheEndpointIsDownArrivesOnce) {
   server.admin("set-balance " + player + " CO 30000");
 
   const std::string shot = (dir / "shot-").string();
-  const std::string buy =
-      "waitfor Payout_Button 40\nwait 0.5\nclick Payout_Button\n"
-      "waitfor Worldwide_Button 10\nwait 0.5\nscreenshot " +
-      shot +
-      "region.png\n"
-      "click Worldwide_Button\nwaitfor Paypal_Payout_Button_1 10\nwait 1\n"
-      "screenshot " +
-      shot +
-      "paypal.png\n"
-      "click Paypal_Payout_Button_1\nwaitfor One_Dollar_FullName_Input 10\nwait 0.3\n"
-      "click One_Dollar_FullName_Input\nwait 0.2\ntype Annx\nwait 0.2\nkey backspace\n"
-      "wait 0.3\nscreenshot " +
-      shot +
-      "form-warning.png\n"
-      "type a Smith\nwait 0.2\nkey tab\nwait 0.3\ntype Anna.Smith@Example.com\nwait 0.2\n"
-      "key tab\nwait 0.3\npaste Anna.Smith@Example.com\nwait 0.5\n"
-      "screenshot " +
-      shot +
-      "form-filled.png\n"
-      "click One_Dollar_Submit_Button\nwait 2.5\nsettle\nscreenshot " +
-      shot + "queued.png\nquit\n";
-  auto bought = runHilo(dir, server.baseUrl(), buy);
+  auto bought = runHilo(hilo::test::stepFile("payout-buy.txt", {{"DIR", dir.string()}}));
   ASSERT_EQ(bought.status, 0) << bought.output;
   EXPECT_EQ(purchaseDebits(server, player), 1) << bought.output;
   EXPECT_EQ(payoutsOf(server, player), 0);
@@ -159,10 +125,10 @@ TEST(Payout, ARequestKeptWhileTheEndpointIsDownArrivesOnce) {
 
   // The endpoint is back; the home scene of the next start sends the kept request.
   endpointPort.release();
-  hilo::test::ServerProcess endpoint({config, {}, server.dbPath(), endpointPort.port});
+  hilo::test::ServerProcess endpoint({config(), {}, server.dbPath(), endpointPort.port});
   ASSERT_FALSE(endpoint.baseUrl().empty());
-  const std::string home = "waitfor Payout_Button 40\nwait 3\nsettle\nquit\n";
-  auto sent = runHilo(dir, server.baseUrl(), home);
+  const std::string home = hilo::test::stepFile("home-sends-kept.txt");
+  auto sent = runHilo(home);
   ASSERT_EQ(sent.status, 0) << sent.output;
   EXPECT_EQ(payoutsOf(server, player), 1) << sent.output;
   EXPECT_FALSE(hilo::services::SqliteStore((dir / "store.sqlite").string())
@@ -171,7 +137,7 @@ TEST(Payout, ARequestKeptWhileTheEndpointIsDownArrivesOnce) {
   // The same request again, as after an answer that was lost: stored once all the same.
   hilo::services::SqliteStore((dir / "store.sqlite").string())
       .setText(hilo::services::StoreOutbox::kStoreKey, kept);
-  auto again = runHilo(dir, server.baseUrl(), home);
+  auto again = runHilo(home);
   ASSERT_EQ(again.status, 0) << again.output;
   EXPECT_EQ(payoutsOf(server, player), 1);
   EXPECT_EQ(purchaseDebits(server, player), 1);
