@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Ref.h"
 #include "engine/Widgets.h"
 
 namespace hilo::engine {
@@ -49,6 +50,18 @@ class FieldTable {
     e.set = [](std::string_view) { return false; };
     e.object = [&v]() -> GameObject* { return v ? &v->object() : nullptr; };
     if constexpr (std::is_base_of_v<Behaviour, T>) e.behaviour = [&v]() -> Behaviour* { return v; };
+    fields_.push_back(std::move(e));
+  }
+  // A controller reference typed by the interface it stands for.
+  template <class I>
+  void add(std::string name, Ref<I>& v) {
+    FieldEntry e;
+    e.name = std::move(name);
+    e.kind = FieldEntry::Kind::Reference;
+    e.get = [&v] { return v ? v.behaviour()->object().name() : std::string(); };
+    e.set = [](std::string_view) { return false; };
+    e.object = [&v]() -> GameObject* { return v ? &v.behaviour()->object() : nullptr; };
+    e.behaviour = [&v] { return v.behaviour(); };
     fields_.push_back(std::move(e));
   }
   void handler(std::string name, std::function<void()> call);

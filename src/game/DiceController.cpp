@@ -31,8 +31,8 @@ int DiceController::faceForTag(std::string_view tag) {
 
 void DiceController::awake() {
   auto& s = scene();
-  bonusPageScript = pendingVideoController(s, VideoFeature::BonusPage);
-  clickyGameScript = pendingVideoController(s, VideoFeature::ClickyGame);
+  bonusPageScript = pendingVideoOwner(s, VideoFeature::BonusPage);
+  clickyGameScript = pendingVideoOwner(s, VideoFeature::ClickyGame);
   for (std::size_t i = 0; i < videoOwners_.size(); ++i)
     videoOwners_[i] =
         kVideoFeatures[i] == VideoFeature::Stamina ? this : pendingVideoOwner(s, kVideoFeatures[i]);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/Behaviour.h"
+#include "engine/Ref.h"
 #include "engine/Scene.h"
 #include "game/PendingVideoFlags.h"
 #include "platform/Ads.h"
@@ -114,9 +115,9 @@ class DiceController : public engine::Behaviour,
 
   // Scene wiring and state, in declaration order. The side features are held as controllers:
   // the hub reaches them only through their interfaces.
-  engine::Behaviour* bonusPageScript = nullptr;
+  engine::Ref<PendingVideoOwner> bonusPageScript;
   DiceColorChangeHandlerScript* diceColorChangeHandlerScript = nullptr;
-  engine::Behaviour* clickyGameScript = nullptr;
+  engine::Ref<PendingVideoOwner> clickyGameScript;
   InstantHelpScript* instantHelpScript = nullptr;
   engine::AudioClip dice_Drop_Sound_1, dice_Drop_Sound_2, dice_Drop_Sound_3, dice_Drop_Sound_4,
       dice_Drop_Sound_5, dice_Drop_Sound_6;

@@ -14,10 +14,6 @@ PendingVideoOwner* pendingVideoOwner(engine::Scene& scene, VideoFeature feature)
   return nullptr;
 }
 
-engine::Behaviour* pendingVideoController(engine::Scene& scene, VideoFeature feature) {
-  return dynamic_cast<engine::Behaviour*>(pendingVideoOwner(scene, feature));
-}
-
 bool* pendingVideoFlag(engine::Scene& scene, VideoFeature feature) {
   auto* owner = pendingVideoOwner(scene, feature);
   return owner ? &owner->pendingVideo() : nullptr;

@@ -37,8 +37,6 @@ class PendingVideoOwner {
 
 // The first active controller of the scene that owns the feature's flag; null when none.
 PendingVideoOwner* pendingVideoOwner(engine::Scene& scene, VideoFeature feature);
-// The same owner as a controller, for reference fields.
-engine::Behaviour* pendingVideoController(engine::Scene& scene, VideoFeature feature);
 
 // The feature's flag in the scene; null when the scene holds no active controller of it.
 bool* pendingVideoFlag(engine::Scene& scene, VideoFeature feature);

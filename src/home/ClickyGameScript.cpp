@@ -32,11 +32,11 @@ void ClickyGameScript::awake() {
   auto& s = scene();
   ado = object().get<engine::AudioSource>();
   diceController = s.findObjectOfType<DiceController>();
-  dailyCheckInScript = pendingVideoController(s, VideoFeature::DailyCheckIn);
-  hourlyCheckInScript = pendingVideoController(s, VideoFeature::HourlyCheckIn);
-  videoOffers1Script = pendingVideoController(s, VideoFeature::VideoOffers1);
-  videoOffers2Script = pendingVideoController(s, VideoFeature::VideoOffers2);
-  bonusPageScript = pendingVideoController(s, VideoFeature::BonusPage);
+  dailyCheckInScript = pendingVideoOwner(s, VideoFeature::DailyCheckIn);
+  hourlyCheckInScript = pendingVideoOwner(s, VideoFeature::HourlyCheckIn);
+  videoOffers1Script = pendingVideoOwner(s, VideoFeature::VideoOffers1);
+  videoOffers2Script = pendingVideoOwner(s, VideoFeature::VideoOffers2);
+  bonusPageScript = pendingVideoOwner(s, VideoFeature::BonusPage);
 }
 
 void ClickyGameScript::rewardedVideoCompleted() {

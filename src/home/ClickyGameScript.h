@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/Behaviour.h"
+#include "engine/Ref.h"
 #include "game/PendingVideoFlags.h"
 #include "shared/DiceHub.h"
 
@@ -46,11 +47,11 @@ class ClickyGameScript : public engine::Behaviour,
   DiceController* diceController = nullptr;
   DiceVisibilityScript* diceVisibilityScript = nullptr;
   // The other features that show rewarded videos, as controllers.
-  engine::Behaviour* dailyCheckInScript = nullptr;
-  engine::Behaviour* hourlyCheckInScript = nullptr;
-  engine::Behaviour* videoOffers1Script = nullptr;
-  engine::Behaviour* videoOffers2Script = nullptr;
-  engine::Behaviour* bonusPageScript = nullptr;
+  engine::Ref<PendingVideoOwner> dailyCheckInScript;
+  engine::Ref<PendingVideoOwner> hourlyCheckInScript;
+  engine::Ref<PendingVideoOwner> videoOffers1Script;
+  engine::Ref<PendingVideoOwner> videoOffers2Script;
+  engine::Ref<PendingVideoOwner> bonusPageScript;
   engine::AudioClip Button_Click_Sound_1;
   engine::AudioSource* ado = nullptr;
   engine::Text* timeCountText = nullptr;

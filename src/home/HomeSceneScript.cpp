@@ -45,7 +45,7 @@ std::string HomeSceneScript::contactMailBody(const std::string& playerId) {
 }
 
 void HomeSceneScript::awake() {
-  diceController = shared::firstImplementer<shared::StatisticsOwner>(scene());
+  diceController = scene().findObjectOfType<shared::StatisticsOwner>();
   audioSource = object().get<engine::AudioSource>();
 }
 
@@ -81,8 +81,7 @@ void HomeSceneScript::start() {
   RetrieveUserInfoFromPlayfabDatabase();
   services.ads.showBanner();
   InitialiseAdService();
-  if (auto* statistics = dynamic_cast<shared::StatisticsOwner*>(diceController))
-    statistics->LoadGameData();
+  if (diceController) diceController->LoadGameData();
   // The update check and the maintenance test wait for the title's remote settings.
   startTask("ApplyRemoteSettings", ApplyRemoteSettings());
 }

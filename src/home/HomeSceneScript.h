@@ -7,11 +7,13 @@
 #include <string>
 
 #include "engine/Behaviour.h"
+#include "engine/Ref.h"
 #include "engine/Scene.h"
 #include "platform/Ads.h"
 #include "platform/Backend.h"
 #include "platform/Clock.h"
 #include "shared/BalanceChange.h"
+#include "shared/DiceHub.h"
 #include "shared/TimeAway.h"
 
 namespace hilo::game {
@@ -75,7 +77,7 @@ class HomeSceneScript : public engine::Behaviour,
   engine::Text* coinsTextValue = nullptr;
   engine::Text* staminasTextValue = nullptr;
   engine::Text* clickyPointsTextValue = nullptr;
-  engine::Behaviour* diceController = nullptr;  // the round statistics' owner, if here
+  engine::Ref<shared::StatisticsOwner> diceController;  // the round statistics' owner, if here
   engine::GameObject* Rate_This_App_Page = nullptr;
   engine::GameObject* Incentivize_Rate_This_App_Page = nullptr;
   engine::GameObject* Failed_To_Get_Incentivize_Rating_Coins_Page = nullptr;

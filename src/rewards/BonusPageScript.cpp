@@ -40,7 +40,7 @@ void BonusPageScript::awake() {
   hourlyCheckInScript = s.findObjectOfType<HourlyCheckInScript>();
   videoOffers1Script = s.findObjectOfType<VideoOffers1Script>();
   videoOffers2Script = s.findObjectOfType<VideoOffers2Script>();
-  clickyGameScript = pendingVideoController(s, VideoFeature::ClickyGame);
+  clickyGameScript = pendingVideoOwner(s, VideoFeature::ClickyGame);
 }
 
 void BonusPageScript::rewardedVideoFailed() {

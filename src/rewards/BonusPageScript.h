@@ -5,6 +5,7 @@
 
 #include <optional>
 #include "engine/Behaviour.h"
+#include "engine/Ref.h"
 
 #include "game/PendingVideoFlags.h"
 #include "platform/Clock.h"
@@ -63,7 +64,7 @@ class BonusPageScript : public engine::Behaviour,
   HourlyCheckInScript* hourlyCheckInScript = nullptr;
   VideoOffers1Script* videoOffers1Script = nullptr;
   VideoOffers2Script* videoOffers2Script = nullptr;
-  engine::Behaviour* clickyGameScript = nullptr;
+  engine::Ref<PendingVideoOwner> clickyGameScript;
   engine::Button* Watch_Bonus_Rewarded_Video_Ad_Button = nullptr;
   engine::Button* Close_Bonus_Rewarded_Video_Ad_PageButton = nullptr;
   engine::GameObject* Bonus_Page_Showing_Indicator_Info_Image = nullptr;

@@ -42,7 +42,7 @@ void CountdownReward::awake() {
   hourlyCheckInScript = s.findObjectOfType<HourlyCheckInScript>();
   videoOffers1Script = s.findObjectOfType<VideoOffers1Script>();
   videoOffers2Script = s.findObjectOfType<VideoOffers2Script>();
-  clickyGameScript = pendingVideoController(s, VideoFeature::ClickyGame);
+  clickyGameScript = pendingVideoOwner(s, VideoFeature::ClickyGame);
   serverTimeManager = s.findObjectOfType<ServerTimeManager>();
 }
 

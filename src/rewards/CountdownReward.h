@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/Behaviour.h"
+#include "engine/Ref.h"
 #include "game/PendingVideoFlags.h"
 #include "platform/Services.h"
 
@@ -70,7 +71,7 @@ class CountdownReward : public engine::Behaviour, public PendingVideoOwner {
   HourlyCheckInScript* hourlyCheckInScript = nullptr;
   VideoOffers1Script* videoOffers1Script = nullptr;
   VideoOffers2Script* videoOffers2Script = nullptr;
-  engine::Behaviour* clickyGameScript = nullptr;
+  engine::Ref<PendingVideoOwner> clickyGameScript;
   ServerTimeManager* serverTimeManager = nullptr;
   // The countdown's duration, configured by scene content.
   int hours = 0;

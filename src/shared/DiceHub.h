@@ -41,10 +41,4 @@ std::vector<I*> activeImplementers(const engine::Scene& scene) {
   return found;
 }
 
-// The first of them as a controller, for a reference field; null when none.
-template <class I>
-engine::Behaviour* firstImplementer(const engine::Scene& scene) {
-  return dynamic_cast<engine::Behaviour*>(scene.findObjectOfType<I>());
-}
-
 }  // namespace hilo::shared
