@@ -137,8 +137,8 @@ class BonusGrant : public hilo::test::WindowTest {
 
 }  // namespace
 
-// 75 s away earn the hundred coins, once. 73.6 s do not, whether the time away is read at the
-// return or after the check's 1.3 s wait that follows it (73.6 + 1.3 is still short of 75).
+// 75 s away earn the hundred coins, once. 73.6 s do not: the check's 1.3 s wait after the return
+// counts toward the 75 s, and 73.6 + 1.3 is still short of them.
 TEST_F(BonusGrant, SeventyFiveSecondsAwayPayOneHundredCoins) {
   EXPECT_EQ(hundredsAfter("75"), 1);
   // The grant empties the bar.
