@@ -9,12 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Ref.h"
 #include "engine/Widgets.h"
 
 namespace hilo::engine {
 
 class Behaviour;
+template <class I>
+class Ref;  // engine/Ref.h
 
 struct Prefab;
 

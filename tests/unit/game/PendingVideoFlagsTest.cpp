@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Engine.h"
+#include "engine/Ref.h"
 #include "game/PendingVideoFlags.h"
 #include "home/ClickyGameScript.h"
 #include "rewards/BonusPageScript.h"
@@ -87,8 +88,10 @@ TEST(PendingVideoOwnersTest, TheFirstActiveImplementerOwnsTheFeaturesFlag) {
   });
   engine.loadSceneNow("S");
   auto& scene = *engine.scene();
-  ASSERT_NE(pendingVideoController(scene, F::Stamina), nullptr);
-  EXPECT_EQ(pendingVideoController(scene, F::Stamina)->object().name(), "on");
+  engine::Ref<PendingVideoOwner> owner;
+  owner = pendingVideoOwner(scene, F::Stamina);
+  ASSERT_TRUE(owner);
+  EXPECT_EQ(owner.behaviour()->object().name(), "on");
 
   *pendingVideoFlag(scene, F::ClickyGame) = true;
   claimPendingVideo(scene, F::Stamina);
