@@ -17,9 +17,9 @@ namespace hilo::app {
 
 namespace {
 
-constexpr StepResult kAgain{StepFlow::Again, {}};
-constexpr StepResult kNext{StepFlow::Next, {}};
-constexpr StepResult kNextFrame{StepFlow::NextFrame, {}};
+const StepResult kAgain{StepFlow::Again, {}};
+const StepResult kNext{StepFlow::Next, {}};
+const StepResult kNextFrame{StepFlow::NextFrame, {}};
 
 StepResult failed(std::string why) {
   return {StepFlow::Failed, std::move(why)};
