@@ -23,7 +23,7 @@ enum class ErrorCode {
   PayloadTooLarge,
   RateLimited,
   ServiceUnavailable,
-  // Extensions: not in the original error table.
+  // Codes added after the first set; those above keep their places.
   NotFound,
   NoPurchaseToPayOut,
   IdempotencyKeyReused,

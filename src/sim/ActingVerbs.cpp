@@ -106,7 +106,7 @@ LineResult away(VerbCall& c) {
   return {};
 }
 
-// Added verb: `focus lost|regained`, the focus events alone: another window in front of an app
+// `focus lost|regained`, the focus events alone: another window in front of an app
 // that stays in the foreground (no pause; game time runs on).
 LineResult focus(VerbCall& c) {
   if (c.w[1] != "lost" && c.w[1] != "regained") return c.malformed();

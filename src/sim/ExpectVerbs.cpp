@@ -83,7 +83,7 @@ LineResult eventPart(VerbCall& c) {
   return nextEvent(c, kind, c.w[2], true, kind);
 }
 
-// Added verb: `expect mail BODY`, a composed mail's whole body; `@player` and `@player:EMAIL`
+// `expect mail BODY`, a composed mail's whole body; `@player` and `@player:EMAIL`
 // stand for player ids even inside the quotes a multi-line body needs.
 LineResult mail(VerbCall& c) {
   std::string body = c.w[2];
@@ -91,7 +91,7 @@ LineResult mail(VerbCall& c) {
   return nextEvent(c, "mail", body, false, "a mail body");
 }
 
-// Added verbs: `expect warning T`, the next log line written as a warning after the previous
+// `expect warning T`, the next log line written as a warning after the previous
 // match, and `expect no warning` since then: what `expect log` cannot tell apart.
 LineResult warning(VerbCall& c) {
   const auto& events = c.app.events.events();
@@ -216,7 +216,7 @@ LineResult dieColour(VerbCall& c) {
   return compare(c, "die colour", std::to_string(colour), 3, false);
 }
 
-// Added verb: `expect die position x|y|z A B`, the die's centre on that axis within [A, B].
+// `expect die position x|y|z A B`, the die's centre on that axis within [A, B].
 LineResult diePosition(VerbCall& c) {
   if (!c.app.scene()) return std::string("the app has not been started");
   auto lo = engine::parseNumber(c.w[4]);

@@ -65,7 +65,7 @@ LineResult deviceText(VerbCall& c) {
   return {};
 }
 
-// Added verb: `device rooted yes|no`.
+// `device rooted yes|no`.
 LineResult deviceRooted(VerbCall& c) {
   if (c.w[2] != "yes" && c.w[2] != "no") return c.malformed();
   c.app.device.rooted = c.w[2] == "yes";
@@ -112,7 +112,7 @@ LineResult dice(VerbCall& c) {
   return {};
 }
 
-// Added verb: `text KEY "T"`, the title's wording of one text or label ("Scene/Object").
+// `text KEY "T"`, the title's wording of one text or label ("Scene/Object").
 LineResult titleText(VerbCall& c) {
   c.app.texts[c.w[1]] = c.w[2];
   engine::Engine scenes;
