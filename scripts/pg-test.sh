@@ -6,6 +6,11 @@
 # the bench passes nothing, so it measures a durable server).
 set -euo pipefail
 
+# Listing a test binary's cases (ctest's discovery) needs no server.
+for arg in "$@"; do
+  if [ "$arg" = --gtest_list_tests ]; then exec "$@"; fi
+done
+
 bindir=""
 for d in /usr/lib/postgresql/*/bin; do
   [ -x "$d/initdb" ] && bindir="$d"
