@@ -122,10 +122,10 @@ TEST_F(Outage, ACoinWonWhileTheServerIsDownArrivesOnce) {
   const auto held = nlohmann::json::parse(server.admin("balances " + player));
   const int coins = held.at("CO").get<int>() + 1, hearts = held.at("ST").get<int>() - 1;
   const fs::path home = dir / "4-home.png";
-  auto again = runHilo(hilo::test::stepFile(
-      "home-shows-kept.txt", {{"COINS", std::to_string(coins)},
-                              {"HEARTS", std::to_string(hearts)},
-                              {"DIR", dir.string()}}));
+  auto again =
+      runHilo(hilo::test::stepFile("home-shows-kept.txt", {{"COINS", std::to_string(coins)},
+                                                           {"HEARTS", std::to_string(hearts)},
+                                                           {"DIR", dir.string()}}));
   ASSERT_EQ(again.status, 0) << again.output;
   EXPECT_EQ(coinCredits(server, player), 2);
   const auto after = nlohmann::json::parse(server.admin("balances " + player));
