@@ -8,7 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lock=tests/web/package-lock.json
-cache=${HILO_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/hilo}
+home=~  # the passwd entry's home where HOME is unset
+cache=${HILO_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/hilo}
 key=$(cat tests/web/package.json "$lock" | sha256sum | cut -c1-16)
 dir=$cache/browser/$key
 

@@ -11,7 +11,8 @@
 # ports are not used: they download at build time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cache=${HILO_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/hilo}/web-deps
+home=~  # the passwd entry's home where HOME is unset
+cache=${HILO_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/hilo}/web-deps
 src=$cache/src
 mkdir -p "$src"
 step() { echo "web-deps: $*" >&2; }
