@@ -93,7 +93,9 @@ async function cpuSeconds(cdp) {
       await cdp.send("Network.emulateNetworkConditions", slow4g);
     }
     first.push(await load(page));
-    await page.evaluate(() => navigator.serviceWorker && navigator.serviceWorker.ready);
+    // A build without a service worker: the second visit is the HTTP cache's.
+    await page.evaluate(() => Promise.race([navigator.serviceWorker.ready,
+                                            new Promise((r) => setTimeout(r, 5000))]));
     second.push(await load(page));
     await context.close();
   }
