@@ -55,8 +55,9 @@ void TrevloOffersScript::start() {
     app.installed = store.getInt(app.installedKey);
   }
   numberOfAppSuccessfullyInstalled = store.getInt(kInstalledTotalKey);
-  for (auto* page : {Trevlo_Offer_Page, Open_Trevlo_Offers_Page_Button, Offer_Cancel_Page,
-                     Please_Wait_Page, Failed_To_Complete_Trevlo_Bonus_Steps_Page})
+  for (auto* page :
+       {Trevlo_Offer_Page, Open_Trevlo_Offers_Page_Button, Offer_Cancel_Page, Please_Wait_Page,
+        Failed_To_Complete_Trevlo_Bonus_Steps_Page, Install_Offers_Unavailable_Text})
     setShown(page, false);
   startTask("CheckTrevloOffersButton", CheckTrevloOffersButton());
   startTask("CheckAppsAreSuccessfullyInstalledOnStart", CheckAppsAreSuccessfullyInstalledOnStart());
@@ -71,11 +72,16 @@ engine::Task TrevloOffersScript::CheckTrevloOffersButton() {
   co_await engine::seconds(3.6);
   bool anyLink = false;
   for (auto& app : apps()) anyLink = anyLink || app.promotionLink != "null";
-  const bool offered =
+  const bool open =
       partnerOfferOpen(ipAddressLocater, diceController,
                        diceController ? diceController->trevloOffersCompletedCount : 0) &&
       anyLink;
+  // Judged by the installed apps: where they cannot be seen, the offer is not made, and the
+  // player is told why in its place.
+  const bool known = engine().services().device.knowsInstalledApps();
+  const bool offered = open && known;
   setShown(Open_Trevlo_Offers_Page_Button, offered);
+  setShown(Install_Offers_Unavailable_Text, open && !known);
   if (offered) CheckTrevloAppValidation();
 }
 
@@ -194,6 +200,7 @@ void TrevloOffersScript::describe(engine::FieldTable& f) {
   HILO_FIELD(f, Go_To_Trevlo_App_List_Page_Button);
   HILO_FIELD(f, Please_Wait_Page);
   HILO_FIELD(f, Failed_To_Complete_Trevlo_Bonus_Steps_Page);
+  HILO_FIELD(f, Install_Offers_Unavailable_Text);
   const char* words[] = {"One", "Two", "Three", "Four"};
   auto list = apps();
   for (std::size_t i = 0; i < list.size(); ++i) {

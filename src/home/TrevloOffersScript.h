@@ -47,6 +47,7 @@ class TrevloOffersScript : public engine::Behaviour {
   engine::GameObject* Go_To_Trevlo_App_List_Page_Button = nullptr;
   engine::GameObject* Please_Wait_Page = nullptr;
   engine::GameObject* Failed_To_Complete_Trevlo_Bonus_Steps_Page = nullptr;
+  engine::GameObject* Install_Offers_Unavailable_Text = nullptr;  // where apps cannot be seen
   std::string appOnePackageId, appOnePromotionLink;  // configured; "null" link: not offered
   std::string appTwoPackageId, appTwoPromotionLink;
   std::string appThreePackageId, appThreePromotionLink;

@@ -19,6 +19,9 @@ class Device {
   // How many apps are installed; the bonus check compares counts, never names.
   int installedAppCount() const { return static_cast<int>(installedPackages().size()); }
   virtual bool isInstalled(std::string_view package) const = 0;
+  // Whether the installed packages are the device's own list; a browser cannot see it, and the
+  // offers judged by it are not made there.
+  virtual bool knowsInstalledApps() const { return true; }
   // The device lets code reach past the app's protections (a rooted phone, an injected library).
   virtual bool isRooted() const = 0;
 

@@ -54,6 +54,9 @@ void BonusPageScript::start() {
   isBonusRewardedVideoAdButtonClicked = false;
   isPlayerWatchingBonusRewardedVideoAd = false;
   isPlayerClickedBonusRewardedVideoAd = false;
+  // The bar's note says why the bonus never opens where apps cannot be seen.
+  if (Bonus_Page_Showing_Indicator_Info_Image && !engine().services().device.knowsInstalledApps())
+    Bonus_Page_Showing_Indicator_Info_Image->layout.label = shared::text("bonus.needsApp");
   startTask("IndicatorRefreshWaitOnStart", IndicatorRefreshWaitOnStart());
 }
 
@@ -102,6 +105,8 @@ void BonusPageScript::ShowBonusRewardedVideoAdPage() {
 
 void BonusPageScript::OpenBonusPage() {
   if (Bonus_Rewarded_Video_Ad_page && Bonus_Rewarded_Video_Ad_page->activeSelf()) return;
+  // Earned by one new app: where the installed apps cannot be seen, never offered.
+  if (!engine().services().device.knowsInstalledApps()) return;
   diceVisibilityScript = scene().findObjectOfType<DiceVisibilityScript>();
   if (diceVisibilityScript) diceVisibilityScript->DiceInvisible();
   setShown(Bonus_Rewarded_Video_Ad_page, true);

@@ -4,6 +4,7 @@
 #include "home/TrevloOffersScript.h"
 #include "scenes/Build.h"
 #include "shared/ServiceAddresses.h"
+#include "shared/Texts.h"
 
 namespace hilo::scenes {
 
@@ -117,6 +118,10 @@ void buildInstallOffers(engine::Scene& s, GameObject* canvas, game::TrevloOffers
                                   "Install & earn", t.handler("OpenTrevloOffersPageButton"));
   t.Open_Trevlo_Offers_Page_Button = entry.button;
   t.trevloCoinsRewardValueText1 = entry.reward;
+  t.Install_Offers_Unavailable_Text =
+      &text(s, canvas, "Install_Offers_Unavailable_Text", {550, 1390, 490, 96, "", "caption"},
+            shared::text("offers.needsApp"))
+           .object();
 
   auto& offer = dialog(s, canvas, "Trevlo_Offer_Page", {40, 260, 1000, 1460, "Install & earn"});
   t.Trevlo_Offer_Page = &offer;

@@ -26,6 +26,9 @@ class DesktopDevice : public platform::Device {
   // The fixed list (--installed) and, after it, what `installedSource` reports at this moment.
   std::vector<std::string> installedPackages() const override;
   bool isInstalled(std::string_view package) const override;
+  bool knowsInstalledApps() const override { return installedAppsKnown; }
+  // False on a host that cannot list installed apps (a browser page).
+  bool installedAppsKnown = true;
   // Libraries injected at start (LD_PRELOAD, LD_AUDIT): the desktop's way to hook the game.
   bool isRooted() const override { return rooted_; }
   static bool librariesInjected(const char* preload, const char* audit);

@@ -72,6 +72,13 @@ LineResult deviceRooted(VerbCall& c) {
   return {};
 }
 
+// Added verb: `device installed-apps known|unknown` (unknown: a browser's host).
+LineResult deviceInstalledApps(VerbCall& c) {
+  if (c.w[2] != "known" && c.w[2] != "unknown") return c.malformed();
+  c.app.device.installedKnown = c.w[2] == "known";
+  return {};
+}
+
 LineResult deviceInstall(VerbCall& c) {
   for (std::size_t i = 2; i < c.w.size(); ++i) {
     if (c.w[1] == "install")
@@ -134,6 +141,7 @@ constexpr Verb kVerbs[] = {
     {"device version", "device version T", 3, 3, deviceText},
     {"device package", "device package T", 3, 3, deviceText},
     {"device rooted", "device rooted yes|no", 3, 3, deviceRooted},
+    {"device installed-apps", "device installed-apps known|unknown", 3, 3, deviceInstalledApps},
     {"device install", "device install PKG...", 3, kAnyWords, deviceInstall},
     {"device uninstall", "device uninstall PKG...", 3, kAnyWords, deviceInstall},
     {"network", "network none|mobile|local", 2, 2, network},

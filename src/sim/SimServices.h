@@ -78,6 +78,8 @@ class SimDevice : public platform::Device {
     return installed.count(std::string(p)) != 0;
   }
   bool isRooted() const override { return rooted; }
+  bool knowsInstalledApps() const override { return installedKnown; }
+  bool installedKnown = true;
   void toast(std::string_view text) override { events_.add("toast", std::string(text)); }
   void vibrate(int ms) override { events_.add("vibrated", std::to_string(ms)); }
   void openUrl(std::string_view url) override { events_.add("opened", "url:" + std::string(url)); }

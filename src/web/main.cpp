@@ -182,6 +182,8 @@ int main() {
   game->device = std::make_unique<hilo::services::DesktopDevice>(deviceId(dir), &game->log);
   // A store page or a partner's link opens in a new tab, and the player has left the game.
   game->device->opener = [](const std::string& url) { hilo::web::openWindow(url); };
+  // A page cannot see the phone's apps: the install offers and the bonus are not made here.
+  game->device->installedAppsKnown = false;
 
   game->ads = std::make_unique<hilo::services::DesktopAds>(
       hilo::services::DesktopAdSettings{}, game->device.get(),
