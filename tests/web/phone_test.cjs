@@ -82,23 +82,31 @@ test("a coin won while the server is down is kept through a reload and arrives o
     const { page, errors } = await homePage(browser, server);
     const player = await storeText(page, "SavePlayfabId");
     assert.strictEqual(player.length, 16);
-    await tap(page, "Play_Button");
-    await waitFor(page, "Play_Button_Hi", 30);
-    await page.waitForTimeout(2500);
-    await stopServer(server);
 
-    // Rounds until one wins: each loss is a kept stamina change, the win a kept coin.
+    // A round with the server stopped once the game scene's watch has passed its probe (it
+    // probes again 12 s later): until one wins, each loss is a kept stamina change, and the
+    // next try starts from a reload with the server back.
     let played = 0, won = 0, shown = false;
-    for (let round = 0; round < 8 && won < 1; ++round) {
-      await tap(page, "Play_Button_Hi", 60);
-      const judged = await until(page, async () => (await storeInt(page, "TotalPlayedCountSave")) > played, 60);
+    for (let attempt = 0; attempt < 10 && !won; ++attempt) {
+      if (attempt > 0) {
+        await restart(server);
+        await page.reload();
+        await page.waitForFunction(() => window.Module && Module.hiloFirstFrame, null, { timeout: 60000 });
+      }
+      await tap(page, "Play_Button", 60);
+      await waitFor(page, "Play_Button_Hi", 30);
+      await page.waitForTimeout(2500);
+      await stopServer(server.current || server);
+      await tap(page, "Play_Button_Hi");
+      const judged = await until(page, async () => (await storeInt(page, "TotalPlayedCountSave")) > played, 30);
       assert.ok(judged, "the round was not judged with the server down");
       played = await storeInt(page, "TotalPlayedCountSave");
       won = Math.max(await storeInt(page, "TotalWinCountSave"), 0);
       if (won) shown = !!(await rectOf(page, "Win_Show_Text_Background"));
-      else await page.waitForTimeout(3500);  // the die settles before the next bet
+      else assert.ok(await until(page, async () => (await storeText(page, "KeptRequests")).includes('"ST"'), 60),
+                     "the lost heart was not kept");
     }
-    assert.strictEqual(won, 1, "no round of eight was won");
+    assert.strictEqual(won, 1, "no round of ten was won");
     assert.ok(shown, "the win was not shown");
     const kept = await until(page, async () => {
       const text = await storeText(page, "KeptRequests");
@@ -196,23 +204,33 @@ test("a store page opened in a new tab is time away, and the rating is judged by
     await tap(page, "Play_Button");
     await waitFor(page, "Play_Button_Hi", 30);
 
-    // Back after two seconds: too soon, the prompt stays.
-    const rate = async (seconds) => {
+    // Headless Chromium keeps every tab visible, so the page is told it is hidden and shown as
+    // a phone's browser tells it when the player switches to the store's tab and back.
+    const visibility = (state) => page.evaluate((v) => {
+      Object.defineProperty(document, "visibilityState", { value: v, configurable: true });
+      document.dispatchEvent(new Event("visibilitychange"));
+    }, state);
+    // Rate opens the store page in a new tab; the player comes back after `seconds`, by a press
+    // on the game's page or by its tab shown again.
+    const rate = async (seconds, byTab) => {
       await tap(page, "Rate_Star_Button");
       const opened = context.waitForEvent("page", { timeout: 60000 });
       await tap(page, "Rate_This_App_Page_Rate");
       const store = await opened;
+      if (byTab) await visibility("hidden");
       await page.waitForTimeout(seconds * 1000);
       await store.close();
       await page.bringToFront();
-      await page.touchscreen.tap(2, 2);  // the player is back on the game's page
-      await page.waitForTimeout(3000);   // the judging wait
+      if (byTab) await visibility("visible");
+      else await page.touchscreen.tap(2, 2);
+      await page.waitForTimeout(3000);  // the judging wait
     };
-    await rate(2);
+    // Back after two seconds: too soon, the prompt stays.
+    await rate(2, false);
     assert.ok(await rectOf(page, "Rate_This_App_Page"), "a short visit counted");
     await tap(page, "Rate_This_App_Page_Later");
     await page.waitForTimeout(500);
-    await rate(21);
+    await rate(21, true);
     assert.strictEqual(await rectOf(page, "Rate_This_App_Page"), null, "a long visit did not count");
     const points = await until(page, () =>
       admin(server.db, "ledger", player).some((r) => r.code === "RP" && r.delta === 100), 60);
