@@ -125,7 +125,8 @@ test("a coin won while the server is down is kept through a reload and arrives o
     let ledger = [];
     await until(page, async () => {
       // The game's own no-connection page, until a reconnect finds the server again.
-      if (await rectOf(page, "Reconnect_Button")) await tap(page, "Reconnect_Button");
+      const reconnect = await rectOf(page, "Reconnect_Button");
+      if (reconnect) await page.touchscreen.tap(reconnect.x + reconnect.w / 2, reconnect.y + reconnect.h / 2);
       ledger = admin(back.db, "ledger", player);
       return coinRows(ledger) >= 1 && !(await storeText(page, "KeptRequests"));
     }, 180);
