@@ -33,6 +33,10 @@ std::unique_ptr<Storage> openPostgres(const std::string& url, const StorageOptio
       return std::make_unique<PostgresStorage>(url, options.connections, options.fitConnections);
     } catch (const SchemaTooNew&) {
       throw;  // another try would find the same version
+    } catch (const PgPermissionDenied& e) {
+      throw PgPermissionDenied(std::string(e.what()) +
+                               " (the role needs to own the database or the grants in "
+                               "docs/operations.md; not retried)");
     } catch (const StoreFault& e) {
       if (attempt == kStartAttempts)
         throw StoreFault("PostgreSQL start failed after " + std::to_string(attempt) +

@@ -22,8 +22,12 @@ PgConnection::PgConnection(const std::string& url, StoreHealth* health) : health
   conn_ = PQconnectdb(url.c_str());
   if (PQstatus(conn_) != CONNECTION_OK) {
     std::string message = PQerrorMessage(conn_);
+    // libpq gives no SQLSTATE for a refused connection; a refused password says so in words.
+    const bool refused = message.find("password authentication failed") != std::string::npos ||
+                         PQconnectionNeedsPassword(conn_) != 0;
     PQfinish(conn_);
     conn_ = nullptr;
+    if (refused) throw PgPermissionDenied("PostgreSQL refused the login: " + message);
     throw StoreFault("cannot connect to PostgreSQL: " + message);
   }
   // Server notices (NOTICE: ...) are not ours to print; a FATAL one while idle means the
@@ -96,6 +100,8 @@ PgResult PgConnection::check(PGresult* r, const char* sql, bool mayCommit) {
   prepared_.erase(sql);
   if (PQstatus(conn_) != CONNECTION_OK) throw PgConnectionLost("PostgreSQL: " + message, mayCommit);
   if (retryable(state)) throw PgRetryable("PostgreSQL: " + message);
+  if (state != nullptr && std::strcmp(state, "42501") == 0)
+    throw PgPermissionDenied("PostgreSQL: " + message);
   throw StoreFault("PostgreSQL: " + message);
 }
 

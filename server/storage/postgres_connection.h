@@ -26,6 +26,13 @@ class PgRetryable : public StoreFault {
   using StoreFault::StoreFault;
 };
 
+// The database refused the role: a missing grant (insufficient_privilege) or a failed
+// password. Trying again would change nothing, so the start fails at once, saying so.
+class PgPermissionDenied : public StoreFault {
+ public:
+  using StoreFault::StoreFault;
+};
+
 // The connection broke during a call. maybeCommitted: the break may have come after the
 // server committed it (a COMMIT, or a write outside a transaction block).
 class PgConnectionLost : public StoreFault {

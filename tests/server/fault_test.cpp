@@ -111,6 +111,39 @@ TEST(StorageFaults, EachStoreKeepsItsOwnFaultAndAnyWriteClearsIt) {
   EXPECT_EQ(other.storeHealth().faults(), 0u);
 }
 
+// A role PostgreSQL 15 gives no CREATE on schema public is told so at once, not retried as a
+// database restarting; with the grant the operations guide names, the same start succeeds.
+TEST(StorageFaults, PostgresPermissionErrorFailsTheStartAtOnce) {
+  const std::string url = postgresUrl();
+  if (url.empty()) GTEST_SKIP() << "PostgreSQL is not available";
+  PgConnection admin(url);
+  admin.exec("DROP DATABASE IF EXISTS hilo_perm WITH (FORCE)");
+  admin.exec("DROP ROLE IF EXISTS hilo_limited");
+  admin.exec("CREATE ROLE hilo_limited LOGIN");
+  admin.exec("CREATE DATABASE hilo_perm");
+  std::string limited = withDatabase(url, "hilo_perm");
+  limited.replace(limited.find("://hilo@"), 8, "://hilo_limited@");
+  TempDir dir;
+  const std::string log = dir.file("start.log");
+  const std::string run = std::string(HILO_SERVER_BINARY) + " --listen 127.0.0.1:0 --db '" +
+                          limited + "' --port-file " + dir.file("port") + " >" + log + " 2>&1";
+  const auto started = std::chrono::steady_clock::now();
+  const int status = std::system(run.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  EXPECT_EQ(linesWith(log, "storage_open_retry"), 0);
+  EXPECT_EQ(linesWith(log, "permission denied for schema public"), 1);
+  {
+    PgConnection owner(withDatabase(url, "hilo_perm"));
+    owner.exec("GRANT CREATE, USAGE ON SCHEMA public TO hilo_limited");
+  }
+  ServerProcess granted(limited, testConfig());
+  HttpClient client(granted.port());
+  EXPECT_EQ(client.get("/healthz").status, 200);
+  EXPECT_EQ(granted.stop(), 0);
+  admin.exec("DROP DATABASE hilo_perm WITH (FORCE)");
+}
+
 // How a failing statement is told apart: undone by the server (safe to run again), lost with
 // the connection where nothing can have committed, or lost where it may have.
 TEST(StorageFaults, PostgresFailuresSayWhetherTheCallMayHaveCommitted) {
