@@ -49,17 +49,6 @@ std::string cookie(const std::string& value, std::int64_t maxAge, bool tls) {
   return c;
 }
 
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
-
 }  // namespace
 
 std::vector<std::string> cookieValues(std::string_view header, std::string_view name) {
@@ -82,8 +71,9 @@ bool sameOrigin(const HttpRequest& request, bool tls) {
   return equalNoCase(request.origin, std::string(tls ? "https://" : "http://") + request.host);
 }
 
-Console::Console(Storage& store, const Clock& clock, ConsoleOptions options)
+Console::Console(Storage& store, const Clock& clock, ConsoleOptions options, FileCache& files)
     : options_(std::move(options)),
+      files_(files),
       sessions_(store, clock, options_.idleSeconds, options_.maxSeconds) {}
 
 std::optional<ConsoleSession> Console::sessionOf(const HttpRequest& request) {
@@ -99,8 +89,9 @@ HttpResponse Console::handle(const HttpRequest& request, const std::string& path
   if (path == "/admin/sign-out" && request.method == "POST")
     return withPageHeaders(signOut(request, tls));
   if (path == "/admin/session" && request.method == "GET") return withPageHeaders(session(request));
-  if (request.method == "GET") {
-    if (auto file = folderFile(options_.root, "/admin", path, "")) {
+  if (request.method == "GET" || request.method == "HEAD") {
+    if (auto file =
+            folderFile(files_, options_.root, "/admin", {path, "", request.acceptEncoding})) {
       // Never cached: an old page must not outlive a fix.
       for (auto& [name, value] : file->headers)
         if (name == "Cache-Control") value = "no-store";

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "server/api/console_sessions.h"
+#include "server/api/file_cache.h"
 #include "server/api/http_types.h"
 #include "server/core/clock.h"
 #include "server/core/result.h"
@@ -24,7 +25,8 @@ inline constexpr const char* kConsoleCookie = "hilo_console";
 
 class Console {
  public:
-  Console(Storage& store, const Clock& clock, ConsoleOptions options);
+  // The page's files come through `files`, shared with the other served folders.
+  Console(Storage& store, const Clock& clock, ConsoleOptions options, FileCache& files);
 
   // /admin and every /admin/... but /admin/v1/...: GET of the page's files, GET /admin/session
   // ({"signed_in", "csrf", "expires"}), POST /admin/sign-in (a form with the token), POST
@@ -46,6 +48,7 @@ class Console {
   std::optional<ConsoleSession> sessionOf(const HttpRequest& request);
 
   ConsoleOptions options_;
+  FileCache& files_;
   ConsoleSessions sessions_;
 };
 

@@ -23,6 +23,7 @@ struct HttpRequest {
   std::string host = {};            // the Host header
   std::string cookie = {};          // the Cookie header
   std::string csrfToken = {};       // the X-CSRF-Token header of the operator console's calls
+  std::string acceptEncoding = {};  // the Accept-Encoding header
 };
 
 struct HttpResponse {

@@ -32,6 +32,15 @@ constexpr std::array<std::string_view, 9> kFixedRoutes = {
     "/metrics",       "/PaypalPayout.php", "/PaytmPayout.php",
     "/admin/sign-in", "/admin/sign-out",   "/admin/session"};
 
+void setHeader(HttpResponse& r, const std::string& name, const std::string& value) {
+  for (auto& [header, old] : r.headers)
+    if (header == name) {
+      old = value;
+      return;
+    }
+  r.headers.emplace_back(name, value);
+}
+
 bool isAddress(const std::string& text) {
   in6_addr v6{};
   in_addr v4{};
@@ -71,7 +80,9 @@ std::string_view bearerToken(std::string_view authorization) {
 Router::Router(Backend& backend, RouterOptions options)
     : backend_(backend),
       options_(std::move(options)),
-      console_(backend_.store(), options_.clock ? *options_.clock : systemClock_, options_.console),
+      files_(options_.fileReaders),
+      console_(backend_.store(), options_.clock ? *options_.clock : systemClock_, options_.console,
+               files_),
       loginLimiter_(options_.loginsPerMinute, options_.loginBurst),
       sessionLimiter_(options_.callsPerMinute, options_.callBurst),
       accountLimiter_(options_.accountLoginsPerMinute, options_.accountLoginBurst),
@@ -129,7 +140,9 @@ HttpResponse Router::route(const HttpRequest& request) {
   const std::string_view bearer = bearerToken(request.authorization);
 
   if (request.method == "GET" && path == "/metrics") return scrape(request, bearer);
-  if (request.method == "GET" && path == "/probe") {
+  // HEAD is answered as GET for the static pages; the connection sends no body.
+  const bool read = request.method == "GET" || request.method == "HEAD";
+  if (read && path == "/probe") {
     HttpResponse r;
     r.sharedBody = probePageReader(options_.probeReaders);
     if (!r.sharedBody)
@@ -145,11 +158,12 @@ HttpResponse Router::route(const HttpRequest& request) {
     r.body = std::move(*partner);
     return r;
   }
-  if (request.method == "GET") {
+  if (read) {
     const auto q = request.target.find('?');
     auto file =
-        webClientFile(options_.webRoot, path,
-                      q == std::string::npos ? std::string() : request.target.substr(q + 1));
+        webClientFile(files_, options_.webRoot,
+                      {path, q == std::string::npos ? std::string() : request.target.substr(q + 1),
+                       request.acceptEncoding});
     if (file) return std::move(*file);
   }
   if (request.method == "GET" && path == "/healthz") {
@@ -164,13 +178,11 @@ HttpResponse Router::route(const HttpRequest& request) {
   if (request.method == "POST" && path == "/PaypalPayout.php") return payout(request, "paypal");
   if (request.method == "POST" && path == "/PaytmPayout.php") return payout(request, "paytm");
   if (path == "/admin" || path.rfind("/admin/", 0) == 0) {
-    const bool api = path.rfind("/admin/v1/", 0) == 0;
-    if (!adminLimiter_.allow(addressKey(clientAddress(request))))
-      return api ? errorResponse(
-                       fail(ErrorCode::RateLimited, "too many admin calls from this address"))
-                 : console_.limited(path);
-    if (!api) return console_.handle(request, path, options_.adminTokenHash, overTls(request));
-    return admin(request, path, bearer);
+    HttpResponse r = operatorAnswer(request, path, bearer);
+    // Operator data: never kept by a cache, never read as another type than it says.
+    setHeader(r, "Cache-Control", "no-store");
+    setHeader(r, "X-Content-Type-Options", "nosniff");
+    return r;
   }
 
   auto route = routes_.find({request.method, path});
@@ -223,6 +235,17 @@ std::optional<HttpResponse> Router::limitLogin(const HttpRequest& request, const
   if (!accountLimiter_.allow(*title + "\n" + normaliseEmail(*email)))
     return errorResponse(fail(ErrorCode::RateLimited, "too many logins to this account"));
   return std::nullopt;
+}
+
+HttpResponse Router::operatorAnswer(const HttpRequest& request, const std::string& path,
+                                    std::string_view bearer) {
+  const bool api = path.rfind("/admin/v1/", 0) == 0;
+  if (!adminLimiter_.allow(addressKey(clientAddress(request))))
+    return api ? errorResponse(
+                     fail(ErrorCode::RateLimited, "too many admin calls from this address"))
+               : console_.limited(path);
+  if (!api) return console_.handle(request, path, options_.adminTokenHash, overTls(request));
+  return admin(request, path, bearer);
 }
 
 HttpResponse Router::admin(const HttpRequest& request, const std::string& path,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "server/api/console.h"
+#include "server/api/file_cache.h"
 #include "server/api/geo_table.h"
 #include "server/api/http_types.h"
 #include "server/api/metrics.h"
@@ -42,6 +43,9 @@ struct RouterOptions {
   ShiftedClock* testClock = nullptr;
   // Connections reading the probe page at once; past them it answers 503 at once.
   std::size_t probeReaders = 256;
+  // Connections writing a served file (the browser client's, the console's) at once; past
+  // them those files answer 503 at once.
+  std::size_t fileReaders = 256;
   // Folder of the browser client served under /play/; empty: none.
   std::string webRoot;
   // The operator console under /admin/ (its page's folder and session lifetimes).
@@ -68,6 +72,9 @@ class Router {
 
  private:
   HttpResponse route(const HttpRequest& request);
+  // Everything under /admin: the console's page and sign-in, and the /admin/v1 calls.
+  HttpResponse operatorAnswer(const HttpRequest& request, const std::string& path,
+                              std::string_view bearer);
   HttpResponse admin(const HttpRequest& request, const std::string& path, std::string_view bearer);
   HttpResponse payout(const HttpRequest& request, const std::string& provider);
   HttpResponse scrape(const HttpRequest& request, std::string_view bearer);
@@ -81,6 +88,7 @@ class Router {
   Backend& backend_;
   RouterOptions options_;
   SystemClock systemClock_;
+  FileCache files_;
   Console console_;
   RateLimiter loginLimiter_;
   RateLimiter sessionLimiter_;

@@ -3,6 +3,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
+
+#include "server/api/json_fields.h"
+#include "server/core/error.h"
 
 namespace hilo::server {
 
@@ -29,6 +33,29 @@ bool versioned(const std::string& query) {
   return false;
 }
 
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// The game's page: its own scripts and the WebAssembly they compile, calls to this server
+// only, never framed, and a window of its own. The page's one inline script and its inline
+// style and handler need 'unsafe-inline' until they move into files.
+constexpr const char* kGamePolicy =
+    "default-src 'none'; script-src 'self' 'unsafe-inline' 'wasm-unsafe-eval'; "
+    "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; connect-src 'self'; "
+    "worker-src 'self' blob:; object-src 'none'; base-uri 'none'; form-action 'none'; "
+    "frame-ancestors 'none'";
+
+void addGamePageHeaders(HttpResponse& r) {
+  r.headers.emplace_back("Content-Security-Policy", kGamePolicy);
+  r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  r.headers.emplace_back("X-Frame-Options", "DENY");
+  r.headers.emplace_back("Cross-Origin-Opener-Policy", "same-origin");
+  r.headers.emplace_back("Referrer-Policy", "same-origin");
+}
+
 }  // namespace
 
 std::string contentTypeFor(const std::string& name) {
@@ -45,13 +72,39 @@ std::string contentTypeFor(const std::string& name) {
   return "application/octet-stream";
 }
 
-std::optional<HttpResponse> webClientFile(const std::string& root, const std::string& path,
-                                          const std::string& query) {
-  return folderFile(root, "/play", path, query);
+std::optional<HttpResponse> webClientFile(FileCache& cache, const std::string& root,
+                                          const FileRequest& request) {
+  auto r = folderFile(cache, root, "/play", request);
+  if (r) addGamePageHeaders(*r);
+  return r;
 }
 
-std::optional<HttpResponse> folderFile(const std::string& root, std::string_view prefix,
-                                       const std::string& path, const std::string& query) {
+bool acceptsCoding(std::string_view header, std::string_view coding) {
+  bool any = false;
+  while (!header.empty()) {
+    const auto comma = header.find(',');
+    std::string_view item = trimmed(header.substr(0, comma));
+    header = comma == std::string_view::npos ? std::string_view{} : header.substr(comma + 1);
+    const auto semi = item.find(';');
+    const std::string_view name = trimmed(item.substr(0, semi));
+    bool refused = false;
+    if (semi != std::string_view::npos) {
+      std::string_view param = trimmed(item.substr(semi + 1));
+      if (param.size() >= 2 && (param[0] == 'q' || param[0] == 'Q') && param[1] == '=') {
+        param.remove_prefix(2);
+        // q=0, 0.0, 0.00, 0.000: a weight of nothing refuses the coding.
+        refused = !param.empty() && param.find_first_not_of("0.") == std::string_view::npos;
+      }
+    }
+    if (equalNoCase(name, coding)) return !refused;
+    if (name == "*") any = !refused;
+  }
+  return any;
+}
+
+std::optional<HttpResponse> folderFile(FileCache& cache, const std::string& root,
+                                       std::string_view prefix, const FileRequest& request) {
+  const std::string& path = request.path;
   if (path.rfind(prefix, 0) != 0) return std::nullopt;
   if (path.size() > prefix.size() && path[prefix.size()] != '/') return std::nullopt;
   if (root.empty()) return notFound();
@@ -75,20 +128,64 @@ std::optional<HttpResponse> folderFile(const std::string& root, std::string_view
   std::error_code ec;
   const fs::path base = fs::weakly_canonical(root, ec);
   if (ec) return notFound();
-  const fs::path file = fs::weakly_canonical(base / rest, ec);
-  if (ec || !fs::is_regular_file(file, ec)) return notFound();
-  const auto [end, _] = std::mismatch(base.begin(), base.end(), file.begin(), file.end());
-  if (end != base.end()) return notFound();
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return notFound();
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
+  const auto inside = [&base](const fs::path& name) -> std::optional<fs::path> {
+    std::error_code e;
+    const fs::path file = fs::weakly_canonical(base / name, e);
+    if (e || !fs::is_regular_file(file, e)) return std::nullopt;
+    const auto [end, _] = std::mismatch(base.begin(), base.end(), file.begin(), file.end());
+    if (end != base.end()) return std::nullopt;
+    return file;
+  };
+  const auto file = inside(rest);
+  if (!file) return notFound();
   HttpResponse r;
-  r.contentType = contentTypeFor(file.filename().string());
-  r.body = std::move(bytes).str();
-  r.headers.emplace_back("Cache-Control",
-                         versioned(query) ? "public, max-age=31536000, immutable" : "no-cache");
+  FileCache::Read read;
+  // Brotli first: smaller than gzip where the build made both.
+  for (const auto& [coding, suffix] : {std::pair{"br", ".br"}, std::pair{"gzip", ".gz"}}) {
+    if (!acceptsCoding(request.acceptEncoding, coding)) continue;
+    const auto variant = inside(rest + suffix);
+    if (!variant) continue;
+    read = cache.read(*variant);
+    if (read.outcome == FileCache::Outcome::Missing) continue;
+    if (read.outcome == FileCache::Outcome::Ok) r.headers.emplace_back("Content-Encoding", coding);
+    break;
+  }
+  if (read.outcome == FileCache::Outcome::Missing) read = cache.read(*file);
+  if (read.outcome == FileCache::Outcome::Busy)
+    return errorResponse(fail(ErrorCode::ServiceUnavailable, "too many readers of served files"));
+  if (read.outcome == FileCache::Outcome::Missing) return notFound();
+  r.contentType = contentTypeFor(file->filename().string());
+  r.sharedBody = std::move(read.bytes);
+  r.headers.emplace_back("Cache-Control", versioned(request.query)
+                                              ? "public, max-age=31536000, immutable"
+                                              : "no-cache");
+  addVary(r, "Accept-Encoding");
   return r;
+}
+
+void addVary(HttpResponse& response, std::string_view name) {
+  for (auto& [header, value] : response.headers)
+    if (equalNoCase(header, "Vary")) {
+      value += ", ";
+      value += name;
+      return;
+    }
+  response.headers.emplace_back("Vary", std::string(name));
+}
+
+namespace {
+
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
 }
 
 bool corsAllowed(const std::vector<std::string>& allowList, const std::string& origin) {
@@ -100,7 +197,7 @@ bool corsAllowed(const std::vector<std::string>& allowList, const std::string& o
 
 void addCorsHeaders(HttpResponse& response, const std::string& origin) {
   response.headers.emplace_back("Access-Control-Allow-Origin", origin);
-  response.headers.emplace_back("Vary", "Origin");
+  addVary(response, "Origin");
 }
 
 HttpResponse corsPreflight(const std::string& origin) {

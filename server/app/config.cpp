@@ -155,6 +155,9 @@ const std::map<std::string, KeyReader>& keyReaders() {
       {"probe_readers", integerAt<std::size_t>(
                             "probe_readers", 1, 100'000,
                             [](ServerConfig& c) -> auto& { return c.router.probeReaders; })},
+      {"file_readers", integerAt<std::size_t>(
+                           "file_readers", 1, 100'000,
+                           [](ServerConfig& c) -> auto& { return c.router.fileReaders; })},
       {"health_probe_seconds", integerAt<std::int64_t>(
                                    "health_probe_seconds", 1, 3600,
                                    [](ServerConfig & c) -> auto& { return c.healthProbeSeconds; })},

@@ -256,6 +256,7 @@ void Connection::onRead(beast::error_code ec) {
   for (const auto& field : boost::make_iterator_range(message.equal_range(http::field::cookie)))
     request.cookie += (request.cookie.empty() ? "" : "; ") + std::string(field.value());
   request.csrfToken = std::string(message["X-CSRF-Token"]);
+  request.acceptEncoding = std::string(message[http::field::accept_encoding]);
   method_ = request.method;
   path_ = request.target.substr(0, request.target.find('?'));
   const bool keepAlive = message.keep_alive();
@@ -307,20 +308,25 @@ void Connection::respond(HttpResponse response, bool keepAlive) {
   router_.metrics().request(router_.routeLabel(method_, path_), response.status, response.error,
                             took);
   keepAlive = keepAlive && !stopping_;
-  if (response.sharedBody) {
+  // A HEAD answer says the length of the body a GET would get, and sends none.
+  std::optional<std::size_t> headLength;
+  if (method_ == "HEAD")
+    headLength = response.sharedBody ? response.sharedBody->size() : response.body.size();
+  if (response.sharedBody && !headLength) {
     sharedBody_ = std::move(response.sharedBody);
     sharedResponse_ = {};
     sharedResponse_.body() = {sharedBody_->data(), sharedBody_->size()};
-    return write(sharedResponse_, sharedSerializer_, response, keepAlive);
+    return write(sharedResponse_, sharedSerializer_, response, keepAlive, headLength);
   }
   response_ = {};
-  response_.body() = std::move(response.body);
-  write(response_, serializer_, response, keepAlive);
+  if (!headLength) response_.body() = std::move(response.body);
+  write(response_, serializer_, response, keepAlive, headLength);
 }
 
 template <typename Message, typename Serializer>
 void Connection::write(Message& message, std::optional<Serializer>& serializer,
-                       const HttpResponse& response, bool keepAlive) {
+                       const HttpResponse& response, bool keepAlive,
+                       std::optional<std::size_t> headLength) {
   message.version(11);
   message.result(static_cast<http::status>(response.status));
   message.set(http::field::server, "hilo-server");
@@ -329,6 +335,7 @@ void Connection::write(Message& message, std::optional<Serializer>& serializer,
   for (const auto& [name, value] : response.headers) message.set(name, value);
   message.keep_alive(keepAlive);
   message.prepare_payload();
+  if (headLength) message.content_length(*headLength);
   auto& sr = serializer.emplace(message);
   // An answer the socket takes whole goes out here, without a trip through the event loop;
   // the rest of a larger one waits for the reader.

@@ -91,7 +91,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void respond(HttpResponse response, bool keepAlive);
   template <typename Message, typename Serializer>
   void write(Message& message, std::optional<Serializer>& serializer, const HttpResponse& response,
-             bool keepAlive);
+             bool keepAlive, std::optional<std::size_t> headLength);
   void onWrite(bool keepAlive, boost::beast::error_code ec);
   // Half-closes and drains what the client still sends, so it reads our answer
   // instead of a reset.

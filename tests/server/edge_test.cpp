@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -181,6 +182,76 @@ TEST(ProbePageTest, SlowReadersShareOnePage) {
 // The deadline for what the server does next: generous for a sanitizer build on a busy machine.
 std::chrono::steady_clock::time_point soon() {
   return std::chrono::steady_clock::now() + std::chrono::seconds(30);
+}
+
+// Peak resident memory in MiB.
+double peakMiB(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+// A web root with one large file, as a browser build's wasm is.
+std::string bigFileRoot(const TempDir& dir, std::size_t mib) {
+  const auto root = dir.path() / "web";
+  std::filesystem::create_directories(root);
+  std::ofstream out(root / "big.wasm", std::ios::binary);
+  const std::string chunk(1 << 20, 'w');
+  for (std::size_t i = 0; i < mib; ++i) out << chunk;
+  return root.string();
+}
+
+// Connections that ask for a served file and read nothing: each answer waits in its write.
+std::vector<std::unique_ptr<EdgeSocket>> stalledReaders(unsigned short port, int count) {
+  std::vector<std::unique_ptr<EdgeSocket>> readers;
+  for (int i = 0; i < count; ++i) {
+    readers.push_back(std::make_unique<EdgeSocket>(port, 1024));
+    EXPECT_TRUE(readers.back()->send("GET /play/big.wasm HTTP/1.1\r\nHost: x\r\n\r\n"));
+  }
+  return readers;
+}
+
+TEST(StaticFilesTest, StalledReadersOfTheLargestFileShareOneCopy) {
+  raiseOwnDescriptorLimit();
+  TempDir dir;
+  constexpr std::size_t kFileMiB = 16;
+  constexpr int kReaders = 60;
+  ServerProcess server(dir.file("db.sqlite"),
+                       testConfig(R"("web_root": ")" + bigFileRoot(dir, kFileMiB) + R"(")"),
+                       {{"ASAN_OPTIONS", "quarantine_size_mb=0"}});
+  ASSERT_EQ(exchange(server.port(), "GET", "/play/big.wasm").body.size(), kFileMiB << 20);
+  const double before = peakMiB(server.pid());
+  auto readers = stalledReaders(server.port(), kReaders);
+  // Each answer has begun: its body is in the server's hands.
+  for (auto& r : readers) ASSERT_TRUE(r->readable(std::chrono::seconds(60)));
+  const double after = peakMiB(server.pid());
+  RecordProperty("peak_mib_before", std::to_string(before));
+  RecordProperty("peak_mib_after", std::to_string(after));
+  std::cout << "peak resident memory: " << before << " MiB before, " << after << " MiB with "
+            << kReaders << " stalled readers of a " << kFileMiB << " MiB file\n";
+  // A copy each would be 960 MiB more.
+  EXPECT_LT(after - before, 3.0 * kFileMiB);
+  EXPECT_EQ(exchange(server.port(), "GET", "/healthz").status, 200);
+}
+
+TEST(StaticFilesTest, PastItsReadersAFileAnswers503AtOnceUntilOneLeaves) {
+  TempDir dir;
+  ServerProcess server(dir.file("db.sqlite"), testConfig(R"("file_readers": 1, "web_root": ")" +
+                                                         bigFileRoot(dir, 16) + R"(")"));
+  {
+    auto reader = stalledReaders(server.port(), 1);
+    ASSERT_TRUE(reader.front()->readable(std::chrono::seconds(30)));
+    const Reply refused = exchange(server.port(), "GET", "/play/big.wasm");
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.json.value("error", ""), "ServiceUnavailable");
+  }
+  std::size_t got = 0;
+  for (auto until = soon(); got == 0 && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    got = exchange(server.port(), "GET", "/play/big.wasm").body.size();
+  }
+  EXPECT_EQ(got, std::size_t{16} << 20) << "the reader gone, its place is free again";
 }
 
 TEST(ProbePageTest, PastItsReadersTheProbeAnswers503AtOnceUntilOneLeaves) {

@@ -3,7 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
+#include "tests/server/support/edge_socket.h"
 #include "tests/server/support/http_client.h"
 #include "tests/server/support/server_process.h"
 #include "tests/server/support/temp_dir.h"
@@ -19,8 +21,8 @@ void write(const fs::path& file, const std::string& text) {
 }
 
 std::string get(const std::string& target, const std::string& origin = "",
-                const std::string& method = "GET") {
-  std::string bytes = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+                const std::string& method = "GET", const std::string& headers = "") {
+  std::string bytes = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers;
   if (!origin.empty()) bytes += "Origin: " + origin + "\r\n";
   return bytes + "Connection: close\r\n\r\n";
 }
@@ -34,6 +36,10 @@ class WebClientTest : public ::testing::Test {
     write(root / "hilo.js", "// js");
     write(root / "hilo.wasm", std::string("\0asm", 4));
     write(root / "hilo.data", "fonts");
+    // Stand-ins for the build's compressed copies: what is sent shows which was chosen.
+    write(root / "hilo.js.gz", "gzip of js");
+    write(root / "hilo.js.br", "brotli of js");
+    write(root / "hilo.wasm.gz", "gzip of wasm");
     write(root / ".hidden", "no");
     write(files_->path() / "secret.txt", "outside");
     fs::create_symlink(files_->path() / "secret.txt", root / "link.txt");
@@ -81,6 +87,91 @@ TEST_F(WebClientTest, ServesTheFilesWithTheirTypesAndCaching) {
   const Reply bare = send(get("/play"));
   EXPECT_EQ(bare.status, 308);
   EXPECT_EQ(bare.header("location"), "/play/");
+}
+
+TEST_F(WebClientTest, CompressedCopiesGoToClientsThatAcceptThem) {
+  struct Case {
+    std::string target, accept, body, encoding;
+  };
+  const Case cases[] = {
+      {"/play/hilo.js", "", "// js", ""},
+      {"/play/hilo.js", "gzip", "gzip of js", "gzip"},
+      {"/play/hilo.js", "gzip, deflate, br", "brotli of js", "br"},
+      {"/play/hilo.js", "br;q=0, gzip;q=0.5", "gzip of js", "gzip"},
+      {"/play/hilo.js", "GZIP", "gzip of js", "gzip"},
+      {"/play/hilo.js", "gzip;q=0, br;q=0.000", "// js", ""},
+      {"/play/hilo.js", "identity", "// js", ""},
+      {"/play/hilo.js", "*", "brotli of js", "br"},
+      {"/play/hilo.wasm?v=1", "br, gzip", "gzip of wasm", "gzip"},
+      {"/play/hilo.data", "br, gzip", "fonts", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string accept = c.accept.empty() ? "" : "Accept-Encoding: " + c.accept + "\r\n";
+    const Reply r = send(get(c.target, "", "GET", accept));
+    const std::string label = c.target + " / " + c.accept;
+    EXPECT_EQ(r.status, 200) << label;
+    EXPECT_EQ(r.body, c.body) << label;
+    EXPECT_EQ(r.header("content-encoding"), c.encoding) << label;
+    EXPECT_EQ(r.header("vary"), "Accept-Encoding") << label;
+  }
+  EXPECT_EQ(send(get("/play/hilo.wasm?v=1", "", "GET", "Accept-Encoding: gzip\r\n"))
+                .header("content-type"),
+            "application/wasm")
+      << "the type is the file's, not the copy's";
+  // A browser on the allowed origin: one Vary names both.
+  EXPECT_EQ(send(get("/play/hilo.js", "http://games.test:9000")).header("vary"),
+            "Accept-Encoding, Origin");
+}
+
+TEST_F(WebClientTest, HeadAnswersTheLengthWithoutTheBody) {
+  for (const auto& [target, accept, length] :
+       {std::tuple{"/play/hilo.js", "", "5"}, std::tuple{"/play/hilo.js", "gzip", "10"},
+        std::tuple{"/play/", "", "34"}}) {
+    EdgeSocket socket(server_->port());
+    ASSERT_TRUE(socket.send(get(
+        target, "", "HEAD", *accept ? std::string("Accept-Encoding: ") + accept + "\r\n" : "")));
+    const std::string answer = socket.receiveAll();
+    const auto end = answer.find("\r\n\r\n");
+    ASSERT_NE(end, std::string::npos) << answer;
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+    EXPECT_NE(answer.find("Content-Length: " + std::string(length) + "\r\n"), std::string::npos)
+        << answer;
+    EXPECT_EQ(answer.size(), end + 4) << "no body after the header: " << answer;
+  }
+  EdgeSocket missing(server_->port());
+  ASSERT_TRUE(missing.send(get("/play/missing.js", "", "HEAD")));
+  EXPECT_EQ(missing.receiveAll().rfind("HTTP/1.1 404", 0), 0u);
+}
+
+// Each family of answers with the headers a browser must see on it ("" : absent).
+TEST_F(WebClientTest, EachRouteFamilyCarriesItsSecurityHeaders) {
+  struct Case {
+    std::string target, auth, header, has;
+  };
+  const std::string bearer = std::string("Authorization: Bearer ") + kTestAdminToken + "\r\n";
+  const Case cases[] = {
+      {"/play/", "", "content-security-policy", "frame-ancestors 'none'"},
+      {"/play/", "", "content-security-policy", "connect-src 'self'"},
+      {"/play/", "", "content-security-policy", "'wasm-unsafe-eval'"},
+      {"/play/hilo.js", "", "x-content-type-options", "nosniff"},
+      {"/play/hilo.js", "", "cross-origin-opener-policy", "same-origin"},
+      {"/play/hilo.js", "", "x-frame-options", "DENY"},
+      {"/play/missing.js", "", "x-content-type-options", "nosniff"},
+      {"/admin/", "", "content-security-policy", "frame-ancestors 'none'"},
+      {"/admin/", "", "cache-control", "no-store"},
+      {"/admin/session", "", "cache-control", "no-store"},
+      {"/admin/session", "", "x-content-type-options", "nosniff"},
+      {"/admin/v1/players", bearer, "cache-control", "no-store"},
+      {"/admin/v1/players", bearer, "x-content-type-options", "nosniff"},
+      {"/admin/v1/players", "", "cache-control", "no-store"},
+      {"/admin/v1/players", "", "x-content-type-options", "nosniff"},
+      {"/admin/v1/nope", bearer, "cache-control", "no-store"},
+  };
+  for (const auto& c : cases) {
+    const Reply r = send(get(c.target, "", "GET", c.auth));
+    EXPECT_NE(r.header(c.header).find(c.has), std::string::npos)
+        << c.target << " " << c.header << ": " << r.header(c.header);
+  }
 }
 
 TEST_F(WebClientTest, NothingOutsideTheFolderNorHidden) {
