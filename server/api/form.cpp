@@ -32,6 +32,9 @@ Result<std::string> decode(std::string_view part) {
     out.push_back(static_cast<char>(hi * 16 + lo));
     i += 2;
   }
+  // Its own message: the field is text, but a NUL would cut it short in the store and the CSV.
+  if (out.find('\0') != std::string::npos)
+    return fail(ErrorCode::InvalidRequest, "a form field holds a NUL byte (%00)");
   if (!isValidUtf8(out)) return fail(ErrorCode::InvalidRequest, "the form is not UTF-8");
   return out;
 }

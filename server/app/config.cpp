@@ -113,6 +113,21 @@ KeyReader texts(const std::string& key,
   };
 }
 
+// A hash as `hilo-server admin hash-token` prints it: 64 hex digits, either case, kept in
+// lower case as hashToken() makes them. Anything else could never match, and would lock the
+// operator out of a server that had started.
+KeyReader tokenHash(const std::string& key, std::function<std::string&(ServerConfig&)> at) {
+  return [=](const json& v, ServerConfig& c) -> Result<Done> {
+    std::string hash = v.is_string() ? v.get<std::string>() : std::string();
+    if (hash.size() != 64 || hash.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+      return takes(key, "64 hex digits (hilo-server admin hash-token prints them)");
+    for (char& ch : hash)
+      if (ch >= 'A' && ch <= 'F') ch = static_cast<char>(ch - 'A' + 'a');
+    at(c) = std::move(hash);
+    return Done{};
+  };
+}
+
 KeyReader flag(const std::string& key, std::function<bool&(ServerConfig&)> at) {
   return [=](const json& v, ServerConfig& c) -> Result<Done> {
     if (!v.is_boolean()) return takes(key, "true or false");
@@ -283,11 +298,11 @@ const std::map<std::string, KeyReader>& keyReaders() {
          return Done{};
        }},
       {"admin_token_hash",
-       text(
+       tokenHash(
            "admin_token_hash", [](ServerConfig & c) -> auto& { return c.router.adminTokenHash; })},
       {"metrics_token_hash",
-       text("metrics_token_hash",
-            [](ServerConfig& c) -> auto& { return c.router.metricsTokenHash; })},
+       tokenHash("metrics_token_hash",
+                 [](ServerConfig& c) -> auto& { return c.router.metricsTokenHash; })},
       {"admin_token",
        [](const json&, ServerConfig&) -> Result<Done> {
          return bad(

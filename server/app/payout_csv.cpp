@@ -4,31 +4,11 @@
 #include <set>
 
 #include "server/core/clock.h"
+#include "server/core/csv.h"
 
 namespace hilo::server {
 
 namespace {
-
-std::string cell(const std::string& value) {
-  std::string text = value;
-  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
-    text.insert(text.begin(), '\'');
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
-void writeRow(std::string& out, const std::vector<std::string>& cells) {
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    if (i > 0) out += ',';
-    out += cell(cells[i]);
-  }
-  out += "\r\n";
-}
 
 nlohmann::json formOf(const PayoutRecord& p) {
   auto form = nlohmann::json::parse(p.fields, nullptr, false);
@@ -47,7 +27,7 @@ std::string PayoutCsv::header() const {
                                     "provider",  "player_id", "purchase_id"};
   cells.insert(cells.end(), names_.begin(), names_.end());
   std::string out;
-  writeRow(out, cells);
+  appendCsvRow(out, cells);
   return out;
 }
 
@@ -60,7 +40,7 @@ std::string PayoutCsv::row(const PayoutRecord& p) const {
     cells.push_back(it != form.end() && it->is_string() ? it->get<std::string>() : "");
   }
   std::string out;
-  writeRow(out, cells);
+  appendCsvRow(out, cells);
   return out;
 }
 

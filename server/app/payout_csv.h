@@ -11,8 +11,7 @@ namespace hilo::server {
 
 // Payouts as CSV (RFC 4180, CRLF rows) for the operator's spreadsheet: id, time (UTC), status,
 // provider, player, purchase, then one column per form field name seen in any row, in name
-// order. A cell that a spreadsheet would run as a formula (starting with = + - @, tab or CR)
-// gets a leading apostrophe, since form fields come from players. Written a row at a time,
+// order; each cell as csvCell() writes it. Written a row at a time,
 // so an export of any size holds one page of payouts and the field names: the names are
 // gathered over every row first (addNames), then the header and the rows are written.
 class PayoutCsv {

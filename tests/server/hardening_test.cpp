@@ -4,11 +4,13 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "server/domain/secrets.h"
 #include "tests/server/support/protocol_client.h"
 #include "tests/server/support/shared_servers.h"
 
@@ -57,6 +59,18 @@ TEST(ConfigRefusalTest, EachNonsenseStopsTheServerWithOneLineNamingTheKey) {
       {R"("session_cache_mib": -1)", "session_cache_mib takes a whole number from 0 to 1048576"},
       {R"("health_probe_seconds": 0)", "health_probe_seconds takes a whole number from 1"},
       {R"("max_connections": -1)", "max_connections takes a whole number from 0"},
+      // Token hashes that could never match: the server would start and refuse every call.
+      {R"("admin_token_hash": "hello")", "admin_token_hash takes 64 hex digits"},
+      {R"("admin_token_hash": ")" + std::string(63, 'a') + R"(")",
+       "admin_token_hash takes 64 hex digits"},
+      {R"("admin_token_hash": ")" + std::string(65, 'a') + R"(")",
+       "admin_token_hash takes 64 hex digits"},
+      {R"("admin_token_hash": ")" + std::string(63, 'a') + R"(g")",
+       "admin_token_hash takes 64 hex digits"},
+      {R"("admin_token_hash": "")", "admin_token_hash takes 64 hex digits"},
+      {R"("metrics_token_hash": ")" + std::string(64, 'x') + R"(")",
+       "metrics_token_hash takes 64 hex digits"},
+      {R"("metrics_token_hash": 12)", "metrics_token_hash takes 64 hex digits"},
       // Past any descriptor limit this process could have.
       {R"("max_connections": 9000000)", "max_connections takes a whole number up to"},
   };
@@ -66,6 +80,19 @@ TEST(ConfigRefusalTest, EachNonsenseStopsTheServerWithOneLineNamingTheKey) {
     EXPECT_NE(out.find(c.line), std::string::npos) << c.config << ": " << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << c.config << ": " << out;
   }
+}
+
+TEST(ConfigRefusalTest, AHashInUpperCaseStartsAndOpensTheAdminCalls) {
+  const std::string token = "upper-case-token-0123456789abcdef";
+  std::string hash = hashToken(token);
+  for (char& c : hash) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  TempDir dir;
+  ServerProcess server(dir.file("db.sqlite"),
+                       testConfig(R"("admin_token_hash": ")" + hash + R"(")"),
+                       {{"HILO_ADMIN_TOKEN", ""}});
+  HttpClient http(server.port());
+  EXPECT_EQ(outcome(http.get("/admin/v1/players", token)), "200");
+  EXPECT_EQ(outcome(http.get("/admin/v1/players", kTestAdminToken)), "401 NotAuthenticated");
 }
 
 class TextRefusalTest : public ::testing::TestWithParam<std::string> {
@@ -91,10 +118,11 @@ TEST_P(TextRefusalTest, NulNeverReachesAnAccount) {
                                                 {"email", "nul@example.com"},
                                                 {"password", "secret1"}});
   EXPECT_EQ(outcome(reg), "400 InvalidRequest");
-  // A form field decoded to NUL.
-  EXPECT_EQ(outcome(client_->request("POST", "/PaypalPayout.php", "player_id=AB%00CD", "",
-                                     "application/x-www-form-urlencoded")),
-            "400 InvalidRequest");
+  // A form field decoded to NUL: said as such, not as bad UTF-8.
+  const Reply form = client_->request("POST", "/PaypalPayout.php", "player_id=AB%00CD", "",
+                                      "application/x-www-form-urlencoded");
+  EXPECT_EQ(outcome(form), "400 InvalidRequest");
+  EXPECT_NE(form.json.value("message", "").find("NUL"), std::string::npos) << form.body;
 }
 
 TEST_P(TextRefusalTest, OnlyPlainAsciiAddressesAreTaken) {
