@@ -35,6 +35,10 @@ HttpResponse player(Backend& b, const JsonFields& f) {
   });
 }
 
+json currencyJson(const CurrencyAnswer& a) {
+  return {{"code", a.code}, {"balance", a.balance}};
+}
+
 HttpResponse grant(Backend& b, const JsonFields& f) {
   auto player = f.text("player_id");
   if (!player) return errorResponse(player.error());
@@ -42,9 +46,19 @@ HttpResponse grant(Backend& b, const JsonFields& f) {
   if (!code) return errorResponse(code.error());
   auto balance = f.integer("balance");
   if (!balance) return errorResponse(balance.error());
-  return answer(b.grant(*player, *code, *balance, currentOperator()), [](const CurrencyAnswer& a) {
-    return json{{"code", a.code}, {"balance", a.balance}};
-  });
+  return answer(b.grant(*player, *code, *balance, currentOperator()), currencyJson);
+}
+
+// {"player_id", "tier": 1 to 4}: the operator's correction of a player's country tier, which
+// the player can no longer change; ledgered (and audited) as an admin grant of CT.
+HttpResponse setTier(Backend& b, const JsonFields& f) {
+  auto player = f.text("player_id");
+  if (!player) return errorResponse(player.error());
+  auto tier = f.integer("tier");
+  if (!tier) return errorResponse(tier.error());
+  if (*tier < 1 || *tier > 4)
+    return errorResponse(fail(ErrorCode::InvalidRequest, "tier must be 1 to 4"));
+  return answer(b.grant(*player, "CT", *tier, currentOperator()), currencyJson);
 }
 
 // {"after", "limit"}: rows after the id `after`, at most `limit` (1 to 1000, 100 by default).
@@ -228,6 +242,7 @@ void addAdminRoutes(RouteTable& table, Backend& backend) {
   post("/admin/v1/signals", signals);
   post("/admin/v1/title-settings", setSetting);
   post("/admin/v1/players/ban", ban);
+  post("/admin/v1/players/tier", setTier);
   post("/admin/v1/title-settings/list", settings);
   post("/admin/v1/players/info", player);
   post("/admin/v1/audit", audit);

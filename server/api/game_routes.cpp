@@ -86,13 +86,14 @@ HttpResponse playerInfo(Backend& backend, const JsonFields& f, std::string_view 
 }
 
 HttpResponse changeCurrency(Backend& backend, const JsonFields& f, std::string_view bearer,
-                            bool subtract, std::string_view key) {
+                            bool subtract, const HttpRequest& r) {
+  const std::string_view key = r.idempotencyKey;
   auto code = f.text("code");
   if (!code) return errorResponse(code.error());
   auto amount = f.integer("amount");
   if (!amount) return errorResponse(amount.error());
   auto result = subtract ? backend.subtractCurrency(bearer, *code, *amount, key)
-                         : backend.addCurrency(bearer, *code, *amount, key);
+                         : backend.addCurrency(bearer, *code, *amount, key, r.country);
   return answer(result, currencyJson);
 }
 
@@ -138,14 +139,12 @@ void addGameRoutes(RouteTable& table, Backend& backend) {
     });
   };
   table[{"POST", "/v1/currency/add"}] = [b](const HttpRequest& r, std::string_view bearer) {
-    return withFields(r, [&](const JsonFields& f) {
-      return changeCurrency(*b, f, bearer, false, r.idempotencyKey);
-    });
+    return withFields(r,
+                      [&](const JsonFields& f) { return changeCurrency(*b, f, bearer, false, r); });
   };
   table[{"POST", "/v1/currency/subtract"}] = [b](const HttpRequest& r, std::string_view bearer) {
-    return withFields(r, [&](const JsonFields& f) {
-      return changeCurrency(*b, f, bearer, true, r.idempotencyKey);
-    });
+    return withFields(r,
+                      [&](const JsonFields& f) { return changeCurrency(*b, f, bearer, true, r); });
   };
   table[{"POST", "/v1/purchase"}] = [b](const HttpRequest& r, std::string_view bearer) {
     return withFields(

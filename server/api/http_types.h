@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,9 @@ struct HttpRequest {
   std::string cookie = {};          // the Cookie header
   std::string csrfToken = {};       // the X-CSRF-Token header of the operator console's calls
   std::string acceptEncoding = {};  // the Accept-Encoding header
+  // The caller's country code by the geolocation table (the /geo answer), set by the router
+  // for the calls whose rules weigh it.
+  std::optional<std::string> country = {};
 };
 
 struct HttpResponse {

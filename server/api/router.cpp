@@ -194,6 +194,10 @@ HttpResponse Router::route(const HttpRequest& request) {
     if (auto limited = limitLogin(request, path, client)) return *limited;
     located = request;
     located->remoteAddress = addressKey(client);
+  } else if (path == "/v1/currency/add") {
+    // A CT credit must be the tier of the caller's country.
+    located = request;
+    located->country = options_.geo.lookup(clientAddress(request)).countryCode;
   }
   if (!bearer.empty() && options_.callsPerMinute > 0) {
     // Keyed on a session that exists: made-up tokens cost no bucket, and fail below.

@@ -88,11 +88,12 @@ Result<Balances> Backend::inventory(std::string_view session) {
 }
 
 Result<CurrencyAnswer> Backend::addCurrency(std::string_view session, const std::string& code,
-                                            std::int64_t amount, std::string_view key) {
+                                            std::int64_t amount, std::string_view key,
+                                            std::optional<std::string> callerCountry) {
   auto who = caller(session);
   if (!who) return who.error();
   return wallets_.add(*who->title, who->session.playerId, who->session.accountCreated, code, amount,
-                      key);
+                      key, callerCountry);
 }
 
 Result<CurrencyAnswer> Backend::subtractCurrency(std::string_view session, const std::string& code,

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,8 +60,11 @@ class Backend {
   Result<Balances> inventory(std::string_view session);
   // Balance changes, purchases and payouts take an optional idempotency key: the same key of
   // the same player again gets the first answer and changes nothing (idempotency.h).
+  // `callerCountry`: the country code of the caller's address, as the geolocation answer gives
+  // it; a CT credit under the rules must be its tier. Nullopt in process, where no address is.
   Result<CurrencyAnswer> addCurrency(std::string_view session, const std::string& code,
-                                     std::int64_t amount, std::string_view key = {});
+                                     std::int64_t amount, std::string_view key = {},
+                                     std::optional<std::string> callerCountry = std::nullopt);
   Result<CurrencyAnswer> subtractCurrency(std::string_view session, const std::string& code,
                                           std::int64_t amount, std::string_view key = {});
   Result<PurchaseAnswer> purchaseItem(std::string_view session, const std::string& itemId,

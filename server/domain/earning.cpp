@@ -41,7 +41,7 @@ EarningRules defaultEarningRules() {
   r["AO"] = {{1}, 0, kOffersPerHour, 1, false};
   // The four claims a new player has, and a daily again at the server's next midnight.
   r["NU"] = {{1}, 0, kClaimsPerHour, 5, false};
-  r["CT"] = {{1, 2, 3, 4}, 0, 0, 0, true};
+  r["CT"] = {{1, 2, 3, 4}, 0, 0, 0, true, true};
   return r;
 }
 
@@ -79,6 +79,10 @@ Result<EarningRules> parseEarningRules(const nlohmann::json& j) {
     if (v.contains("only_from_zero")) {
       if (!v["only_from_zero"].is_boolean()) return bad("\"only_from_zero\" must be true or false");
       rule.onlyFromZero = v["only_from_zero"].get<bool>();
+    }
+    if (v.contains("tier_of_caller")) {
+      if (!v["tier_of_caller"].is_boolean()) return bad("\"tier_of_caller\" must be true or false");
+      rule.tierOfCaller = v["tier_of_caller"].get<bool>();
     }
     out[code] = std::move(rule);
   }

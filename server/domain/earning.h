@@ -22,6 +22,8 @@ struct EarnRule {
   double perHour = 0;     // 0: no ceiling
   double start = 0;
   bool onlyFromZero = false;  // one credit while the balance is 0 and none after
+  // The amount must be the tier of the caller's country (the title's country tiers).
+  bool tierOfCaller = false;
 
   bool allows(std::int64_t amount) const {
     return (amount >= 1 && amount <= upTo) || amounts.count(amount) > 0;

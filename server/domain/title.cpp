@@ -128,6 +128,23 @@ Result<Title> parseTitle(const json& j) {
       return fail(ErrorCode::InvalidRequest, "title " + t.id + ": " + rules.error().message);
     t.earning = std::move(rules).value();
   }
+  if (j.contains("debits")) {
+    if (!j["debits"].is_array())
+      return fail(ErrorCode::InvalidRequest, "title " + t.id + ": \"debits\" must be a list");
+    t.debits.clear();
+    for (const auto& code : j["debits"]) {
+      if (!code.is_string() || !t.hasCurrency(code.get<std::string>()))
+        return fail(ErrorCode::InvalidRequest,
+                    "title " + t.id + ": \"debits\" must list currencies of the title");
+      t.debits.insert(code.get<std::string>());
+    }
+  }
+  if (j.contains("country_tiers")) {
+    auto tiers = CountryTiers::parse(j["country_tiers"]);
+    if (!tiers)
+      return fail(ErrorCode::InvalidRequest, "title " + t.id + ": " + tiers.error().message);
+    t.countryTiers = std::move(tiers).value();
+  }
   return t;
 }
 

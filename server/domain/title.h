@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "server/core/result.h"
+#include "server/domain/country_tiers.h"
 #include "server/domain/earning.h"
 
 namespace hilo::server {
@@ -34,6 +36,11 @@ struct Title {
   std::map<std::string, CatalogItem> catalog;
   // Applied to credits when the backend's earning rules are on.
   EarningRules earning = defaultEarningRules();
+  // The codes the game debits (subtract; CO is spent by purchases too). Under the rules a
+  // debit of any other is refused: a count that gates a credit (CT, SO, AO, NU) never falls.
+  std::set<std::string, std::less<>> debits = {"CO", "ST", "CP", "RP"};
+  // The tier a caller's country is in, for a CT credit under the rules.
+  CountryTiers countryTiers;
 
   bool hasCurrency(std::string_view code) const;
   const CatalogItem* item(std::string_view itemId) const;

@@ -13,68 +13,70 @@ constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
 
 }  // namespace
 
-Result<CurrencyAnswer> Wallets::change(const Title& title, const std::string& playerId,
-                                       UnixSeconds accountCreated, const std::string& code,
-                                       std::int64_t amount, bool subtract, std::string_view key) {
+Result<CurrencyAnswer> Wallets::change(const Change& c, std::string_view key) {
   return once<CurrencyAnswer>(
-      storage_, playerId, key, subtract ? reason::kSubtract : reason::kAdd,
+      storage_, c.playerId, key, c.subtract ? reason::kSubtract : reason::kAdd,
       [&](const WriteOutcome& o) {
-        return CurrencyAnswer{code, o.balance};
+        return CurrencyAnswer{c.code, o.balance};
       },
-      [&](const KeyedWrite* keyed) {
-        return apply(title, playerId, accountCreated, code, amount, subtract, keyed);
-      },
-      clock_.now());
+      [&](const KeyedWrite* keyed) { return apply(c, keyed); }, clock_.now());
 }
 
-Result<CurrencyAnswer> Wallets::apply(const Title& title, const std::string& playerId,
-                                      UnixSeconds accountCreated, const std::string& code,
-                                      std::int64_t amount, bool subtract, const KeyedWrite* keyed) {
-  if (amount < 0 || amount > kMax)
+Result<CurrencyAnswer> Wallets::apply(const Change& c, const KeyedWrite* keyed) {
+  if (c.amount < 0 || c.amount > kMax)
     return fail(ErrorCode::InvalidRequest, "amount must be 0 to 2147483647");
-  if (!title.hasCurrency(code))
-    return fail(ErrorCode::CurrencyNotFound, "the title defines no currency " + code);
-  if (amount == 0) {
-    auto all = balances(title, playerId);
+  if (!c.title.hasCurrency(c.code))
+    return fail(ErrorCode::CurrencyNotFound, "the title defines no currency " + c.code);
+  if (c.amount == 0) {
+    auto all = balances(c.title, c.playerId);
     if (!all) return all.error();
-    return CurrencyAnswer{code, all->at(code)};
+    return CurrencyAnswer{c.code, all->at(c.code)};
   }
   std::optional<CreditCeiling> ceiling;
-  if (earningRules_ && !subtract) {
-    auto c = creditCeiling(title, playerId, accountCreated, code, amount);
-    if (!c) return c.error();
-    ceiling = *c;
+  if (earningRules_ && c.subtract && c.title.debits.count(c.code) == 0)
+    return refuse(c, "the game debits no " + c.code);
+  if (earningRules_ && !c.subtract) {
+    auto limit = creditCeiling(c);
+    if (!limit) return limit.error();
+    ceiling = *limit;
   }
-  const std::int64_t delta = subtract ? -amount : amount;
+  const std::int64_t delta = c.subtract ? -c.amount : c.amount;
   auto write = [&] {
-    return storage_.applyDelta(playerId, code, delta, subtract ? reason::kSubtract : reason::kAdd,
-                               clock_.now(), keyed, ceiling ? &*ceiling : nullptr);
+    return storage_.applyDelta(c.playerId, c.code, delta,
+                               c.subtract ? reason::kSubtract : reason::kAdd, clock_.now(), keyed,
+                               ceiling ? &*ceiling : nullptr);
   };
   auto balance = write();
   if (!balance && balance.error().code == ErrorCode::CurrencyNotFound) {
     // The title gained this currency after the account was made.
-    auto opened = storage_.openBalance(playerId, code, title.currencies.at(code), clock_.now());
+    auto opened =
+        storage_.openBalance(c.playerId, c.code, c.title.currencies.at(c.code), clock_.now());
     if (!opened) return opened.error();
     balance = write();
   }
   if (!balance) {
-    if (balance.error().code == ErrorCode::CreditRefused)
-      return refuse(playerId, code, amount, balance.error().message);
+    if (balance.error().code == ErrorCode::CreditRefused) return refuse(c, balance.error().message);
     return balance.error();
   }
-  return CurrencyAnswer{code, *balance};
+  return CurrencyAnswer{c.code, *balance};
 }
 
-Result<CreditCeiling> Wallets::creditCeiling(const Title& title, const std::string& playerId,
-                                             UnixSeconds accountCreated, const std::string& code,
-                                             std::int64_t amount) {
-  auto rule = title.earning.find(code);
-  if (rule == title.earning.end())
-    return refuse(playerId, code, amount, "the game credits no " + code);
-  if (!rule->second.allows(amount))
-    return refuse(playerId, code, amount, "the game credits no " + code + " of that amount");
+Result<CreditCeiling> Wallets::creditCeiling(const Change& c) {
+  auto rule = c.title.earning.find(c.code);
+  if (rule == c.title.earning.end()) return refuse(c, "the game credits no " + c.code);
+  if (!rule->second.allows(c.amount))
+    return refuse(c, "the game credits no " + c.code + " of that amount");
+  if (rule->second.tierOfCaller && c.callerCountry) {
+    // The tier is the server's to say: the one the caller's address lies in.
+    const int tier = c.title.countryTiers.tierOf(*c.callerCountry);
+    if (c.amount != tier)
+      return refuse(c, "the caller's address is in tier " + std::to_string(tier) + " (country " +
+                           (c.callerCountry->empty() ? "unknown" : *c.callerCountry) + "), not " +
+                           std::to_string(c.amount));
+  }
+  UnixSeconds accountCreated = c.accountCreated;
   if (accountCreated == 0) {
-    auto account = storage_.findAccount(playerId);
+    auto account = storage_.findAccount(c.playerId);
     if (!account) return account.error();
     if (!account->has_value()) return fail(ErrorCode::AccountNotFound, "no such player");
     accountCreated = (*account)->created;
@@ -82,24 +84,27 @@ Result<CreditCeiling> Wallets::creditCeiling(const Title& title, const std::stri
   return rule->second.ceiling(accountCreated);
 }
 
-Error Wallets::refuse(const std::string& playerId, const std::string& code, std::int64_t amount,
-                      const std::string& why) {
-  // The refusal stands even when the signal cannot be kept: nothing was credited.
-  (void)storage_.insertSignal(
-      {0, playerId, "currency/add " + code + " " + std::to_string(amount), why, clock_.now()});
+Error Wallets::refuse(const Change& c, const std::string& why) {
+  // The refusal stands even when the signal cannot be kept: nothing was changed.
+  (void)storage_.insertSignal({0, c.playerId,
+                               std::string(c.subtract ? "currency/subtract " : "currency/add ") +
+                                   c.code + " " + std::to_string(c.amount),
+                               why, clock_.now()});
   return fail(ErrorCode::CreditRefused, why);
 }
 
 Result<CurrencyAnswer> Wallets::add(const Title& title, const std::string& playerId,
                                     UnixSeconds accountCreated, const std::string& code,
-                                    std::int64_t amount, std::string_view key) {
-  return change(title, playerId, accountCreated, code, amount, false, key);
+                                    std::int64_t amount, std::string_view key,
+                                    const std::optional<std::string>& callerCountry) {
+  return change({title, playerId, accountCreated, code, amount, false, callerCountry}, key);
 }
 
 Result<CurrencyAnswer> Wallets::subtract(const Title& title, const std::string& playerId,
                                          const std::string& code, std::int64_t amount,
                                          std::string_view key) {
-  return change(title, playerId, 0, code, amount, true, key);
+  static const std::optional<std::string> nowhere;
+  return change({title, playerId, 0, code, amount, true, nowhere}, key);
 }
 
 Result<Balances> Wallets::balances(const Title& title, const std::string& playerId) {

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,9 +26,11 @@ class Wallets {
   // changes nothing, writes no ledger row and answers the balance.
   // A non-empty idempotency key makes the change at most once (server/domain/idempotency.h).
   // `accountCreated` (the session's) starts the earning ceiling; 0 reads it from the account.
+  // `callerCountry` (when known) decides the one tier a CT credit may carry.
   Result<CurrencyAnswer> add(const Title& title, const std::string& playerId,
                              UnixSeconds accountCreated, const std::string& code,
-                             std::int64_t amount, std::string_view key = {});
+                             std::int64_t amount, std::string_view key = {},
+                             const std::optional<std::string>& callerCountry = std::nullopt);
   Result<CurrencyAnswer> subtract(const Title& title, const std::string& playerId,
                                   const std::string& code, std::int64_t amount,
                                   std::string_view key = {});
@@ -41,19 +44,22 @@ class Wallets {
                                const AuditEntry* audit = nullptr);
 
  private:
-  Result<CurrencyAnswer> change(const Title& title, const std::string& playerId,
-                                UnixSeconds accountCreated, const std::string& code,
-                                std::int64_t amount, bool subtract, std::string_view key);
-  Result<CurrencyAnswer> apply(const Title& title, const std::string& playerId,
-                               UnixSeconds accountCreated, const std::string& code,
-                               std::int64_t amount, bool subtract, const KeyedWrite* keyed);
+  // What a change is and who asks for it, as the rules weigh it.
+  struct Change {
+    const Title& title;
+    const std::string& playerId;
+    UnixSeconds accountCreated;
+    const std::string& code;
+    std::int64_t amount;
+    bool subtract;
+    const std::optional<std::string>& callerCountry;
+  };
+  Result<CurrencyAnswer> change(const Change& c, std::string_view key);
+  Result<CurrencyAnswer> apply(const Change& c, const KeyedWrite* keyed);
 
   // The credit's ceiling, or the refusal (recorded) when no rule of the title allows it.
-  Result<CreditCeiling> creditCeiling(const Title& title, const std::string& playerId,
-                                      UnixSeconds accountCreated, const std::string& code,
-                                      std::int64_t amount);
-  Error refuse(const std::string& playerId, const std::string& code, std::int64_t amount,
-               const std::string& why);
+  Result<CreditCeiling> creditCeiling(const Change& c);
+  Error refuse(const Change& c, const std::string& why);
 
   Storage& storage_;
   const Clock& clock_;
