@@ -39,13 +39,14 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// The game's page: its own scripts and the WebAssembly they compile, calls to this server
-// only, never framed, and a window of its own. The page's one inline script and its inline
-// style and handler need 'unsafe-inline' until they move into files.
+// The game's page: its own scripts and the WebAssembly they compile, its manifest and service
+// worker, calls to this server only, never framed, and a window of its own. The page's one inline
+// script and its inline style and handler need 'unsafe-inline' until they move into files.
 constexpr const char* kGamePolicy =
     "default-src 'none'; script-src 'self' 'unsafe-inline' 'wasm-unsafe-eval'; "
     "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; connect-src 'self'; "
-    "worker-src 'self' blob:; object-src 'none'; base-uri 'none'; form-action 'none'; "
+    "worker-src 'self' blob:; manifest-src 'self'; object-src 'none'; base-uri 'none'; "
+    "form-action 'none'; "
     "frame-ancestors 'none'";
 
 void addGamePageHeaders(HttpResponse& r) {
@@ -140,15 +141,24 @@ std::optional<HttpResponse> folderFile(FileCache& cache, const std::string& root
   if (!file) return notFound();
   HttpResponse r;
   FileCache::Read read;
+  // Only a file with a compressed copy varies by Accept-Encoding: a Vary on every answer would
+  // keep a service worker's cache lookups (which send no Accept-Encoding) from matching.
+  bool varies = false;
   // Brotli first: smaller than gzip where the build made both.
+  std::error_code age;
+  const auto fileTime = fs::last_write_time(*file, age);
   for (const auto& [coding, suffix] : {std::pair{"br", ".br"}, std::pair{"gzip", ".gz"}}) {
-    if (!acceptsCoding(request.acceptEncoding, coding)) continue;
     const auto variant = inside(rest + suffix);
     if (!variant) continue;
+    // A copy older than its file is of an earlier build: the file itself goes instead.
+    std::error_code e;
+    if (age || fs::last_write_time(*variant, e) < fileTime || e) continue;
+    varies = true;
+    if (!acceptsCoding(request.acceptEncoding, coding)) continue;
     read = cache.read(*variant);
     if (read.outcome == FileCache::Outcome::Missing) continue;
     if (read.outcome == FileCache::Outcome::Ok) r.headers.emplace_back("Content-Encoding", coding);
-    break;
+    if (read.outcome != FileCache::Outcome::Missing) break;
   }
   if (read.outcome == FileCache::Outcome::Missing) read = cache.read(*file);
   if (read.outcome == FileCache::Outcome::Busy)
@@ -159,7 +169,7 @@ std::optional<HttpResponse> folderFile(FileCache& cache, const std::string& root
   r.headers.emplace_back("Cache-Control", versioned(request.query)
                                               ? "public, max-age=31536000, immutable"
                                               : "no-cache");
-  addVary(r, "Accept-Encoding");
+  if (varies) addVary(r, "Accept-Encoding");
   return r;
 }
 

@@ -1,6 +1,7 @@
 // The browser client's files under /play/ and the CORS allow-list, against a real hilo-server.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <tuple>
@@ -40,6 +41,10 @@ class WebClientTest : public ::testing::Test {
     write(root / "hilo.js.gz", "gzip of js");
     write(root / "hilo.js.br", "brotli of js");
     write(root / "hilo.wasm.gz", "gzip of wasm");
+    // A copy left from an earlier build: older than the file it was made of.
+    write(root / "hilo.data.gz", "stale gzip of data");
+    fs::last_write_time(root / "hilo.data.gz",
+                        fs::last_write_time(root / "hilo.data") - std::chrono::hours(1));
     write(root / ".hidden", "no");
     write(files_->path() / "secret.txt", "outside");
     fs::create_symlink(files_->path() / "secret.txt", root / "link.txt");
@@ -91,7 +96,7 @@ TEST_F(WebClientTest, ServesTheFilesWithTheirTypesAndCaching) {
 
 TEST_F(WebClientTest, CompressedCopiesGoToClientsThatAcceptThem) {
   struct Case {
-    std::string target, accept, body, encoding;
+    std::string target, accept, body, encoding, vary = "Accept-Encoding";
   };
   const Case cases[] = {
       {"/play/hilo.js", "", "// js", ""},
@@ -103,7 +108,8 @@ TEST_F(WebClientTest, CompressedCopiesGoToClientsThatAcceptThem) {
       {"/play/hilo.js", "identity", "// js", ""},
       {"/play/hilo.js", "*", "brotli of js", "br"},
       {"/play/hilo.wasm?v=1", "br, gzip", "gzip of wasm", "gzip"},
-      {"/play/hilo.data", "br, gzip", "fonts", ""},
+      // Only a stale compressed copy: the answer never varies, and says so by no Vary.
+      {"/play/hilo.data", "br, gzip", "fonts", "", ""},
   };
   for (const auto& c : cases) {
     const std::string accept = c.accept.empty() ? "" : "Accept-Encoding: " + c.accept + "\r\n";
@@ -112,7 +118,7 @@ TEST_F(WebClientTest, CompressedCopiesGoToClientsThatAcceptThem) {
     EXPECT_EQ(r.status, 200) << label;
     EXPECT_EQ(r.body, c.body) << label;
     EXPECT_EQ(r.header("content-encoding"), c.encoding) << label;
-    EXPECT_EQ(r.header("vary"), "Accept-Encoding") << label;
+    EXPECT_EQ(r.header("vary"), c.vary) << label;
   }
   EXPECT_EQ(send(get("/play/hilo.wasm?v=1", "", "GET", "Accept-Encoding: gzip\r\n"))
                 .header("content-type"),
