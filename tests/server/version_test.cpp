@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "tests/server/support/http_client.h"
 #include "tests/server/support/server_process.h"
@@ -34,12 +36,19 @@ TEST(Version, FlagListeningLineAndMetricNameOneBuild) {
   const std::string version = m[1], revision = m[2];
 
   ServerProcess server("{dir}/v.db", testConfig(R"("log_level": "info")"));
-  std::ifstream in(server.logFile());
-  std::stringstream log;
-  log << in.rdbuf();
-  EXPECT_NE(log.str().find("event=listening"), std::string::npos) << log.str();
-  EXPECT_NE(log.str().find(" version=" + version + " revision=" + revision), std::string::npos)
-      << log.str();
+  // The port file is written before the listening line is logged: read until the line is there.
+  std::string log;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (log.find("event=listening") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream in(server.logFile());
+    std::stringstream text;
+    text << in.rdbuf();
+    log = text.str();
+  }
+  EXPECT_NE(log.find("event=listening"), std::string::npos) << log;
+  EXPECT_NE(log.find(" version=" + version + " revision=" + revision), std::string::npos) << log;
 
   HttpClient client(server.port());
   auto metrics = client.get("/metrics", kTestAdminToken);
