@@ -609,8 +609,9 @@ test("a late answer for a view the operator has left is not drawn", { skip, time
     const login = await post(server.base, "/v1/login/device", { title: "HILO", device_id: "late-answers", create: true });
     assert.strictEqual(login.status, 200, JSON.stringify(login.json));
     const second = login.json.player_id;
-    assert.strictEqual((await post(server.base, "/v1/currency/add", { code: "CT", amount: 3 },
-                                   login.json.session)).status, 200);
+    // A tier other than this address's is the operator's to give.
+    assert.strictEqual((await post(server.base, "/admin/v1/players/tier", { player_id: second, tier: 3 },
+                                   adminToken)).status, 200);
 
     assert.strictEqual((await post(server.base, "/admin/v1/title-settings",
                                    { title: "HILO", key: "LateAnswers", value: "drawn" }, adminToken)).status, 200);
