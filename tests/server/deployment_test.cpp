@@ -18,16 +18,6 @@ namespace {
 // probe writes every second while the store fails, so about a second is expected.
 constexpr auto kBackInService = std::chrono::seconds(10);
 
-struct Database {
-  std::string ctl = std::getenv("HILO_TEST_PG_CTL") ? std::getenv("HILO_TEST_PG_CTL") : "";
-  std::string options =
-      std::getenv("HILO_TEST_PG_OPTIONS") ? std::getenv("HILO_TEST_PG_OPTIONS") : "";
-  bool stop() const { return std::system((ctl + " stop -m fast >/dev/null").c_str()) == 0; }
-  bool start() const {
-    return std::system((ctl + " start -o '" + options + "' >/dev/null").c_str()) == 0;
-  }
-};
-
 std::vector<std::unique_ptr<ServerProcess>> startServers(const std::string& url, int count) {
   std::vector<std::unique_ptr<ServerProcess>> servers;
   for (int i = 0; i < count; ++i)
@@ -39,7 +29,7 @@ std::vector<std::unique_ptr<ServerProcess>> startServers(const std::string& url,
 TEST(Deployment, HealthFollowsAPostgresRestartOnEveryProcess) {
   TempDir dir;
   const std::string url = freshDatabase("postgres", dir);
-  const Database db;
+  const TestPostgres db;
   if (url.empty() || db.ctl.empty()) GTEST_SKIP() << "needs the test PostgreSQL";
   auto servers = startServers(url, 3);
   std::vector<unsigned short> ports;

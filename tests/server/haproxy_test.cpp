@@ -116,16 +116,6 @@ class Haproxy {
   pid_t pid_ = -1;
 };
 
-struct Database {
-  std::string ctl = std::getenv("HILO_TEST_PG_CTL") ? std::getenv("HILO_TEST_PG_CTL") : "";
-  std::string options =
-      std::getenv("HILO_TEST_PG_OPTIONS") ? std::getenv("HILO_TEST_PG_OPTIONS") : "";
-  bool stop() const { return std::system((ctl + " stop -m fast >/dev/null").c_str()) == 0; }
-  bool start() const {
-    return std::system((ctl + " start -o '" + options + "' >/dev/null").c_str()) == 0;
-  }
-};
-
 // A game client crediting one coin at a time, each credit under its own key, sent again with
 // the same key until it is acknowledged: so an acknowledged credit must be stored exactly once.
 struct Crediting {
@@ -156,7 +146,7 @@ void credit(unsigned short port, Crediting& c, const std::atomic<bool>& stop) {
 TEST(HaproxyDeployment, CreditsSurviveAKilledProcessAndADatabaseRestartAndTheConsoleWorksAcross) {
   TempDir dir;
   const std::string url = freshDatabase("postgres", dir);
-  const Database db;
+  const TestPostgres db;
   if (url.empty() || db.ctl.empty()) GTEST_SKIP() << "needs the test PostgreSQL";
   if (std::system("command -v haproxy >/dev/null") != 0)
     GTEST_SKIP() << "needs haproxy (scripts/deps.sh installs it)";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,17 @@ ServerProcess* sharedServer(const std::string& kind);
 // A database for a server of that kind of its own: a SQLite file in `dir`, or the
 // test PostgreSQL database (emptied first) — "" when PostgreSQL is not available.
 std::string freshDatabase(const std::string& kind, const TempDir& dir);
+
+// The test PostgreSQL server itself, stopped and started again through scripts/pg-test.sh's
+// pg_ctl, for the cases that restart it under running servers.
+struct TestPostgres {
+  std::string ctl = std::getenv("HILO_TEST_PG_CTL") ? std::getenv("HILO_TEST_PG_CTL") : "";
+  std::string options =
+      std::getenv("HILO_TEST_PG_OPTIONS") ? std::getenv("HILO_TEST_PG_OPTIONS") : "";
+  bool stop() const { return std::system((ctl + " stop -m fast >/dev/null").c_str()) == 0; }
+  bool start() const {
+    return std::system((ctl + " start -o '" + options + "' >/dev/null").c_str()) == 0;
+  }
+};
 
 }  // namespace hilo::server::test
