@@ -28,6 +28,8 @@ struct HttpRequest {
   // The caller's country code by the geolocation table (the /geo answer), set by the router
   // for the calls whose rules weigh it.
   std::optional<std::string> country = {};
+  // It came in on the operator console's listener, the only one that answers /admin.
+  bool console = false;
 };
 
 struct HttpResponse {

@@ -138,6 +138,14 @@ HttpResponse Router::route(const HttpRequest& request) {
     return errorResponse(fail(ErrorCode::PayloadTooLarge, "the body is over 64 KiB"));
   const std::string path = request.target.substr(0, request.target.find('?'));
   const std::string_view bearer = bearerToken(request.authorization);
+  // The console lives on an origin of its own: a page served with the game cannot reach it,
+  // and the console's listener answers nothing of the game.
+  const bool operatorPath = path == "/admin" || path.rfind("/admin/", 0) == 0;
+  if (operatorPath != request.console) {
+    HttpResponse r = errorResponse(fail(ErrorCode::NotFound, "no such endpoint"));
+    if (operatorPath) r.headers.emplace_back("Cache-Control", "no-store");
+    return r;
+  }
 
   if (request.method == "GET" && path == "/metrics") return scrape(request, bearer);
   // HEAD is answered as GET for the static pages; the connection sends no body.
@@ -177,7 +185,7 @@ HttpResponse Router::route(const HttpRequest& request) {
   }
   if (request.method == "POST" && path == "/PaypalPayout.php") return payout(request, "paypal");
   if (request.method == "POST" && path == "/PaytmPayout.php") return payout(request, "paytm");
-  if (path == "/admin" || path.rfind("/admin/", 0) == 0) {
+  if (operatorPath) {
     HttpResponse r = operatorAnswer(request, path, bearer);
     // Operator data: never kept by a cache, never read as another type than it says.
     setHeader(r, "Cache-Control", "no-store");

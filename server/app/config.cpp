@@ -145,6 +145,13 @@ const std::map<std::string, KeyReader>& keyReaders() {
          c.listen = v.get<std::string>();
          return Done{};
        }},
+      {"console_listen",
+       [](const json& v, ServerConfig& c) -> Result<Done> {
+         if (!v.is_string() || !splitListen(v.get<std::string>()))
+           return takes("console_listen", "HOST:PORT with a port from 0 to 65535");
+         c.consoleListen = v.get<std::string>();
+         return Done{};
+       }},
       {"db", text("db", [](ServerConfig& c) -> std::string& { return c.db; })},
       {"titles", texts(
                      "titles", [](ServerConfig & c) -> auto& { return c.titleFiles; })},
@@ -361,6 +368,13 @@ void defaultThreadsAndPool(ServerConfig& config, unsigned cores, std::size_t des
         postgres ? config.threads + 1 : std::min<std::size_t>(config.threads + 1, 64);
     config.storage.fitConnections = postgres;
   }
+}
+
+std::string consoleListenOf(const ServerConfig& config) {
+  if (!config.consoleListen.empty()) return config.consoleListen;
+  auto game = splitListen(config.listen);
+  const unsigned port = !game || game->second == 0 || game->second == 65535 ? 0 : game->second + 1u;
+  return "127.0.0.1:" + std::to_string(port);
 }
 
 Result<std::pair<std::string, unsigned short>> splitListen(const std::string& listen) {

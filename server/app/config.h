@@ -27,7 +27,11 @@ inline BackendOptions withEarningRules() {
 // Everything hilo-server can be told; defaults first, then the config file, then flags.
 struct ServerConfig {
   std::string listen = "127.0.0.1:8670";
-  std::string db;  // empty: defaultDatabasePath()
+  // The operator console and its API, on a listener of their own; empty: 127.0.0.1 on the
+  // game's port plus one (any free port when the game's is 0).
+  std::string consoleListen;
+  std::string consolePortFile;  // when set, the console's bound port is written there
+  std::string db;               // empty: defaultDatabasePath()
   std::vector<std::string> titleFiles;
   std::size_t threads = 0;  // 0: four per core, 16 to 256
   std::string logLevel = "info";
@@ -55,6 +59,9 @@ Result<Done> loadConfigFile(const std::string& path, ServerConfig& config);
 // readers, on PostgreSQL at most three quarters of what the database takes, each made when
 // calls first need it.
 void defaultThreadsAndPool(ServerConfig& config, unsigned cores, std::size_t descriptorLimit);
+
+// The console's listener: `consoleListen`, else loopback beside the game's port (see above).
+std::string consoleListenOf(const ServerConfig& config);
 
 // Splits "HOST:PORT" ("[::1]:8670" for IPv6). InvalidRequest when malformed.
 Result<std::pair<std::string, unsigned short>> splitListen(const std::string& listen);

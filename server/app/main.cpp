@@ -34,6 +34,8 @@ struct Flags {
   std::string db;
   std::vector<std::string> titles;
   std::string portFile;
+  std::string consoleListen;
+  std::string consolePortFile;
   std::string webRoot;
   std::size_t threads = 0;
 };
@@ -82,6 +84,8 @@ bool buildConfig(const Flags& flags, ServerConfig& config) {
   if (!flags.db.empty()) config.db = flags.db;
   for (const auto& t : flags.titles) config.titleFiles.push_back(t);
   if (!flags.portFile.empty()) config.portFile = flags.portFile;
+  if (!flags.consoleListen.empty()) config.consoleListen = flags.consoleListen;
+  if (!flags.consolePortFile.empty()) config.consolePortFile = flags.consolePortFile;
   if (!flags.webRoot.empty()) config.router.webRoot = flags.webRoot;
   if (flags.threads != 0) config.threads = flags.threads;
   if (config.db.empty()) config.db = defaultDatabasePath();
@@ -98,6 +102,17 @@ bool buildConfig(const Flags& flags, ServerConfig& config) {
     config.router.adminTokenHash = hashToken(token);
   }
   return true;
+}
+
+// Connections the console's listener keeps open at most.
+constexpr std::size_t kConsoleConnections = 16;
+
+// Written then renamed, so a reader never sees half a number; nothing when `path` is empty.
+void writePortFile(const std::string& path, unsigned short port) {
+  if (path.empty()) return;
+  const std::string tmp = path + ".tmp";
+  std::ofstream(tmp) << port << "\n";
+  std::rename(tmp.c_str(), path.c_str());
 }
 
 bool loadTitles(const ServerConfig& config, TitleRegistry& titles) {
@@ -118,6 +133,12 @@ int serve(ServerConfig config, Backend& backend, ShiftedClock& clock) {
     std::cerr << listen.error().message << "\n";
     return 2;
   }
+  const std::string consoleAddress = consoleListenOf(config);
+  auto consoleListen = splitListen(consoleAddress);
+  if (!consoleListen) {
+    std::cerr << consoleListen.error().message << "\n";
+    return 2;
+  }
   const std::size_t descriptors = descriptorLimit();
   if (config.maxConnections != 0 &&
       config.maxConnections + reservedDescriptors(descriptors) > descriptors) {
@@ -136,9 +157,17 @@ int serve(ServerConfig config, Backend& backend, ShiftedClock& clock) {
   options.threads = config.threads;
   options.idleTimeout = std::chrono::seconds(config.idleTimeoutSeconds);
   options.maxConnections = config.maxConnections;
+  // A few threads for the operators; their connections count beside the players'.
+  HttpServerOptions consoleOptions = options;
+  consoleOptions.threads = 2;
+  consoleOptions.maxConnections = kConsoleConnections;
+  consoleOptions.console = true;
+  // The log is reopened once, by the game's listener.
   options.onHangup = reopenLog;
   std::unique_ptr<HttpServer> made;
+  std::unique_ptr<HttpServer> console;
   try {
+    console = std::make_unique<HttpServer>(router, consoleOptions);
     made = std::make_unique<HttpServer>(router, options);
   } catch (const std::exception& e) {
     // Each thread's event loop takes descriptors of its own: a low ulimit -n ends here.
@@ -150,6 +179,7 @@ int serve(ServerConfig config, Backend& backend, ShiftedClock& clock) {
   }
   HttpServer& server = *made;
   unsigned short port = 0;
+  unsigned short consolePort = 0;
   try {
     port = server.listen(listen->first, listen->second);
   } catch (const std::exception& e) {
@@ -157,12 +187,18 @@ int serve(ServerConfig config, Backend& backend, ShiftedClock& clock) {
                      logQuoted(e.what()));
     return 1;
   }
-  if (!config.portFile.empty()) {
-    // Written then renamed, so a reader never sees half a number.
-    const std::string tmp = config.portFile + ".tmp";
-    std::ofstream(tmp) << port << "\n";
-    std::rename(tmp.c_str(), config.portFile.c_str());
+  try {
+    consolePort = console->listen(consoleListen->first, consoleListen->second);
+  } catch (const std::exception& e) {
+    spdlog::critical(
+        "event=listen_failed address={} detail=\"{}\" action=\"set console_listen to a free "
+        "address\"",
+        consoleAddress, e.what());
+    return 1;
   }
+  // The console's first: a reader of the game's port file finds both.
+  writePortFile(config.consolePortFile, consolePort);
+  writePortFile(config.portFile, port);
   std::jthread probe(
       [&backend, every = std::chrono::seconds(config.healthProbeSeconds)](std::stop_token stop) {
         std::mutex m;
@@ -193,11 +229,14 @@ int serve(ServerConfig config, Backend& backend, ShiftedClock& clock) {
     }
   });
   spdlog::info(
-      "event=listening host={} port={} threads={} titles={} max_connections={} version={} "
-      "revision={}",
-      listen->first, port, config.threads, backend.titles().all().size(), server.maxConnections(),
-      buildVersion(), buildRevision());
+      "event=listening host={} port={} console_host={} console_port={} threads={} titles={} "
+      "max_connections={} version={} revision={}",
+      listen->first, port, consoleListen->first, consolePort, config.threads,
+      backend.titles().all().size(), server.maxConnections(), buildVersion(), buildRevision());
+  std::thread consoleThread([&console] { console->run(); });
   server.run();
+  console->stop();
+  consoleThread.join();
   return 0;
 }
 
@@ -216,6 +255,10 @@ int main(int argc, char** argv) {
   app.add_option("--db", flags.db, "SQLite file path or postgres:// URL");
   app.add_option("--title", flags.titles, "JSON title file (repeatable)");
   app.add_option("--port-file", flags.portFile, "write the bound port to this file");
+  app.add_option("--console-listen", flags.consoleListen,
+                 "HOST:PORT of the operator console (default 127.0.0.1 on the game's port + 1)");
+  app.add_option("--console-port-file", flags.consolePortFile,
+                 "write the console's bound port to this file");
   app.add_option("--web-root", flags.webRoot, "folder of the browser client served under /play/");
   app.add_option(
       "--threads", flags.threads,

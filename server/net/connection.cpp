@@ -130,14 +130,15 @@ void ConnectionRegistry::shutdownAll() {
 
 Connection::Connection(net::ip::tcp::socket socket, Router& router, ConnectionRegistry& registry,
                        std::size_t loop, std::chrono::seconds idleTimeout,
-                       std::atomic<std::size_t>& loopConnections)
+                       std::atomic<std::size_t>& loopConnections, bool console)
     : socket_(std::move(socket)),
       timer_(socket_.get_executor()),
       router_(router),
       registry_(registry),
       loop_(loop),
       idleTimeout_(idleTimeout),
-      loopConnections_(loopConnections) {
+      loopConnections_(loopConnections),
+      console_(console) {
   loopConnections_.fetch_add(1, std::memory_order_relaxed);
   router_.metrics().openConnections.fetch_add(1, std::memory_order_relaxed);
   beast::error_code ec;
@@ -257,6 +258,7 @@ void Connection::onRead(beast::error_code ec) {
     request.cookie += (request.cookie.empty() ? "" : "; ") + std::string(field.value());
   request.csrfToken = std::string(message["X-CSRF-Token"]);
   request.acceptEncoding = std::string(message[http::field::accept_encoding]);
+  request.console = console_;
   method_ = request.method;
   path_ = request.target.substr(0, request.target.find('?'));
   const bool keepAlive = message.keep_alive();

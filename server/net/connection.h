@@ -72,7 +72,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // `loop` numbers the event loop the socket's io_context is; it picks the registry's shard.
   Connection(boost::asio::ip::tcp::socket socket, Router& router, ConnectionRegistry& registry,
              std::size_t loop, std::chrono::seconds idleTimeout,
-             std::atomic<std::size_t>& loopConnections);
+             std::atomic<std::size_t>& loopConnections, bool console = false);
   ~Connection();
 
   void start();
@@ -125,6 +125,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::size_t loop_;
   std::chrono::seconds idleTimeout_;
   std::atomic<std::size_t>& loopConnections_;  // the count its thread is chosen by
+  bool console_;                               // on the operator console's listener
   std::string remote_;
   std::string method_;
   std::string path_;

@@ -109,7 +109,7 @@ void HttpServer::onAccept(boost::system::error_code ec, net::ip::tcp::socket soc
   }
   socket.set_option(net::ip::tcp::no_delay(true), ec);
   std::make_shared<Connection>(std::move(socket), router_, registry_, loop.index,
-                               options_.idleTimeout, loop.connections)
+                               options_.idleTimeout, loop.connections, options_.console)
       ->start();
   // The idle ones asked to close do so on their own threads: past a few still closing, wait
   // for them rather than run out of descriptors.

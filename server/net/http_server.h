@@ -30,6 +30,8 @@ struct HttpServerOptions {
   std::size_t maxConnections = 0;
   // Runs on SIGHUP (log rotation), which otherwise changes nothing.
   std::function<void()> onHangup;
+  // The operator console's listener: its requests are marked so (HttpRequest::console).
+  bool console = false;
 };
 
 // HTTP/1.1 over a fixed set of threads, each running its own io_context: a connection

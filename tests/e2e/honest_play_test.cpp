@@ -382,8 +382,9 @@ TEST(HonestPlay, HoursOfTheFastestHonestPlayAreNeverRefused) {
       {R"("test_mode": true, "admin_calls_per_minute": 0)",
        {std::string("HILO_ADMIN_TOKEN=") + kAdminToken}});
   ASSERT_FALSE(server.baseUrl().empty()) << "hilo-server did not start";
+  // Every call of the test's own is the operator's, on the console's listener.
   const auto port = static_cast<unsigned short>(
-      std::stoi(server.baseUrl().substr(server.baseUrl().rfind(':') + 1)));
+      std::stoi(server.consoleUrl().substr(server.consoleUrl().rfind(':') + 1)));
   // The session starts at 23:00 server time, so that it sees a new server day.
   ServerClock serverClock(port, 23 * 3600);
   Install install(server.baseUrl(), parseUtc(serverClock.startText()));

@@ -107,7 +107,17 @@ std::string outcomeOf(const HttpResponse& r) {
 }
 
 HttpRequest post(const std::string& path, const std::string& body, const std::string& token = "") {
-  return HttpRequest{"POST", path, token.empty() ? "" : "Bearer " + token, body, "10.1.2.3"};
+  HttpRequest r{"POST", path, token.empty() ? "" : "Bearer " + token, body, "10.1.2.3"};
+  // /admin is answered on the console's listener alone.
+  r.console = path.rfind("/admin", 0) == 0;
+  return r;
+}
+
+// A GET of the admin API as the console's listener hands it over.
+HttpRequest adminGet(const std::string& path, const std::string& authorization) {
+  HttpRequest r{"GET", path, authorization, "", "1.1.1.1"};
+  r.console = true;
+  return r;
 }
 
 // A backend over a given store with quick password hashing.
@@ -189,27 +199,41 @@ TEST(Router, SessionsMayBeRateLimited) {
   EXPECT_EQ(outcomeOf(router.handle(post("/v1/inventory", "{}", other))), "200");
 }
 
+TEST(Router, TheConsoleIsAnsweredOnItsOwnListenerOnly) {
+  MemoryStorage storage;
+  Rig rig(storage);
+  RouterOptions on;
+  on.adminTokenHash = hashToken("the-admin-token-1234");
+  Router router(rig.backend, on);
+  for (const char* path : {"/admin/v1/players", "/admin/session", "/admin/", "/admin"}) {
+    HttpRequest game{"GET", path, "Bearer the-admin-token-1234", "", "1.1.1.1"};
+    EXPECT_EQ(outcomeOf(router.handle(game)), "404 NotFound") << path << " on the game's port";
+  }
+  EXPECT_EQ(outcomeOf(router.handle(adminGet("/admin/v1/players", "Bearer the-admin-token-1234"))),
+            "200");
+  for (const char* path : {"/healthz", "/probe", "/v1/time", "/geo", "/play/"}) {
+    EXPECT_EQ(outcomeOf(router.handle(adminGet(path, ""))), "404 NotFound")
+        << path << " on the console's port";
+  }
+}
+
 TEST(Router, AdminIsOffWithoutAToken) {
   MemoryStorage storage;
   Rig rig(storage);
   Backend& backend = rig.backend;
   Router off(backend, RouterOptions{});
-  EXPECT_EQ(outcomeOf(off.handle({"GET", "/admin/v1/players", "Bearer anything", "", "1.1.1.1"})),
+  EXPECT_EQ(outcomeOf(off.handle(adminGet("/admin/v1/players", "Bearer anything"))),
             "403 Forbidden");
   RouterOptions on;
   on.adminTokenHash = hashToken("the-admin-token-1234");
   Router router(backend, on);
-  EXPECT_EQ(outcomeOf(router.handle(
-                {"GET", "/admin/v1/players", "Bearer the-admin-token-1234", "", "1.1.1.1"})),
+  EXPECT_EQ(outcomeOf(router.handle(adminGet("/admin/v1/players", "Bearer the-admin-token-1234"))),
             "200");
-  EXPECT_EQ(outcomeOf(router.handle(
-                {"GET", "/admin/v1/players", "bearer the-admin-token-1234", "", "1.1.1.1"})),
+  EXPECT_EQ(outcomeOf(router.handle(adminGet("/admin/v1/players", "bearer the-admin-token-1234"))),
             "200");
-  EXPECT_EQ(outcomeOf(router.handle(
-                {"GET", "/admin/v1/players", "Bearer the-admin-token-123", "", "1.1.1.1"})),
+  EXPECT_EQ(outcomeOf(router.handle(adminGet("/admin/v1/players", "Bearer the-admin-token-123"))),
             "401 NotAuthenticated");
-  EXPECT_EQ(outcomeOf(router.handle(
-                {"GET", "/admin/v1/nope", "Bearer the-admin-token-1234", "", "1.1.1.1"})),
+  EXPECT_EQ(outcomeOf(router.handle(adminGet("/admin/v1/nope", "Bearer the-admin-token-1234"))),
             "404 NotFound");
 }
 

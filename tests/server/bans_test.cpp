@@ -25,9 +25,10 @@ std::vector<std::string> sessionCalls(HttpClient& http, const Player& p) {
 const std::vector<std::string> kServed(4, "200");
 const std::vector<std::string> kEnded(4, "401 NotAuthenticated");
 
-Reply ban(HttpClient& http, const std::string& playerId, bool banned) {
-  return http.post("/admin/v1/players/ban", {{"player_id", playerId}, {"banned", banned}},
-                   kTestAdminToken);
+// Through the operator console's listener.
+Reply ban(HttpClient& admin, const std::string& playerId, bool banned) {
+  return admin.post("/admin/v1/players/ban", {{"player_id", playerId}, {"banned", banned}},
+                    kTestAdminToken);
 }
 
 std::string loginOutcome(HttpClient& http, const std::string& device) {
@@ -43,6 +44,7 @@ TEST_P(BanTest, ABanEndsEverySessionOfThePlayerAndRefusesLoginsUntilLifted) {
   if (db.empty()) GTEST_SKIP() << "PostgreSQL is not available (HILO_TEST_PG_URL unset)";
   ServerProcess server(db, sharedConfig());
   HttpClient http(server.port());
+  HttpClient admin(server.consolePort());
   const Player first = loginDevice(http, "cheater");
   const Player second = loginDevice(http, "cheater");  // the same player on a second device
   const Player bystander = loginDevice(http, "honest");
@@ -51,7 +53,7 @@ TEST_P(BanTest, ABanEndsEverySessionOfThePlayerAndRefusesLoginsUntilLifted) {
   EXPECT_EQ(sessionCalls(http, first), kServed);
   EXPECT_EQ(sessionCalls(http, second), kServed);
 
-  auto banned = ban(http, first.id, true);
+  auto banned = ban(admin, first.id, true);
   ASSERT_EQ(outcome(banned), "200") << banned.body;
   EXPECT_EQ(banned.json, (json{{"ok", true}, {"player_id", first.id}, {"banned", true}}));
   EXPECT_EQ(sessionCalls(http, first), kEnded);
@@ -60,20 +62,21 @@ TEST_P(BanTest, ABanEndsEverySessionOfThePlayerAndRefusesLoginsUntilLifted) {
   EXPECT_EQ(loginOutcome(http, "cheater"), "403 PlayerBanned");
   EXPECT_EQ(loginOutcome(http, "honest"), "200");
   const auto bannedOf = [&](const std::string& id) {
-    return http.post("/admin/v1/players/info", {{"player_id", id}}, kTestAdminToken)
+    return admin.post("/admin/v1/players/info", {{"player_id", id}}, kTestAdminToken)
         .json["player"]["banned"];
   };
   EXPECT_EQ(bannedOf(first.id), true);
   EXPECT_EQ(bannedOf(bystander.id), false);
 
-  EXPECT_EQ(outcome(ban(http, "00000000000000FF", true)), "404 AccountNotFound");
-  EXPECT_EQ(outcome(http.post("/admin/v1/players/ban", {{"player_id", first.id}}, kTestAdminToken)),
-            "400 InvalidRequest");
-  EXPECT_EQ(outcome(http.post("/admin/v1/players/ban", {{"player_id", first.id}, {"banned", true}},
-                              "not-the-admin-token")),
+  EXPECT_EQ(outcome(ban(admin, "00000000000000FF", true)), "404 AccountNotFound");
+  EXPECT_EQ(
+      outcome(admin.post("/admin/v1/players/ban", {{"player_id", first.id}}, kTestAdminToken)),
+      "400 InvalidRequest");
+  EXPECT_EQ(outcome(admin.post("/admin/v1/players/ban", {{"player_id", first.id}, {"banned", true}},
+                               "not-the-admin-token")),
             "401 NotAuthenticated");
 
-  ASSERT_EQ(outcome(ban(http, first.id, false)), "200");
+  ASSERT_EQ(outcome(ban(admin, first.id, false)), "200");
   EXPECT_EQ(sessionCalls(http, first), kEnded);  // lifting a ban revives no session
   const Player back = loginDevice(http, "cheater");
   EXPECT_EQ(back.id, first.id);

@@ -29,12 +29,13 @@ class CheatingClient : public ::testing::TestWithParam<std::string> {
     return client_->post("/v1/inventory", json::object(), me_.token).json["currencies"];
   }
   json signals() {
-    return client_
-        ->post("/admin/v1/signals", {{"player_id", me_.id}, {"limit", 1000}}, kTestAdminToken)
+    return HttpClient(server_->consolePort())
+        .post("/admin/v1/signals", {{"player_id", me_.id}, {"limit", 1000}}, kTestAdminToken)
         .json["signals"];
   }
   std::size_t ledgerRows() {
-    return client_->post("/admin/v1/ledger", {{"player_id", me_.id}}, kTestAdminToken)
+    return HttpClient(server_->consolePort())
+        .post("/admin/v1/ledger", {{"player_id", me_.id}}, kTestAdminToken)
         .json["ledger"]
         .size();
   }
@@ -85,9 +86,10 @@ TEST_P(CheatingClient, CreditsPastTheRulesAreRefusedRecordedAndChangeNothing) {
   EXPECT_EQ(kept[1]["call"], "currency/add ST 16");
   EXPECT_EQ(kept.back()["call"], "currency/add CT 1");
   // The cheater's payout waits for the operator's review.
-  ASSERT_EQ(outcome(client_->post("/admin/v1/grant",
-                                  {{"player_id", me_.id}, {"code", "CO"}, {"balance", 2500}},
-                                  kTestAdminToken)),
+  ASSERT_EQ(outcome(HttpClient(server_->consolePort())
+                        .post("/admin/v1/grant",
+                              {{"player_id", me_.id}, {"code", "CO"}, {"balance", 2500}},
+                              kTestAdminToken)),
             "200");
   ASSERT_EQ(outcome(client_->post(
                 "/v1/purchase",
@@ -98,8 +100,9 @@ TEST_P(CheatingClient, CreditsPastTheRulesAreRefusedRecordedAndChangeNothing) {
                                      "PlayfabIdValue=" + me_.id + "&DollarAmountValue=1", me_.token,
                                      "application/x-www-form-urlencoded")),
             "200");
-  const auto review =
-      client_->post("/admin/v1/payouts", {{"status", "review"}}, kTestAdminToken).json["payouts"];
+  const auto review = HttpClient(server_->consolePort())
+                          .post("/admin/v1/payouts", {{"status", "review"}}, kTestAdminToken)
+                          .json["payouts"];
   ASSERT_EQ(review.size(), 1u);
   EXPECT_EQ(review[0]["player_id"], me_.id);
   EXPECT_EQ(review[0]["tier"], 1);
@@ -107,7 +110,8 @@ TEST_P(CheatingClient, CreditsPastTheRulesAreRefusedRecordedAndChangeNothing) {
   // Its summary tells the operator why: the refused calls, and who else plays from here.
   const Player neighbour = loginDevice(*client_, "neighbour");
   const auto summary =
-      client_->post("/admin/v1/payouts/summary", {{"id", review[0]["payout_id"]}}, kTestAdminToken)
+      HttpClient(server_->consolePort())
+          .post("/admin/v1/payouts/summary", {{"id", review[0]["payout_id"]}}, kTestAdminToken)
           .json;
   EXPECT_EQ(summary["payout_id"], review[0]["payout_id"]);
   EXPECT_EQ(summary["status"], "review");
@@ -122,12 +126,14 @@ TEST_P(CheatingClient, CreditsPastTheRulesAreRefusedRecordedAndChangeNothing) {
   EXPECT_EQ(review[0]["summary"]["refused_calls"], refused);
   // Listings are paged.
   auto page =
-      client_->post("/admin/v1/signals", {{"player_id", me_.id}, {"limit", 2}}, kTestAdminToken);
+      HttpClient(server_->consolePort())
+          .post("/admin/v1/signals", {{"player_id", me_.id}, {"limit", 2}}, kTestAdminToken);
   ASSERT_EQ(page.json["signals"].size(), 2u);
   auto next =
-      client_->post("/admin/v1/signals",
-                    {{"player_id", me_.id}, {"limit", 2}, {"after", page.json["signals"][1]["id"]}},
-                    kTestAdminToken);
+      HttpClient(server_->consolePort())
+          .post("/admin/v1/signals",
+                {{"player_id", me_.id}, {"limit", 2}, {"after", page.json["signals"][1]["id"]}},
+                kTestAdminToken);
   EXPECT_EQ(next.json["signals"][0]["id"], kept[2]["id"]);
 }
 
@@ -156,7 +162,7 @@ class TierTest : public ::testing::TestWithParam<std::string> {
         "\r\n\r\n" + body));
   }
   json admin(const std::string& path, const json& body) {
-    return client_->post(path, body, kTestAdminToken).json;
+    return HttpClient(server_->consolePort()).post(path, body, kTestAdminToken).json;
   }
 
   TempDir dir_;
@@ -224,10 +230,11 @@ TEST_P(TierTest, ATierFourPlayerCannotObtainATierOnePayout) {
   EXPECT_EQ(change(p, "add", "CT", 1), "403 CreditRefused");
   EXPECT_EQ(change(p, "add", "CT", 4), "200");
   EXPECT_EQ(change(p, "subtract", "CT", 4), "403 CreditRefused");
-  ASSERT_EQ(outcome(client_->post("/admin/v1/grant",
-                                  {{"player_id", p.id}, {"code", "CO"}, {"balance", 2000}},
-                                  kTestAdminToken)),
-            "200");
+  ASSERT_EQ(
+      outcome(HttpClient(server_->consolePort())
+                  .post("/admin/v1/grant", {{"player_id", p.id}, {"code", "CO"}, {"balance", 2000}},
+                        kTestAdminToken)),
+      "200");
   // The catalog still sells the tier-1 item, but no payout is made of it.
   ASSERT_EQ(outcome(client_->post(
                 "/v1/purchase",
@@ -241,11 +248,13 @@ TEST_P(TierTest, ATierFourPlayerCannotObtainATierOnePayout) {
   EXPECT_TRUE(admin("/admin/v1/payouts", {{"player_id", p.id}})["payouts"].empty());
 
   // The operator may move the tier; the player may not.
-  EXPECT_EQ(outcome(client_->post("/admin/v1/players/tier", {{"player_id", p.id}, {"tier", 5}},
-                                  kTestAdminToken)),
+  EXPECT_EQ(outcome(HttpClient(server_->consolePort())
+                        .post("/admin/v1/players/tier", {{"player_id", p.id}, {"tier", 5}},
+                              kTestAdminToken)),
             "400 InvalidRequest");
-  EXPECT_EQ(outcome(client_->post("/admin/v1/players/tier", {{"player_id", p.id}, {"tier", 1}},
-                                  kTestAdminToken)),
+  EXPECT_EQ(outcome(HttpClient(server_->consolePort())
+                        .post("/admin/v1/players/tier", {{"player_id", p.id}, {"tier", 1}},
+                              kTestAdminToken)),
             "200");
   EXPECT_EQ(admin("/admin/v1/balances", {{"player_id", p.id}})["currencies"]["CT"], 1);
   EXPECT_EQ(outcome(client_->request("POST", "/PaypalPayout.php",

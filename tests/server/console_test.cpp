@@ -29,14 +29,16 @@ class ConsoleTest : public ::testing::Test {
   }
   static void TearDownTestSuite() { delete server_; }
 
-  std::string origin() const { return "http://127.0.0.1:" + std::to_string(server_->port()); }
-  std::string host() const { return "127.0.0.1:" + std::to_string(server_->port()); }
+  std::string origin() const {
+    return "http://127.0.0.1:" + std::to_string(server_->consolePort());
+  }
+  std::string host() const { return "127.0.0.1:" + std::to_string(server_->consolePort()); }
 
   Reply send(const Call& c) {
     std::string bytes = c.method + " " + c.target + " HTTP/1.1\r\nHost: " + host() + "\r\n";
     for (const auto& [name, value] : c.headers) bytes += name + ": " + value + "\r\n";
     bytes += "Content-Length: " + std::to_string(c.body.size()) + "\r\nConnection: close\r\n\r\n";
-    return HttpClient(server_->port()).raw(bytes + c.body);
+    return HttpClient(server_->consolePort()).raw(bytes + c.body);
   }
 
   Reply signIn(const std::string& token, const std::string& from) {
@@ -67,14 +69,14 @@ class ConsoleTest : public ::testing::Test {
 
   std::string maintenance() {
     const Reply r =
-        HttpClient(server_->port())
+        HttpClient(server_->consolePort())
             .post("/admin/v1/title-settings/list", {{"title", "HILO"}}, kTestAdminToken);
     EXPECT_EQ(r.status, 200) << r.body;
     return r.json["settings"].value("ServerMaintenance", "");
   }
 
   void shiftClock(std::int64_t seconds) {
-    ASSERT_EQ(HttpClient(server_->port())
+    ASSERT_EQ(HttpClient(server_->consolePort())
                   .post("/admin/v1/test/clock", {{"shift_seconds", seconds}}, kTestAdminToken)
                   .status,
               200);
@@ -190,8 +192,9 @@ TEST_F(ConsoleTest, EveryChangeNeedsTheCsrfTokenAndThisOrigin) {
   EXPECT_EQ(maintenance(), "true");
   // Reads without a change may be GETs with the cookie alone; the token API is as before.
   EXPECT_EQ(send({"GET", "/admin/v1/players", "", {{"Cookie", cookie}}}).status, 200);
-  EXPECT_EQ(HttpClient(server_->port()).get("/admin/v1/players", kTestAdminToken).status, 200);
-  EXPECT_EQ(HttpClient(server_->port()).get("/admin/v1/players", "wrong-token").status, 401);
+  EXPECT_EQ(HttpClient(server_->consolePort()).get("/admin/v1/players", kTestAdminToken).status,
+            200);
+  EXPECT_EQ(HttpClient(server_->consolePort()).get("/admin/v1/players", "wrong-token").status, 401);
   EXPECT_EQ(send({"GET", "/admin/v1/players", "", {}}).status, 401);
   ASSERT_EQ(consoleCall("/admin/v1/title-settings",
                         {{"title", "HILO"}, {"key", "ServerMaintenance"}, {"value", ""}}, cookie,
@@ -244,7 +247,7 @@ TEST(ConsoleTlsTest, TheCookieIsSecureBehindATlsProxy) {
                             "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                             std::to_string(6 + std::string(kTestAdminToken).size()) +
                             "\r\nConnection: close\r\n\r\n" + "token=" + kTestAdminToken;
-  const Reply r = HttpClient(server.port()).raw(bytes);
+  const Reply r = HttpClient(server.consolePort()).raw(bytes);
   ASSERT_EQ(r.status, 303) << r.body;
   EXPECT_NE(r.header("set-cookie").find("; Secure"), std::string::npos) << r.header("set-cookie");
 }
@@ -252,12 +255,13 @@ TEST(ConsoleTlsTest, TheCookieIsSecureBehindATlsProxy) {
 TEST(ConsoleLimitTest, SignInIsRateLimitedLikeEveryAdminCall) {
   ServerProcess server("memory:",
                        testConfig(R"("admin_calls_per_minute": 1, "admin_call_burst": 3)"));
-  const std::string origin = "http://127.0.0.1:" + std::to_string(server.port());
+  const std::string origin = "http://127.0.0.1:" + std::to_string(server.consolePort());
   const auto signIn = [&](const std::string& token) {
     const std::string body = "token=" + token;
-    return HttpClient(server.port())
-        .raw("POST /admin/sign-in HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
-             "\r\nOrigin: " + origin + "\r\nContent-Length: " + std::to_string(body.size()) +
+    return HttpClient(server.consolePort())
+        .raw("POST /admin/sign-in HTTP/1.1\r\nHost: 127.0.0.1:" +
+             std::to_string(server.consolePort()) + "\r\nOrigin: " + origin +
+             "\r\nContent-Length: " + std::to_string(body.size()) +
              "\r\nConnection: close\r\n\r\n" + body);
   };
   for (int i = 0; i < 3; ++i)

@@ -338,7 +338,7 @@ TEST(MetricsTest, CountersMoveWithTheCallsAndOnlyTheTokensMayScrape) {
 
   EXPECT_EQ(exchange(server.port(), "GET", "/metrics").status, 401);
   EXPECT_EQ(exchange(server.port(), "GET", "/metrics", "", "wrong").status, 401);
-  EXPECT_EQ(exchange(server.port(), "GET", "/admin/v1/players", "", scraper).status, 401)
+  EXPECT_EQ(exchange(server.consolePort(), "GET", "/admin/v1/players", "", scraper).status, 401)
       << "the scraper's token opens /metrics only";
 }
 
@@ -521,7 +521,8 @@ TEST_P(PlayerListingTest, PagesWalkEveryPlayerOnceInTheOrderTheyCame) {
   std::vector<std::size_t> sizes;
   std::string after;
   for (int page = 0; page < 10; ++page) {
-    auto r = http.get("/admin/v1/players?limit=3" + (after.empty() ? "" : "&after=" + after),
+    auto r = HttpClient(server.consolePort())
+                 .get("/admin/v1/players?limit=3" + (after.empty() ? "" : "&after=" + after),
                       kTestAdminToken);
     ASSERT_EQ(outcome(r), "200") << r.body;
     sizes.push_back(r.json["players"].size());
@@ -531,11 +532,17 @@ TEST_P(PlayerListingTest, PagesWalkEveryPlayerOnceInTheOrderTheyCame) {
   }
   EXPECT_EQ(walked, made);
   EXPECT_EQ(sizes, (std::vector<std::size_t>{3, 3, 1, 0}));
-  EXPECT_EQ(http.get("/admin/v1/players", kTestAdminToken).json["players"].size(), 7u)
+  EXPECT_EQ(HttpClient(server.consolePort())
+                .get("/admin/v1/players", kTestAdminToken)
+                .json["players"]
+                .size(),
+            7u)
       << "a first page of 100 by default";
   for (const std::string bad : {"limit=0", "limit=1001", "limit=ten", "limit=-1",
                                 "limit=", "after=NOSUCHPLAYER", "after=%ZZ"})
-    EXPECT_EQ(outcome(http.get("/admin/v1/players?" + bad, kTestAdminToken)), "400 InvalidRequest")
+    EXPECT_EQ(
+        outcome(HttpClient(server.consolePort()).get("/admin/v1/players?" + bad, kTestAdminToken)),
+        "400 InvalidRequest")
         << bad;
 }
 
@@ -577,7 +584,8 @@ TEST(PlayerListingMemoryTest, ListingAHundredThousandPlayersAgainAndAgainKeepsMe
     std::size_t seen = 0;
     std::string after;
     for (int page = 0; page < 200; ++page) {
-      auto r = http.get("/admin/v1/players?limit=1000" + (after.empty() ? "" : "&after=" + after),
+      auto r = HttpClient(server.consolePort())
+                   .get("/admin/v1/players?limit=1000" + (after.empty() ? "" : "&after=" + after),
                         kTestAdminToken);
       if (r.status != 200 || r.json["players"].empty()) break;
       seen += r.json["players"].size();

@@ -90,7 +90,7 @@ TEST(ConfigRefusalTest, AHashInUpperCaseStartsAndOpensTheAdminCalls) {
   ServerProcess server(dir.file("db.sqlite"),
                        testConfig(R"("admin_token_hash": ")" + hash + R"(")"),
                        {{"HILO_ADMIN_TOKEN", ""}});
-  HttpClient http(server.port());
+  HttpClient http(server.consolePort());
   EXPECT_EQ(outcome(http.get("/admin/v1/players", token)), "200");
   EXPECT_EQ(outcome(http.get("/admin/v1/players", kTestAdminToken)), "401 NotAuthenticated");
 }
@@ -206,7 +206,8 @@ TEST_P(TitleChangeTest, EveryCodeOfTheTitleWorksForEveryPlayer) {
   EXPECT_EQ(outcome(buy), "200");
   EXPECT_EQ(buy.json["balance"], 6);
   // The ledger replayed from zero gives the balance: the opening row is there once.
-  auto ledger = again.post("/admin/v1/ledger", json{{"player_id", early.id}}, kTestAdminToken);
+  auto ledger = HttpClient(server.consolePort())
+                    .post("/admin/v1/ledger", json{{"player_id", early.id}}, kTestAdminToken);
   ASSERT_EQ(outcome(ledger), "200");
   std::int64_t sum = 0;
   int openings = 0;

@@ -123,7 +123,7 @@ TEST(AdminLimitTest, AdminCallsAreLimitedPerAddressBeforeTheTokenIsChecked) {
   TempDir dir;
   ServerProcess server(dir.file("db.sqlite"),
                        testConfig(R"("admin_calls_per_minute": 0.001, "admin_call_burst": 3)"));
-  HttpClient http(server.port());
+  HttpClient http(server.consolePort());
   EXPECT_EQ(outcome(http.get("/admin/v1/players", "wrong-token")), "401 NotAuthenticated");
   EXPECT_EQ(outcome(http.get("/admin/v1/players", "wrong-token")), "401 NotAuthenticated");
   EXPECT_EQ(outcome(http.get("/admin/v1/players", kTestAdminToken)), "200");

@@ -94,9 +94,10 @@ TEST_P(LoadTest, ConcurrentAddsAndSubtractsEndOnTheExactSum) {
 TEST_P(LoadTest, OfThirtyTwoRacingPurchasesOnlyTheAffordableTenSucceed) {
   HttpClient setup(server_->port());
   const Player p = loginDevice(setup, "buyer");
-  ASSERT_EQ(outcome(setup.post("/admin/v1/grant",
-                               {{"player_id", p.id}, {"code", "CO"}, {"balance", 10 * 2000}},
-                               kTestAdminToken)),
+  ASSERT_EQ(outcome(HttpClient(server_->consolePort())
+                        .post("/admin/v1/grant",
+                              {{"player_id", p.id}, {"code", "CO"}, {"balance", 10 * 2000}},
+                              kTestAdminToken)),
             "200");
   constexpr int kBuyers = 32;
   std::vector<std::unique_ptr<HttpClient>> clients;

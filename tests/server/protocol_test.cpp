@@ -21,6 +21,7 @@ class ProtocolTest : public ::testing::TestWithParam<std::string> {
     server_ = sharedServer(GetParam());
     if (server_ == nullptr) GTEST_SKIP() << "PostgreSQL is not available";
     client_ = std::make_unique<HttpClient>(server_->port());
+    console_ = std::make_unique<HttpClient>(server_->consolePort());
   }
   // A unique name per test and kind, so tests sharing a server never meet.
   std::string unique(const std::string& base) {
@@ -33,11 +34,12 @@ class ProtocolTest : public ::testing::TestWithParam<std::string> {
   Player player() { return loginDevice(*client_, unique("device")); }
   Reply admin(const std::string& path, const json& body,
               const std::string& token = kTestAdminToken) {
-    return client_->post(path, body, token);
+    return console_->post(path, body, token);
   }
 
   ServerProcess* server_ = nullptr;
   std::unique_ptr<HttpClient> client_;
+  std::unique_ptr<HttpClient> console_;  // the operator console's listener
   int counter_ = 0;
 };
 
@@ -300,7 +302,7 @@ TEST_P(ProtocolTest, PayoutsMoveForwardAndARejectionRefundsOnce) {
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < answers.size(); ++i)
     threads.emplace_back([&, i] {
-      HttpClient own(server_->port(), false);
+      HttpClient own(server_->consolePort(), false);
       answers[i] = outcome(own.post("/admin/v1/payouts/reject", {{"id", ids[0]}}, kTestAdminToken));
     });
   for (auto& t : threads) t.join();
@@ -432,15 +434,15 @@ TEST_P(ProtocolTest, TitleSettings) {
 
 TEST_P(ProtocolTest, AdminEndpoints) {
   const Player p = player();
-  EXPECT_EQ(outcome(client_->get("/admin/v1/players")), "401 NotAuthenticated");
-  EXPECT_EQ(outcome(client_->get("/admin/v1/players", "wrong-token-wrong-token")),
+  EXPECT_EQ(outcome(console_->get("/admin/v1/players")), "401 NotAuthenticated");
+  EXPECT_EQ(outcome(console_->get("/admin/v1/players", "wrong-token-wrong-token")),
             "401 NotAuthenticated");
-  EXPECT_EQ(outcome(client_->get("/admin/v1/players", p.token)), "401 NotAuthenticated");
+  EXPECT_EQ(outcome(console_->get("/admin/v1/players", p.token)), "401 NotAuthenticated");
   // Page by page: the shared server holds every test's players.
   bool listed = false;
   std::string after;
   for (int page = 0; page < 100 && !listed; ++page) {
-    auto players = client_->get("/admin/v1/players?limit=1000&after=" + after, kTestAdminToken);
+    auto players = console_->get("/admin/v1/players?limit=1000&after=" + after, kTestAdminToken);
     ASSERT_EQ(outcome(players), "200");
     if (players.json["players"].empty()) break;
     for (const auto& row : players.json["players"]) listed = listed || row["player_id"] == p.id;
@@ -568,7 +570,8 @@ TEST(ProtocolLimits, LoginsAreRateLimitedAndAdminIsOffWithoutAToken) {
   EXPECT_EQ(outcome(client.post("/v1/login/email",
                                 {{"title", "HILO"}, {"email", "a@b.co"}, {"password", "secret1"}})),
             "429 RateLimited");
-  EXPECT_EQ(outcome(client.get("/admin/v1/players", kTestAdminToken)), "403 Forbidden");
+  EXPECT_EQ(outcome(HttpClient(server.consolePort()).get("/admin/v1/players", kTestAdminToken)),
+            "403 Forbidden");
   EXPECT_EQ(outcome(client.get("/healthz")), "200");
 }
 

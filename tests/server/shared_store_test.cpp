@@ -103,8 +103,9 @@ TEST_F(TwoServersOneStore, ABanThroughOneServerEndsASessionOnTheOtherWithinASeco
   start(R"("logins_per_minute": 0)");
   const Player p = login(*httpB_, "cheater", "198.51.100.9");
   ASSERT_EQ(outcome(httpB_->post("/v1/inventory", json::object(), p.token)), "200");  // cached
-  ASSERT_EQ(outcome(httpA_->post("/admin/v1/players/ban", {{"player_id", p.id}, {"banned", true}},
-                                 kTestAdminToken)),
+  ASSERT_EQ(outcome(HttpClient(a_->consolePort())
+                        .post("/admin/v1/players/ban", {{"player_id", p.id}, {"banned", true}},
+                              kTestAdminToken)),
             "200");
   // B reads the revocation counter again once its copy is a second old.
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));

@@ -174,7 +174,9 @@ TEST_F(WebClientTest, EachRouteFamilyCarriesItsSecurityHeaders) {
       {"/admin/v1/nope", bearer, "cache-control", "no-store"},
   };
   for (const auto& c : cases) {
-    const Reply r = send(get(c.target, "", "GET", c.auth));
+    // The console's answers come from its own listener.
+    const auto port = c.target.rfind("/admin", 0) == 0 ? server_->consolePort() : server_->port();
+    const Reply r = HttpClient(port).raw(get(c.target, "", "GET", c.auth));
     EXPECT_NE(r.header(c.header).find(c.has), std::string::npos)
         << c.target << " " << c.header << ": " << r.header(c.header);
   }
@@ -188,8 +190,11 @@ TEST_F(WebClientTest, NothingOutsideTheFolderNorHidden) {
     EXPECT_EQ(r.status, 404) << target;
     EXPECT_EQ(r.body.find("outside"), std::string::npos) << target;
   }
-  // Only a path under /play/ is the client's; the rest of the API is as before.
+  // Only a path under /play/ is the client's; the rest of the API is as before, and the
+  // console is not on this port at all.
   EXPECT_EQ(send(get("/playground")).status, 404);
+  for (const char* target : {"/admin/", "/admin/session", "/admin/v1/players"})
+    EXPECT_EQ(send(get(target)).status, 404) << target;
   EXPECT_EQ(send(get("/healthz")).status, 200);
 }
 

@@ -16,10 +16,15 @@ const shots = process.env.HILO_CONSOLE_SHOTS || "";  // a folder for screenshots
 const adminToken = "console-test-admin-token-0123456789abcdef";
 const nasty = "<script>pwned=1</script><img src=x onerror=pwned=2>";
 
+// The operator console's listener of each server, by the server's game base.
+const consoleOf = {};
+
+// A POST to the server at `base`; the admin API is on the console's listener.
 async function post(base, route, body, token, type = "application/json") {
   const headers = { "Content-Type": type };
   if (token) headers.Authorization = "Bearer " + token;
-  const r = await fetch(base + route, { method: "POST", headers,
+  const to = route.startsWith("/admin") ? consoleOf[base] : base;
+  const r = await fetch(to + route, { method: "POST", headers,
                                         body: typeof body === "string" ? body : JSON.stringify(body) });
   return { status: r.status, json: await r.json().catch(() => null) };
 }
@@ -55,7 +60,7 @@ async function signedInPage(server, browser, before = async () => {}) {
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
   await before(page);
-  await page.goto(server.base + "/admin/");
+  await page.goto(server.console + "/admin/");
   await page.locator("#token").fill(adminToken);
   await page.locator("#sign-in-button").click();
   return { page, errors };
@@ -72,7 +77,9 @@ async function withConsole(body, config = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "hilo-console-"));
   const started = await startServer(serverBin, dir, { earning_rules: true, ...config },
                                     { HILO_ADMIN_TOKEN: adminToken });
-  const server = { ...started, base: `http://127.0.0.1:${started.port}` };
+  const server = { ...started, base: `http://127.0.0.1:${started.port}`,
+                   console: `http://127.0.0.1:${started.consolePort}` };
+  consoleOf[server.base] = server.console;
   const browser = await launchBrowser(chromium);
   try {
     await body(server, browser);
@@ -97,7 +104,7 @@ test("an operator signs in, rejects a flagged payout and sees the refund; player
     page.on("dialog", (d) => d.accept());
 
     // A wrong token is named as such; the right one opens the review queue.
-    await page.goto(server.base + "/admin/");
+    await page.goto(server.console + "/admin/");
     await page.locator("#token").fill("not-the-token");
     await page.locator("#sign-in-button").click();
     await page.locator("#sign-in-message", { hasText: "The admin token is wrong." }).waitFor();
@@ -193,6 +200,65 @@ test("an operator signs in, rejects a flagged payout and sees the refund; player
     assert.strictEqual(await page.locator("#nav").isVisible(), false);
     assert.deepStrictEqual(errors, []);
   });
+});
+
+// A stray or hostile page served with the game (a file in web_root, an XSS in the build) runs in
+// the same browser as a signed-in operator: it reaches neither the console's session nor its API.
+const strayPage = `<!doctype html><title>stray</title><script>
+  window.attempts = (async () => {
+    const consoleBase = new URLSearchParams(location.search).get("console");
+    const tries = {};
+    const attempt = async (name, run) => {
+      try { tries[name] = await run(); } catch (e) { tries[name] = "refused: " + e.name; }
+    };
+    await attempt("same origin session", async () => (await fetch("/admin/session",
+      { credentials: "include" })).status);
+    await attempt("console session", async () => (await fetch(consoleBase + "/admin/session",
+      { credentials: "include" })).text());
+    await attempt("console ban", async () => (await fetch(consoleBase + "/admin/v1/players/ban",
+      { method: "POST", mode: "no-cors", credentials: "include", headers: { "Content-Type": "text/plain" },
+        body: JSON.stringify({ player_id: new URLSearchParams(location.search).get("player"),
+                               banned: true }) })).type);
+    return tries;
+  })();
+</script>`;
+
+test("a page served under /play/ cannot read the console's session or change anything, the operator signed in",
+     { skip, timeout: 120000 }, async () => {
+  const web = fs.mkdtempSync(path.join(os.tmpdir(), "hilo-stray-"));
+  fs.writeFileSync(path.join(web, "x.html"), strayPage);
+  try {
+    await withConsole(async (server, browser) => {
+      const { player, session } = await flaggedPlayerWithPayout(server.base);
+      // One browser profile: the operator's console and the stray page share its cookies.
+      const context = await browser.newContext();
+      const page = await context.newPage();
+      const errors = [];
+      page.on("pageerror", (e) => errors.push(e.message));
+      await page.goto(server.console + "/admin/");
+      await page.locator("#token").fill(adminToken);
+      await page.locator("#sign-in-button").click();
+      await page.locator("#payout-table tr[data-payout]").first().waitFor();
+      assert.strictEqual((await context.cookies()).length, 1, "the operator is signed in");
+      const csrf = await page.evaluate(async () => (await (await fetch("/admin/session")).json()).csrf);
+      assert.ok(csrf && csrf.length === 64, "the console itself reads its session");
+
+      const stray = await context.newPage();
+      await stray.goto(`${server.base}/play/x.html?console=${encodeURIComponent(server.console)}` +
+                       `&player=${player}`);
+      const tries = await stray.evaluate(() => window.attempts);
+      assert.strictEqual(tries["same origin session"], 404, JSON.stringify(tries));
+      assert.match(String(tries["console session"]), /^refused/, JSON.stringify(tries));
+      assert.ok(!JSON.stringify(tries).includes(csrf), "the CSRF token never reached the page");
+      // Whatever the browser let through, nothing changed: the player plays on.
+      assert.strictEqual((await post(server.base, "/v1/inventory", {}, session)).status, 200);
+      const info = await post(server.base, "/admin/v1/players/info", { player_id: player }, adminToken);
+      assert.strictEqual(info.json.player.banned, false);
+      assert.deepStrictEqual(errors, []);
+    }, { web_root: web });
+  } finally {
+    fs.rmSync(web, { recursive: true, force: true });
+  }
 });
 
 // Every view the console shows is the one its address names. Each step below leaves one entry in
@@ -403,7 +469,7 @@ test("an operator pages the payout queue and the player list forward and back",
       .json.payouts.map((p) => p.payout_id);
     const inReview = await listed({ status: "review" });
     const everyPayout = await listed({});
-    const players = await fetch(server.base + "/admin/v1/players?limit=1000",
+    const players = await fetch(server.console + "/admin/v1/players?limit=1000",
                                 { headers: { Authorization: "Bearer " + adminToken } });
     const everyPlayer = (await players.json()).players.map((p) => p.player_id);
     assert.deepStrictEqual([inReview.length, everyPayout.length, everyPlayer.length], [113, 150, 150]);

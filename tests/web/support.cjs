@@ -25,15 +25,18 @@ function launchBrowser(chromium) {
 
 // `config` goes into the config file beside quick password hashing and quiet logs; `env` is
 // added to the server's environment; `listen` is a free loopback port unless given (a restart
-// on the same port and database). Answers the child, its database file and its port.
+// on the same port and database). Answers the child, its database file, its port and the
+// operator console's port (any free one).
 async function startServer(serverBin, dir, config = {}, env = {}, listen = "127.0.0.1:0") {
   const file = path.join(dir, "config.json");
   fs.writeFileSync(file, JSON.stringify({ password_cost: "minimum", log_level: "warn", ...config }));
   const portFile = path.join(dir, "port");
   fs.rmSync(portFile, { force: true });
   const db = path.join(dir, "db.sqlite");
+  const consolePortFile = path.join(dir, "console-port");
   const child = spawn(serverBin, ["--config", file, "--db", db, "--listen", listen,
-                                  "--port-file", portFile],
+                                  "--port-file", portFile, "--console-listen", "127.0.0.1:0",
+                                  "--console-port-file", consolePortFile],
                       { env: { ...process.env, ...env },
                         stdio: ["ignore", "ignore", fs.openSync(path.join(dir, "server.log"), "a")] });
   // A bound, not a measurement: an ASan build on a loaded machine takes seconds to listen.
@@ -41,7 +44,9 @@ async function startServer(serverBin, dir, config = {}, env = {}, listen = "127.
   while (!fs.existsSync(portFile) && child.exitCode === null && Date.now() < until)
     await new Promise((r) => setTimeout(r, 50));
   assert.ok(fs.existsSync(portFile), "hilo-server did not start");
-  return { child, db, port: fs.readFileSync(portFile, "utf8").trim() };
+  // The console's port file is written before the game's.
+  return { child, db, port: fs.readFileSync(portFile, "utf8").trim(),
+           consolePort: fs.readFileSync(consolePortFile, "utf8").trim() };
 }
 
 // Ends a started server and waits until it is gone (its port free for a restart).

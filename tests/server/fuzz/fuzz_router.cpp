@@ -81,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (data[1] & 1) request.authorization = "Bearer " + rig.token;
   if (data[1] & 2) request.authorization = "Bearer fuzz-admin-token-0123";
   request.remoteAddress = (data[1] & 4) ? "::1" : "203.0.113.7";
+  // Mostly on the listener the route belongs to, sometimes on the other.
+  request.console = (request.target.rfind("/admin", 0) == 0) != ((data[1] & 8) != 0);
   request.body.assign(reinterpret_cast<const char*>(data + 2), size - 2);
   // Let inputs name the fuzzing player, so Forbidden is not the only answer.
   const auto mark = request.body.find("@ME@");

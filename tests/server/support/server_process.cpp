@@ -43,18 +43,26 @@ void ServerProcess::start() {
   // A second start would leave the first process running unseen, on the same database.
   if (pid_ > 0) throw std::logic_error("hilo-server is running already");
   const std::string portFile = dir_.file("port");
+  const std::string consolePortFile = dir_.file("console-port");
   std::remove(portFile.c_str());
+  std::remove(consolePortFile.c_str());
   std::vector<std::string> args = prefix_;
-  std::vector<std::string> own = {
-      HILO_SERVER_BINARY,
-      "--config",
-      dir_.file("config.json"),
-      "--db",
-      db_,
-      "--listen",
-      samePort_ && port_ != 0 ? "127.0.0.1:" + std::to_string(port_) : "127.0.0.1:0",
-      "--port-file",
-      portFile};
+  const auto kept = [this](unsigned short port) {
+    return samePort_ && port != 0 ? "127.0.0.1:" + std::to_string(port) : "127.0.0.1:0";
+  };
+  std::vector<std::string> own = {HILO_SERVER_BINARY,
+                                  "--config",
+                                  dir_.file("config.json"),
+                                  "--db",
+                                  db_,
+                                  "--listen",
+                                  kept(port_),
+                                  "--port-file",
+                                  portFile,
+                                  "--console-listen",
+                                  kept(consolePort_),
+                                  "--console-port-file",
+                                  consolePortFile};
   args.insert(args.end(), own.begin(), own.end());
   // Everything the child needs is built before fork: only async-signal-safe calls after.
   std::map<std::string, std::string> env = {{"HILO_ADMIN_TOKEN", kTestAdminToken}};
@@ -90,6 +98,11 @@ void ServerProcess::start() {
     unsigned port = 0;
     if (in >> port && port != 0) {
       port_ = static_cast<unsigned short>(port);
+      // Written before the game's.
+      std::ifstream console(consolePortFile);
+      unsigned consolePort = 0;
+      console >> consolePort;
+      consolePort_ = static_cast<unsigned short>(consolePort);
       return;
     }
     int status = 0;

@@ -32,9 +32,11 @@ class ServerProcess {
   // SIGKILL and wait.
   void kill();
   bool running() const { return pid_ > 0; }
-  // Later starts listen on the port the first one took, as behind a load balancer's fixed list.
+  // Later starts listen on the ports the first one took, as behind a load balancer's fixed list.
   void keepPort() { samePort_ = true; }
   unsigned short port() const { return port_; }
+  // The operator console's listener: /admin and /admin/v1 are answered there only.
+  unsigned short consolePort() const { return consolePort_; }
   pid_t pid() const { return pid_; }
   const TempDir& dir() const { return dir_; }
   const std::string& db() const { return db_; }
@@ -48,6 +50,7 @@ class ServerProcess {
   pid_t pid_ = -1;
   unsigned short port_ = 0;
   bool samePort_ = false;
+  unsigned short consolePort_ = 0;
 };
 
 // The config most tests use: quick password hashing, quiet logs, an admin token in

@@ -55,6 +55,7 @@ bool ServerProcess::restart() {
   again.port = std::stoi(baseUrl_.substr(baseUrl_.rfind(':') + 1));
   if (again.database.empty()) again.database = dbPath();
   std::filesystem::remove(dir_ + "/port");
+  std::filesystem::remove(dir_ + "/port.console");
   baseUrl_.clear();
   spawn(again);
   return !baseUrl_.empty();
@@ -75,7 +76,11 @@ void ServerProcess::spawn(const Options& options) {
                                    "--listen",
                                    "127.0.0.1:" + std::to_string(options.port),
                                    "--port-file",
-                                   portFile};
+                                   portFile,
+                                   "--console-listen",
+                                   "127.0.0.1:0",
+                                   "--console-port-file",
+                                   portFile + ".console"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -96,6 +101,10 @@ void ServerProcess::spawn(const Options& options) {
     int port = 0;
     if (in >> port && port > 0) {
       baseUrl_ = "http://127.0.0.1:" + std::to_string(port);
+      std::ifstream console(portFile + ".console");
+      int consolePort = 0;
+      console >> consolePort;
+      consoleUrl_ = "http://127.0.0.1:" + std::to_string(consolePort);
       return;
     }
     int status = 0;

@@ -32,6 +32,8 @@ class ServerProcess {
   ServerProcess& operator=(const ServerProcess&) = delete;
 
   const std::string& baseUrl() const { return baseUrl_; }
+  // The operator console's listener, where /admin/v1 is answered.
+  const std::string& consoleUrl() const { return consoleUrl_; }
   // The server's SQLite file, for the operator's admin commands.
   std::string dbPath() const { return dir_ + "/db.sqlite"; }
   // What `hilo-server admin ARGS --db <this server's file>` prints.
@@ -43,6 +45,7 @@ class ServerProcess {
   Options options_;
   std::string dir_;
   std::string baseUrl_;
+  std::string consoleUrl_;
   pid_t pid_ = -1;
 };
 
