@@ -63,30 +63,30 @@ TEST(Deployment, AConsoleCookieFromOneProcessWorksOnEveryOther) {
   const std::string url = freshDatabase("postgres", dir);
   if (url.empty()) GTEST_SKIP() << "needs the test PostgreSQL";
   auto servers = startServers(url, 3);
-  ConsoleClient browser(servers[0]->port(), kTestAdminToken);
+  ConsoleClient browser(servers[0]->consolePort(), kTestAdminToken);
   ASSERT_TRUE(browser.ok());
   const std::string csrf = browser.csrf();
   for (auto& s : servers) {
-    browser.moveTo(s->port());
+    browser.moveTo(s->consolePort());
     auto session = browser.get("/admin/session");
-    EXPECT_TRUE(session.json.value("signed_in", false)) << s->port() << " " << session.body;
+    EXPECT_TRUE(session.json.value("signed_in", false)) << s->consolePort() << " " << session.body;
     EXPECT_EQ(session.json.value("csrf", ""), csrf);
-    EXPECT_EQ(
-        browser
-            .post("/admin/v1/title-settings",
-                  {{"title", "HILO"}, {"key", "notice"}, {"value", std::to_string(s->port())}})
-            .status,
-        200);
+    EXPECT_EQ(browser
+                  .post("/admin/v1/title-settings", {{"title", "HILO"},
+                                                     {"key", "notice"},
+                                                     {"value", std::to_string(s->consolePort())}})
+                  .status,
+              200);
   }
   servers[0]->kill();
   servers[0]->start();
-  browser.moveTo(servers[0]->port());
+  browser.moveTo(servers[0]->consolePort());
   EXPECT_TRUE(browser.signedIn()) << "a restart signs nobody out";
-  browser.moveTo(servers[2]->port());
+  browser.moveTo(servers[2]->consolePort());
   EXPECT_EQ(browser.signOut().status, 200);
   for (auto& s : servers) {
-    browser.moveTo(s->port());
-    EXPECT_FALSE(browser.signedIn()) << s->port();
+    browser.moveTo(s->consolePort());
+    EXPECT_FALSE(browser.signedIn()) << s->consolePort();
     EXPECT_EQ(browser
                   .post("/admin/v1/title-settings",
                         {{"title", "HILO"}, {"key", "notice"}, {"value", "x"}})
