@@ -101,7 +101,7 @@ TEST_F(TimedRewards, ClaimedThroughTheWindowLedgeredAndRefusedUntilTheServersNex
   const auto shifted =
       nlohmann::json::parse(curl("-X POST -H 'Authorization: Bearer " + std::string(kAdminToken) +
                                  "' -d '" + nlohmann::json{{"shift_seconds", shift}}.dump() + "' " +
-                                 server().baseUrl() + "/admin/v1/test/clock"));
+                                 server().consoleUrl() + "/admin/v1/test/clock"));
   ASSERT_EQ(shifted.at("shift_seconds"), shift) << shifted;
 
   ASSERT_EQ(play("third", steps("into-the-game.txt") + steps("rewards-third.txt")), "");

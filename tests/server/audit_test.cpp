@@ -31,9 +31,10 @@ TEST_P(AuditTest, EveryOperatorActionIsListedOnceWithWhoWhatAndTheValues) {
   if (db.empty()) GTEST_SKIP() << "PostgreSQL is not available";
   ServerProcess server(db, sharedConfig());
   HttpClient client(server.port());
+  HttpClient operatorClient(server.consolePort());
   const Player p = loginDevice(client, "audited");
   const auto admin = [&](const std::string& path, const json& body) {
-    return client.post(path, body, kTestAdminToken);
+    return operatorClient.post(path, body, kTestAdminToken);
   };
   ASSERT_EQ(
       outcome(admin("/admin/v1/grant", {{"player_id", p.id}, {"code", "CO"}, {"balance", 9000}})),
@@ -59,7 +60,7 @@ TEST_P(AuditTest, EveryOperatorActionIsListedOnceWithWhoWhatAndTheValues) {
     payouts.push_back(sent.json["payout_id"].get<std::int64_t>());
   }
 
-  ConsoleClient console(server.port(), kTestAdminToken);
+  ConsoleClient console(server.consolePort(), kTestAdminToken);
   ASSERT_TRUE(console.ok());
   const auto byConsole = [&](const std::string& path, const json& body) {
     auto r = console.post(path, body);
@@ -76,7 +77,7 @@ TEST_P(AuditTest, EveryOperatorActionIsListedOnceWithWhoWhatAndTheValues) {
   byConsole("/admin/v1/title-settings", {{"title", "HILO"}, {"key", "notice"}, {"value", "hi"}});
   EXPECT_EQ(runAdmin(db, "ban " + p.id), 0);
 
-  auto listed = client.get("/admin/v1/audit?limit=100", kTestAdminToken);
+  auto listed = operatorClient.get("/admin/v1/audit?limit=100", kTestAdminToken);
   ASSERT_EQ(listed.status, 200) << listed.body;
   std::cout << "GET /admin/v1/audit:\n" << listed.json["audit"].dump(1) << "\n";
   struct Expected {

@@ -43,19 +43,27 @@ double secondsSince(Clock::time_point t) {
 
 class Haproxy {
  public:
-  Haproxy(const TempDir& dir, const std::vector<unsigned short>& servers)
-      : front_(freePort()), stats_(freePort()) {
+  // `servers` are the game's listeners, `consoles` the console listeners of the same processes:
+  // each is proxied by a front of its own, as the console must stay an origin apart.
+  Haproxy(const TempDir& dir, const std::vector<unsigned short>& servers,
+          const std::vector<unsigned short>& consoles)
+      : front_(freePort()), console_(freePort()), stats_(freePort()) {
     const std::string cfg = dir.file("haproxy.cfg");
     std::ofstream out(cfg);
     out << "global\n  maxconn 4000\n"
         << "defaults\n  mode http\n  timeout connect 2s\n  timeout client 60s\n"
         << "  timeout server 60s\n  retries 2\n  option redispatch\n"
         << "frontend game\n  bind 127.0.0.1:" << front_ << "\n  default_backend hilo\n"
+        << "frontend console\n  bind 127.0.0.1:" << console_ << "\n  default_backend console\n"
         << "frontend stats\n  bind 127.0.0.1:" << stats_ << "\n  stats enable\n  stats uri /stats\n"
         << "backend hilo\n  balance roundrobin\n  option httpchk GET /healthz\n"
         << "  http-check expect status 200\n  default-server inter 500ms fall 2 rise 2\n";
     for (std::size_t i = 0; i < servers.size(); ++i)
       out << "  server s" << i << " 127.0.0.1:" << servers[i] << " check\n";
+    out << "backend console\n  balance roundrobin\n  option httpchk GET /admin/session\n"
+        << "  http-check expect status 200\n  default-server inter 500ms fall 2 rise 2\n";
+    for (std::size_t i = 0; i < consoles.size(); ++i)
+      out << "  server c" << i << " 127.0.0.1:" << consoles[i] << " check\n";
     out.close();
     pid_ = fork();
     if (pid_ == 0) {
@@ -68,9 +76,10 @@ class Haproxy {
     waitpid(pid_, nullptr, 0);
   }
   unsigned short port() const { return front_; }
+  unsigned short consolePort() const { return console_; }
 
-  // haproxy's own view: "UP", "DOWN", ... of each server, from its stats page.
-  std::vector<std::string> states() const {
+  // haproxy's own view: "UP", "DOWN", ... of each server of `backend`, from its stats page.
+  std::vector<std::string> states(const std::string& backend = "hilo") const {
     auto r = HttpClient(stats_).get("/stats;csv");
     std::vector<std::string> out;
     std::istringstream lines(r.body);
@@ -82,18 +91,18 @@ class Haproxy {
       if (line.rfind("# ", 0) == 0) {
         for (std::size_t i = 0; i < cells.size(); ++i)
           if (cells[i] == "status") statusColumn = static_cast<int>(i);
-      } else if (statusColumn >= 0 && cells.size() > 1 && cells[0] == "hilo" &&
+      } else if (statusColumn >= 0 && cells.size() > 1 && cells[0] == backend &&
                  cells[1] != "BACKEND" && cells[1] != "FRONTEND") {
         out.push_back(cells[static_cast<std::size_t>(statusColumn)]);
       }
     }
     return out;
   }
-  // Seconds until every server is UP in haproxy; -1 after `bound`.
-  double untilAllUp(std::chrono::seconds bound) const {
+  // Seconds until every server of `backend` is UP in haproxy; -1 after `bound`.
+  double untilAllUp(std::chrono::seconds bound, const std::string& backend = "hilo") const {
     const auto start = Clock::now();
     while (Clock::now() - start < bound) {
-      const auto s = states();
+      const auto s = states(backend);
       if (!s.empty() && std::all_of(s.begin(), s.end(), [](const auto& x) { return x == "UP"; }))
         return secondsSince(start);
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -112,6 +121,7 @@ class Haproxy {
 
  private:
   unsigned short front_;
+  unsigned short console_;
   unsigned short stats_;
   pid_t pid_ = -1;
 };
@@ -151,15 +161,16 @@ TEST(HaproxyDeployment, CreditsSurviveAKilledProcessAndADatabaseRestartAndTheCon
   if (std::system("command -v haproxy >/dev/null") != 0)
     GTEST_SKIP() << "needs haproxy (scripts/deps.sh installs it)";
   std::vector<std::unique_ptr<ServerProcess>> servers;
-  std::vector<unsigned short> ports;
+  std::vector<unsigned short> ports, consoles;
   for (int i = 0; i < 3; ++i) {
     servers.push_back(std::make_unique<ServerProcess>(
         url, testConfig(R"("logins_per_minute": 0, "account_logins_per_minute": 0,
                             "earning_rules": false, "threads": 8, "db_connections": 8)")));
     servers.back()->keepPort();
     ports.push_back(servers.back()->port());
+    consoles.push_back(servers.back()->consolePort());
   }
-  Haproxy lb(dir, ports);
+  Haproxy lb(dir, ports, consoles);
   ASSERT_GE(lb.untilAllUp(std::chrono::seconds(60)), 0) << "haproxy never saw the servers up";
 
   HttpClient client(lb.port());
@@ -206,16 +217,18 @@ TEST(HaproxyDeployment, CreditsSurviveAKilledProcessAndADatabaseRestartAndTheCon
   clients.clear();
 
   long acknowledged = 0, stored = 0, rows = 0, resent = 0;
+  HttpClient operatorClient(servers[0]->consolePort());
   for (auto& p : players) {
-    auto b = client.post("/admin/v1/balances", {{"player_id", p->player.id}}, kTestAdminToken);
+    auto b =
+        operatorClient.post("/admin/v1/balances", {{"player_id", p->player.id}}, kTestAdminToken);
     ASSERT_EQ(b.status, 200) << b.body;
-    auto l = client.post("/admin/v1/ledger", {{"player_id", p->player.id}, {"limit", 1000}},
-                         kTestAdminToken);
+    auto l = operatorClient.post("/admin/v1/ledger", {{"player_id", p->player.id}, {"limit", 1000}},
+                                 kTestAdminToken);
     long adds = 0;
     for (const auto& row : l.json["ledger"]) adds += row["reason"] == "add";
     // Pages of 1000: the rest.
     while (l.json["ledger"].size() == 1000) {
-      l = client.post(
+      l = operatorClient.post(
           "/admin/v1/ledger",
           {{"player_id", p->player.id}, {"after", l.json["ledger"].back()["id"]}, {"limit", 1000}},
           kTestAdminToken);
@@ -239,8 +252,11 @@ TEST(HaproxyDeployment, CreditsSurviveAKilledProcessAndADatabaseRestartAndTheCon
             << " s after PostgreSQL started (haproxy saw: " << down << "while it was down); bound "
             << kBackInService.count() << " s\n";
 
-  // An operator through haproxy: each call may land on another process.
-  ConsoleClient console(lb.port(), kTestAdminToken);
+  // An operator through haproxy's console front: each call may land on another process.
+  ASSERT_GE(lb.untilAllUp(kBackInService, "console"), 0) << "a console listener is not in service";
+  EXPECT_EQ(HttpClient(lb.port()).get("/admin/session").status, 404)
+      << "the game's front reaches no console";
+  ConsoleClient console(lb.consolePort(), kTestAdminToken);
   ASSERT_TRUE(console.ok());
   const Player& p = players[0]->player;
   ASSERT_EQ(

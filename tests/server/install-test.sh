@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The package as an operator installs it: `cmake --install` into a scratch prefix, the installed
 # server started from there with its config in the prefix's etc/hilo and no other flags but the
-# port file, its console found under share/hilo, SIGHUP handled, and the systemd unit verified.
+# port files, its console found under share/hilo and served on its own listener, SIGHUP handled,
+# and the systemd unit verified.
 #   install-test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -27,7 +28,7 @@ cat >"$prefix/etc/hilo/hilo-server.json" <<JSON
 {"listen": "127.0.0.1:0", "db": "$prefix/var/hilo.db", "log_level": "info",
  "log_file": "$prefix/server.log", "password_cost": "minimum"}
 JSON
-"$prefix/bin/hilo-server" --port-file "$prefix/port" &
+"$prefix/bin/hilo-server" --port-file "$prefix/port" --console-port-file "$prefix/console-port" &
 pid=$!
 for _ in $(seq 1 1200); do
   [ -s "$prefix/port" ] && break
@@ -37,8 +38,12 @@ done
 [ -s "$prefix/port" ] || fail "the installed server did not listen"
 port=$(cat "$prefix/port")
 base="http://127.0.0.1:$port"
+# The console's port file is written before the game's.
+console="http://127.0.0.1:$(cat "$prefix/console-port")"
 curl -fsS "$base/healthz" | grep -q '"ok":true' || fail "/healthz"
-curl -fsS "$base/admin/" | grep -qi "<html" || fail "the console's page is not served"
+curl -fsS "$console/admin/" | grep -qi "<html" || fail "the console's page is not served"
+[ "$(curl -sS -o /dev/null -w '%{http_code}' "$base/admin/")" = 404 ] ||
+  fail "the game's listener answers the console"
 grep -q "event=listening" "$prefix/server.log" || fail "no listening line in the configured log"
 
 mv "$prefix/server.log" "$prefix/server.log.1"
