@@ -64,7 +64,11 @@ json reviewSummaryJson(const ReviewSummary& s) {
           {"faster_than_honest", s.fasterThanHonest},
           {"refused_calls", s.refusedCalls},
           {"players_sharing_device", s.sameDevice},
-          {"players_sharing_address", s.sameAddress}};
+          {"players_sharing_address", s.sameAddress},
+          {"payout_requesters_sharing_device", s.sameDeviceRequesters},
+          {"payout_requesters_sharing_address", s.sameAddressRequesters},
+          {"young_account", s.youngAccount},
+          {"review_reasons", s.reviewReasons}};
 }
 
 json payoutViewJson(const PayoutView& v) {

@@ -126,7 +126,16 @@ Result<PayoutRecord> Backend::submitPayout(std::string_view session, const std::
                                            std::string_view key) {
   auto who = caller(session);
   if (!who) return who.error();
-  return payouts_.submit(*who->title, who->session.playerId, provider, fields, key);
+  // A farm's payouts wait for the operator: the player's record as the review summary reads it.
+  const auto needsReview = [&]() -> Result<bool> {
+    auto account = storage_.findAccount(who->session.playerId);
+    if (!account) return account.error();
+    if (!account->has_value()) return fail(ErrorCode::AccountNotFound, "no such player");
+    auto summary = review_.summarize(**account, *who->title, clock_.now());
+    if (!summary) return summary.error();
+    return !summary->reviewReasons.empty();
+  };
+  return payouts_.submit(*who->title, who->session.playerId, provider, fields, key, needsReview);
 }
 
 Result<std::vector<AccountRecord>> Backend::listPlayers() {
@@ -177,7 +186,7 @@ Result<PayoutView> Backend::viewOf(PayoutRecord payout,
   view.tier = item == nullptr ? 0 : item->tier;
   auto known = summaries.find(view.payout.playerId);
   if (known == summaries.end()) {
-    auto summary = review_.summarize(**account, *title);
+    auto summary = review_.summarize(**account, *title, view.payout.time, view.payout.id);
     if (!summary) return summary.error();
     known = summaries.emplace(view.payout.playerId, std::move(summary).value()).first;
   }

@@ -10,7 +10,21 @@ constexpr std::int64_t kPageRows = 1000;
 
 }  // namespace
 
-Result<ReviewSummary> PayoutReview::summarize(const AccountRecord& account, const Title& title) {
+// The players of `ids` who had asked for a payout by `asOf`.
+Result<std::vector<std::string>> PayoutReview::requesters(const std::vector<std::string>& ids,
+                                                          UnixSeconds asOf, std::int64_t before) {
+  std::vector<std::string> out;
+  for (const auto& id : ids) {
+    auto first = storage_.payouts(PayoutFilter{std::nullopt, id, Page{0, 1}});
+    if (!first) return first.error();
+    if (!first->empty() && first->front().time <= asOf && first->front().id < before)
+      out.push_back(id);
+  }
+  return out;
+}
+
+Result<ReviewSummary> PayoutReview::summarize(const AccountRecord& account, const Title& title,
+                                              UnixSeconds asOf, std::int64_t before) {
   ReviewSummary s;
   s.accountCreated = account.created;
   s.accountAgeSeconds = std::max<std::int64_t>(0, clock_.now() - account.created);
@@ -39,9 +53,11 @@ Result<ReviewSummary> PayoutReview::summarize(const AccountRecord& account, cons
         s.coinsEarned > s.coinsCeiling ||
         (s.playSeconds >= 600 && static_cast<double>(s.coinsPerPlayHour) > s.ceilingPerHour);
   }
+  bool refusedBefore = false;
   for (Page page{0, kPageRows};;) {
     auto signals = storage_.signals(account.playerId, page);
     if (!signals) return signals.error();
+    if (!signals->empty() && signals->front().time <= asOf) refusedBefore = true;
     s.refusedCalls += static_cast<std::int64_t>(signals->size());
     if (static_cast<std::int64_t>(signals->size()) < page.limit) break;
     page.after = signals->back().id;
@@ -50,6 +66,21 @@ Result<ReviewSummary> PayoutReview::summarize(const AccountRecord& account, cons
   if (!sharing) return sharing.error();
   s.sameDevice = std::move(sharing->device);
   s.sameAddress = std::move(sharing->address);
+  auto device = requesters(s.sameDevice, asOf, before);
+  if (!device) return device.error();
+  s.sameDeviceRequesters = std::move(device).value();
+  auto address = requesters(s.sameAddress, asOf, before);
+  if (!address) return address.error();
+  s.sameAddressRequesters = std::move(address).value();
+  s.youngAccount = asOf - account.created < title.reviewAccountAgeSeconds;
+  const std::pair<bool, const char*> reasons[] = {
+      {refusedBefore, kReviewRefusedCalls},
+      {title.reviewSharing && !s.sameDeviceRequesters.empty(), kReviewSharedDevice},
+      {title.reviewSharing && !s.sameAddressRequesters.empty(), kReviewSharedAddress},
+      {s.youngAccount, kReviewYoungAccount},
+      {s.fasterThanHonest, kReviewFasterThanHonest}};
+  for (const auto& [holds, reason] : reasons)
+    if (holds) s.reviewReasons.emplace_back(reason);
   return s;
 }
 

@@ -1,6 +1,7 @@
 // What the operator sees of a payout: its item's tier and a review summary from the ledger.
 #pragma once
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,19 @@ struct ReviewSummary {
   std::int64_t refusedCalls = 0;         // fraud signals
   std::vector<std::string> sameDevice;   // other players with the account's device id
   std::vector<std::string> sameAddress;  // other players seen logging in from its addresses
+  // Of those, the ones who had asked for a payout by the time judged.
+  std::vector<std::string> sameDeviceRequesters;
+  std::vector<std::string> sameAddressRequesters;
+  bool youngAccount = false;  // younger than the title's review age at the time judged
+  // Why a payout asked for at the time judged goes to review (kReview* below); none: pending.
+  std::vector<std::string> reviewReasons;
 };
+
+inline constexpr const char* kReviewRefusedCalls = "refused_calls";
+inline constexpr const char* kReviewSharedDevice = "shared_device";
+inline constexpr const char* kReviewSharedAddress = "shared_address";
+inline constexpr const char* kReviewYoungAccount = "young_account";
+inline constexpr const char* kReviewFasterThanHonest = "faster_than_honest";
 
 inline constexpr std::int64_t kPlayGapSeconds = 300;
 
@@ -43,9 +56,17 @@ class PayoutReview {
  public:
   PayoutReview(Storage& storage, const Clock& clock) : storage_(storage), clock_(clock) {}
 
-  Result<ReviewSummary> summarize(const AccountRecord& account, const Title& title);
+  // The record as of `asOf` (a payout's time) for what sends a payout to review: the account's
+  // age then, the refused calls and other players' payout requests made by then, and before
+  // the payout `before` (ids grow with time; a second holds many requests).
+  Result<ReviewSummary> summarize(const AccountRecord& account, const Title& title,
+                                  UnixSeconds asOf,
+                                  std::int64_t before = std::numeric_limits<std::int64_t>::max());
 
  private:
+  Result<std::vector<std::string>> requesters(const std::vector<std::string>& ids, UnixSeconds asOf,
+                                              std::int64_t before);
+
   Storage& storage_;
   const Clock& clock_;
 };

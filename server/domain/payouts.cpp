@@ -43,7 +43,7 @@ Payouts::Payouts(Storage& storage, const Clock& clock, PayoutOptions options)
 Result<PayoutRecord> Payouts::submit(const Title& title, const std::string& sessionPlayer,
                                      const std::string& provider,
                                      const std::map<std::string, std::string>& fields,
-                                     std::string_view key) {
+                                     std::string_view key, const ReviewCheck& needsReview) {
   auto present = [&](const std::string& name) {
     auto it = fields.find(name);
     return it != fields.end() && !it->second.empty();
@@ -75,10 +75,16 @@ Result<PayoutRecord> Payouts::submit(const Title& title, const std::string& sess
   record.playerId = playerId;
   record.provider = provider;
   record.fields = form.dump();
-  // A player the earning rules refused waits for the operator's review.
-  auto flagged = storage_.signals(playerId, Page{0, 1});
-  if (!flagged) return flagged.error();
-  record.status = flagged->empty() ? payout_status::kPending : payout_status::kReview;
+  if (needsReview) {
+    auto review = needsReview();
+    if (!review) return review.error();
+    record.status = *review ? payout_status::kReview : payout_status::kPending;
+  } else {
+    // A player the earning rules refused waits for the operator's review.
+    auto flagged = storage_.signals(playerId, Page{0, 1});
+    if (!flagged) return flagged.error();
+    record.status = flagged->empty() ? payout_status::kPending : payout_status::kReview;
+  }
   record.time = clock_.now();
   const PayoutCheck check = [&](const PurchaseRecord& bought) {
     return payoutRefused(title, bought, provider, amount, tier);

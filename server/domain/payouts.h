@@ -1,6 +1,7 @@
 // Payout requests, each tied to one purchase.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -36,11 +37,13 @@ class Payouts {
   // caller's session); NoPurchaseToPayOut when every purchase of the player has a payout;
   // PayoutDoesNotMatchPurchase (kept as a fraud signal) when the purchase the payout would be
   // tied to is not the payout item of the form's amount for the player's tier. A non-empty
-  // idempotency key stores it at most once. A player with fraud signals waits in "review".
+  // idempotency key stores it at most once. It waits in "review" when `needsReview`, asked
+  // once the form is found sound, answers true; null: when the player has fraud signals.
+  using ReviewCheck = std::function<Result<bool>()>;
   Result<PayoutRecord> submit(const Title& title, const std::string& sessionPlayer,
                               const std::string& provider,
                               const std::map<std::string, std::string>& fields,
-                              std::string_view key = {});
+                              std::string_view key = {}, const ReviewCheck& needsReview = {});
   Result<std::vector<PayoutRecord>> list(const PayoutFilter& filter);
   Result<std::optional<PayoutRecord>> find(std::int64_t id);
   // InvalidRequest for a status other than pending, paid or rejected; otherwise as

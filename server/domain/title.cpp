@@ -139,6 +139,20 @@ Result<Title> parseTitle(const json& j) {
       t.debits.insert(code.get<std::string>());
     }
   }
+  if (j.contains("review_account_age_seconds")) {
+    const auto& v = j["review_account_age_seconds"];
+    if (!v.is_number_integer() || v.get<std::int64_t>() < 0)
+      return fail(
+          ErrorCode::InvalidRequest,
+          "title " + t.id + ": \"review_account_age_seconds\" must be a whole number of 0 or more");
+    t.reviewAccountAgeSeconds = v.get<std::int64_t>();
+  }
+  if (j.contains("review_sharing")) {
+    if (!j["review_sharing"].is_boolean())
+      return fail(ErrorCode::InvalidRequest,
+                  "title " + t.id + ": \"review_sharing\" must be true or false");
+    t.reviewSharing = j["review_sharing"].get<bool>();
+  }
   if (j.contains("country_tiers")) {
     auto tiers = CountryTiers::parse(j["country_tiers"]);
     if (!tiers)

@@ -41,6 +41,11 @@ struct Title {
   std::set<std::string, std::less<>> debits = {"CO", "ST", "CP", "RP"};
   // The tier a caller's country is in, for a CT credit under the rules.
   CountryTiers countryTiers;
+  // A payout asked for by an account younger than this goes to review.
+  std::int64_t reviewAccountAgeSeconds = 86400;
+  // A payout of a player sharing a device id or a login address with payout requesters goes
+  // to review; off for a title whose players share addresses by design (a test lab, kiosks).
+  bool reviewSharing = true;
 
   bool hasCurrency(std::string_view code) const;
   const CatalogItem* item(std::string_view itemId) const;

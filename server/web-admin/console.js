@@ -315,6 +315,15 @@
     faster_than_honest: "Faster than honest play", refused_calls: "Refused calls",
     players_sharing_device: "Players on the same device",
     players_sharing_address: "Players from the same address",
+    payout_requesters_sharing_device: "Of them, payout requesters on the same device",
+    payout_requesters_sharing_address: "Of them, payout requesters from the same address",
+    young_account: "Account younger than the review age", review_reasons: "Sent to review for",
+  };
+
+  const reviewReasons = {
+    refused_calls: "refused calls", shared_device: "a device shared with a payout requester",
+    shared_address: "an address shared with a payout requester", young_account: "a young account",
+    faster_than_honest: "play faster than honest",
   };
 
   function duration(seconds) {
@@ -325,7 +334,10 @@
 
   function summaryValue(name, value) {
     const dd = el("dd");
-    if (Array.isArray(value)) {
+    if (name === "review_reasons" && Array.isArray(value)) {
+      dd.textContent = value.length ? value.map((r) => reviewReasons[r] || String(r)).join(", ") : "nothing";
+      if (value.length) dd.className = "banned";
+    } else if (Array.isArray(value)) {
       if (value.length === 0) dd.textContent = "none";
       value.forEach((v, i) => {
         if (i) dd.append(", ");

@@ -254,6 +254,9 @@ TEST_F(BackendTest, PayoutsOnlyFromTheSessionOfTheNamedPlayer) {
   withEmail["email"] = "x@y.z";
   auto paid = backend_.submitPayout(t, "paypal", withEmail);
   ASSERT_TRUE(paid.ok());
+  // A day-old account at the least goes straight to pending; this one waits for the operator.
+  EXPECT_EQ(paid->status, "review");
+  EXPECT_EQ(outcome(backend_.markPayout(paid->id, "pending")), "ok");
   EXPECT_EQ(outcome(backend_.submitPayout(t, "paytm", {{f, me}, {"RupeesAmountValue", "50"}})),
             "NoPurchaseToPayOut");
   EXPECT_EQ(outcome(backend_.markPayout(paid->id, "sent")), "InvalidRequest");

@@ -529,7 +529,11 @@ TEST_P(ProtocolTest, AdminCommandLineWorksOnTheSameStorage) {
 TEST_P(ProtocolTest, TheOperatorExportsPayoutsAsCsv) {
   const Player p = player();
   ASSERT_EQ(post("/v1/currency/add", {{"code", "CT"}, {"amount", 1}}, p.token), "200");
-  ASSERT_EQ(post("/v1/currency/add", {{"code", "CO"}, {"amount", 2000}}, p.token), "200");
+  // Given by the operator: 2000 coins earned in no time would be faster than honest play, and
+  // the payout would wait in review.
+  ASSERT_EQ(
+      outcome(admin("/admin/v1/grant", {{"player_id", p.id}, {"code", "CO"}, {"balance", 2000}})),
+      "200");
   ASSERT_EQ(post("/v1/purchase",
                  {{"item_id", "1 USD For Tier 1 Countries"}, {"price", 2000}, {"currency", "CO"}},
                  p.token),

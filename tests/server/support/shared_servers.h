@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ inline const std::vector<std::string> kServerKinds = {"sqlite", "postgres"};
 
 // The config of the shared servers: logins not limited, loopback located in India.
 std::string sharedConfig();
+
+// A title file of the default title with `members` put in (a new file each call, kept for the
+// test binary's life).
+std::string titleFileWith(const nlohmann::json& members);
 
 // One server per kind for the whole test binary, started on first use; nullptr for
 // postgres when no test PostgreSQL runs.
