@@ -24,6 +24,7 @@
 #include "../BenchArgs.h"
 #include "bench/server/PrivatePostgres.h"
 #include "bench/server/bare_loops.h"
+#include "bench/server/logins.h"
 #include "server/domain/hash_slots.h"
 #include "server/domain/secrets.h"
 #include "server/storage/open_storage.h"
@@ -378,37 +379,30 @@ void pgbench(benchmark::State& state) {
 }
 
 // E-mail logins at the default cost, each connection its own account; RateLimited (every
-// hashing slot busy) is asked again after a moment and not counted.
+// hashing slot busy) is asked again after the game's backoff and not counted.
 void httpLogin(benchmark::State& state) {
   const int connections = static_cast<int>(state.range(0));
   TempDir dir;
   const std::string title = dir.file("title.json");
   std::ofstream(title) << kTitle;
   ServerProcess server(freshDb("sqlite", dir), serverConfig(title, ""));
-  auto address = [](int i) { return "player" + std::to_string(i) + "@example.com"; };
-  {
-    HttpClient setup(server.port());
-    for (int i = 0; i < connections; ++i)
-      while (setup
-                 .post("/v1/register", {{"title", "HILO"},
-                                        {"display_name", "p" + std::to_string(i)},
-                                        {"email", address(i)},
-                                        {"password", "correct horse battery"}})
-                 .status == 429)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  hilo::bench::registerLoginPlayers(server.port(), connections);
   std::vector<std::unique_ptr<HttpClient>> clients;
   for (int c = 0; c < connections; ++c)
     clients.push_back(std::make_unique<HttpClient>(server.port()));
+  std::vector<hilo::bench::LoginBackoff> backoffs;
+  for (int c = 0; c < connections; ++c) backoffs.emplace_back(static_cast<unsigned>(c) + 1);
   for (auto _ : state) {
     auto f = hilo::bench::measure(connections, kSeconds, [&](int c) {
+      auto& backoff = backoffs[static_cast<std::size_t>(c)];
       for (;;) {
         auto r = clients[static_cast<std::size_t>(c)]->post(
-            "/v1/login/email",
-            {{"title", "HILO"}, {"email", address(c)}, {"password", "correct horse battery"}});
-        if (r.status == 200) return;
+            "/v1/login/email", {{"title", "HILO"},
+                                {"email", hilo::bench::loginAddress(c)},
+                                {"password", hilo::bench::kLoginPassword}});
+        if (r.status == 200) return backoff.succeeded();
         if (r.status != 429) std::abort();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(backoff.next(r.header("retry-after")));
       }
     });
     keep(state, "login/" + std::to_string(connections), f);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,20 @@ struct HttpRequest {
   std::optional<std::string> country = {};
   // It came in on the operator console's listener, the only one that answers /admin.
   bool console = false;
+  // Set by the connection once the login limits were counted for this request (the address's
+  // at its header, the account's before it left for a hashing thread): not counted again.
+  bool addressCounted = false;
+  bool loginScreened = false;
+};
+
+// What a request's header says before its body is read: enough to refuse a login.
+struct RequestHead {
+  std::string_view method;
+  std::string_view target;
+  std::string_view remoteAddress;
+  std::string_view forwardedFor;
+  std::string_view origin;
+  bool console = false;  // on the operator console's listener
 };
 
 struct HttpResponse {

@@ -21,6 +21,11 @@ void RateLimiter::share(CallBuckets& buckets, std::string scope) {
   scope_ = std::move(scope);
 }
 
+long long RateLimiter::retryAfterSeconds() const {
+  if (perSecond_ <= 0) return 0;
+  return std::max(1LL, static_cast<long long>(std::ceil(1.0 / perSecond_)));
+}
+
 bool RateLimiter::allow(const std::string& key) {
   if (perSecond_ <= 0) return true;
   if (shared_ != nullptr) {

@@ -21,6 +21,9 @@ class RateLimiter {
 
   // True when the call may go ahead; takes one token.
   bool allow(const std::string& key);
+  // Whole seconds a refused caller waits at most for its next token (one token's refill),
+  // for Retry-After.
+  long long retryAfterSeconds() const;
   // Counts in the store's buckets from now on, under keys of `scope`, so that every server
   // process on the store counts together; in memory only while the store fails.
   void share(CallBuckets& buckets, std::string scope);

@@ -22,7 +22,7 @@ namespace {
 
 using nlohmann::json;
 
-bool isLogin(const std::string& path) {
+bool isLogin(std::string_view path) {
   return path == "/v1/login/device" || path == "/v1/login/email" || path == "/v1/register";
 }
 
@@ -45,6 +45,14 @@ bool isAddress(const std::string& text) {
   in6_addr v6{};
   in_addr v4{};
   return inet_pton(AF_INET6, text.c_str(), &v6) == 1 || inet_pton(AF_INET, text.c_str(), &v4) == 1;
+}
+
+bool hashes(std::string_view path) {
+  return path == "/v1/login/email" || path == "/v1/register";
+}
+
+std::string refusalBody(std::string message) {
+  return errorResponse(fail(ErrorCode::RateLimited, std::move(message))).body;
 }
 
 }  // namespace
@@ -86,7 +94,11 @@ Router::Router(Backend& backend, RouterOptions options)
       loginLimiter_(options_.loginsPerMinute, options_.loginBurst),
       sessionLimiter_(options_.callsPerMinute, options_.callBurst),
       accountLimiter_(options_.accountLoginsPerMinute, options_.accountLoginBurst),
-      adminLimiter_(options_.adminCallsPerMinute, options_.adminCallBurst) {
+      adminLimiter_(options_.adminCallsPerMinute, options_.adminCallBurst),
+      loginRefused_(refusalBody("too many logins from this address")),
+      accountRefused_(refusalBody("too many logins to this account")),
+      sessionRefused_(refusalBody("too many calls of this session")),
+      slotsRefused_(refusalBody(allSlotsHashing().message)) {
   // Several server processes on one store count every limit together.
   if (CallBuckets* shared = backend_.callBuckets()) {
     loginLimiter_.share(*shared, "login");
@@ -127,10 +139,59 @@ HttpResponse Router::handle(const HttpRequest& request) {
 }
 
 HashPool* Router::hashingPool(const HttpRequest& request) {
-  if (request.method != "POST") return nullptr;
+  // The console's listener answers no login.
+  if (request.method != "POST" || request.console) return nullptr;
   const std::string_view path =
       std::string_view(request.target).substr(0, request.target.find('?'));
-  return path == "/v1/login/email" || path == "/v1/register" ? &backend_.hashPool() : nullptr;
+  return hashes(path) ? &backend_.hashPool() : nullptr;
+}
+
+Router::HeadVerdict Router::atHeader(const RequestHead& head) {
+  HeadVerdict verdict;
+  if (head.method != "POST" || head.console) return verdict;
+  const std::string_view path = head.target.substr(0, head.target.find('?'));
+  if (!isLogin(path)) return verdict;
+  // Before the address's token, as a login past the slots never took one.
+  if (hashes(path) && backend_.hashPool().full()) {
+    verdict.refusal = slotsBusy(head.origin);
+    return verdict;
+  }
+  verdict.addressCounted = true;
+  if (!loginLimiter_.allow(addressKey(clientAddress(head.remoteAddress, head.forwardedFor))))
+    verdict.refusal =
+        withCors(refusal(loginRefused_, loginLimiter_.retryAfterSeconds()), head.origin);
+  return verdict;
+}
+
+std::optional<HttpResponse> Router::screenLogin(HttpRequest& request) {
+  const std::string path = request.target.substr(0, request.target.find('?'));
+  if (!isLogin(path) || request.loginScreened || request.console) return std::nullopt;
+  auto limited = limitLogin(request, path, clientAddress(request));
+  request.addressCounted = true;
+  request.loginScreened = true;
+  if (limited) return withCors(std::move(*limited), request.origin);
+  return std::nullopt;
+}
+
+HttpResponse Router::slotsBusy(std::string_view origin) const {
+  // No Retry-After: a slot frees within a hash, far less than its one second.
+  return withCors(refusal(slotsRefused_, 0), origin);
+}
+
+HttpResponse Router::refusal(const std::string& body, long long retryAfter) {
+  HttpResponse r;
+  r.status = 429;
+  r.error = std::string(errorName(ErrorCode::RateLimited));
+  r.body = body;
+  if (retryAfter > 0) r.headers.emplace_back("Retry-After", std::to_string(retryAfter));
+  return r;
+}
+
+HttpResponse Router::withCors(HttpResponse response, std::string_view origin) const {
+  if (origin.empty()) return response;
+  const std::string o(origin);
+  if (corsAllowed(options_.corsOrigins, o)) addCorsHeaders(response, o);
+  return response;
 }
 
 HttpResponse Router::route(const HttpRequest& request) {
@@ -199,7 +260,8 @@ HttpResponse Router::route(const HttpRequest& request) {
   std::optional<HttpRequest> located;
   if (isLogin(path)) {
     const std::string client = clientAddress(request);
-    if (auto limited = limitLogin(request, path, client)) return *limited;
+    if (!request.loginScreened)
+      if (auto limited = limitLogin(request, path, client)) return *limited;
     located = request;
     located->remoteAddress = addressKey(client);
   } else if (path == "/v1/currency/add") {
@@ -211,21 +273,25 @@ HttpResponse Router::route(const HttpRequest& request) {
     // Keyed on a session that exists: made-up tokens cost no bucket, and fail below.
     auto session = backend_.verifySession(bearer);
     if (session && !sessionLimiter_.allow(session->tokenHash))
-      return errorResponse(fail(ErrorCode::RateLimited, "too many calls of this session"));
+      return refusal(sessionRefused_, sessionLimiter_.retryAfterSeconds());
   }
   return route->second(located ? *located : request, bearer);
 }
 
 std::string Router::clientAddress(const HttpRequest& request) const {
-  if (request.forwardedFor.empty() ||
-      std::find(options_.trustedProxies.begin(), options_.trustedProxies.end(),
-                request.remoteAddress) == options_.trustedProxies.end())
-    return request.remoteAddress;
+  return clientAddress(request.remoteAddress, request.forwardedFor);
+}
+
+std::string Router::clientAddress(std::string_view remote, std::string_view forwardedFor) const {
+  if (forwardedFor.empty() ||
+      std::find(options_.trustedProxies.begin(), options_.trustedProxies.end(), remote) ==
+          options_.trustedProxies.end())
+    return std::string(remote);
   // The proxy appends the peer it saw; what comes before it is the client's to make up.
-  std::string last = request.forwardedFor.substr(request.forwardedFor.rfind(',') + 1);
+  std::string last(forwardedFor.substr(forwardedFor.rfind(',') + 1));
   last.erase(0, last.find_first_not_of(" \t"));
   last.erase(last.find_last_not_of(" \t") + 1);
-  return isAddress(last) ? last : request.remoteAddress;
+  return isAddress(last) ? last : std::string(remote);
 }
 
 bool Router::overTls(const HttpRequest& request) const {
@@ -236,8 +302,8 @@ bool Router::overTls(const HttpRequest& request) const {
 
 std::optional<HttpResponse> Router::limitLogin(const HttpRequest& request, const std::string& path,
                                                const std::string& client) {
-  if (!loginLimiter_.allow(addressKey(client)))
-    return errorResponse(fail(ErrorCode::RateLimited, "too many logins from this address"));
+  if (!request.addressCounted && !loginLimiter_.allow(addressKey(client)))
+    return refusal(loginRefused_, loginLimiter_.retryAfterSeconds());
   if (path != "/v1/login/email" || options_.accountLoginsPerMinute <= 0) return std::nullopt;
   auto fields = JsonFields::parse(request.body);
   if (!fields) return std::nullopt;  // the route answers the bad body
@@ -245,7 +311,7 @@ std::optional<HttpResponse> Router::limitLogin(const HttpRequest& request, const
   auto email = fields->text("email");
   if (!title || !email) return std::nullopt;
   if (!accountLimiter_.allow(*title + "\n" + normaliseEmail(*email)))
-    return errorResponse(fail(ErrorCode::RateLimited, "too many logins to this account"));
+    return refusal(accountRefused_, accountLimiter_.retryAfterSeconds());
   return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "server/api/console.h"
@@ -65,6 +66,19 @@ class Router {
   // The pool to run handle() on for a request that hashes a password (an e-mail login or a
   // registration), so its thread goes on serving others; null for every other request.
   HashPool* hashingPool(const HttpRequest& request);
+  // A login's limits that its header alone decides, run before its body is read: the hashing
+  // slots (looked at, not taken) and the address's login limit. A refusal is a small answer
+  // made once, sent without reading or parsing the body.
+  struct HeadVerdict {
+    bool addressCounted = false;  // the address's token was taken: set it on the request
+    std::optional<HttpResponse> refusal;
+  };
+  HeadVerdict atHeader(const RequestHead& head);
+  // The rest of a login's limits (the account's, from the body), run on the connection's own
+  // thread before a password is hashed elsewhere; marks the request screened.
+  std::optional<HttpResponse> screenLogin(HttpRequest& request);
+  // The answer when every hashing slot is busy.
+  HttpResponse slotsBusy(std::string_view origin) const;
   // The route a path counts under in the metrics: its own when it has one, else a fixed
   // label, so made-up paths cannot grow them.
   std::string_view routeLabel(const std::string& method, const std::string& path) const;
@@ -80,10 +94,15 @@ class Router {
   HttpResponse scrape(const HttpRequest& request, std::string_view bearer);
   // The caller's address: the forwarded one when the peer is a trusted proxy.
   std::string clientAddress(const HttpRequest& request) const;
+  std::string clientAddress(std::string_view remote, std::string_view forwardedFor) const;
   // True when a trusted proxy says the caller reached it over TLS.
   bool overTls(const HttpRequest& request) const;
   std::optional<HttpResponse> limitLogin(const HttpRequest& request, const std::string& path,
                                          const std::string& client);
+  // A RateLimited answer from a body made once; Retry-After when `retryAfter` is above 0.
+  static HttpResponse refusal(const std::string& body, long long retryAfter);
+  // An answer sent without handle(), which adds the CORS headers to every other.
+  HttpResponse withCors(HttpResponse response, std::string_view origin) const;
 
   Backend& backend_;
   RouterOptions options_;
@@ -94,6 +113,11 @@ class Router {
   RateLimiter sessionLimiter_;
   RateLimiter accountLimiter_;
   RateLimiter adminLimiter_;
+  // The bodies of the refusals, each made once.
+  std::string loginRefused_;
+  std::string accountRefused_;
+  std::string sessionRefused_;
+  std::string slotsRefused_;
   RouteTable routes_;
   RouteTable adminRoutes_;
   Metrics metrics_;

@@ -40,6 +40,8 @@ class HashSlots {
 
   // A slot while one is free; nothing when every slot hashes.
   std::optional<Slot> tryTake();
+  // True while every slot hashes (a look, nothing taken): the next tryTake() likely fails.
+  bool full() const { return used_.load(std::memory_order_relaxed) >= size_; }
   std::size_t size() const { return size_; }
 
  private:
@@ -70,6 +72,7 @@ class HashPool {
   // with (once); elsewhere, or for a second hash, a free one.
   std::optional<HashSlots::Slot> slotHere();
   std::size_t size() const { return slots_.size(); }
+  bool full() const { return slots_.full(); }
 
  private:
   struct Job {

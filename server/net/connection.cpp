@@ -184,6 +184,16 @@ void Connection::read() {
 void Connection::onHeader(beast::error_code ec) {
   if (ec) return onRead(ec);
   registry_.busy(this, loop_);
+  auto& head = parser_->get();
+  addressCounted_ = false;
+  if (ambiguousHeaders(head) == nullptr) {
+    const auto view = [](beast::string_view v) { return std::string_view(v.data(), v.size()); };
+    auto verdict =
+        router_.atHeader({view(head.method_string()), view(head.target()), remote_,
+                          view(head["X-Forwarded-For"]), view(head[http::field::origin])});
+    addressCounted_ = verdict.addressCounted;
+    if (verdict.refusal) return refuseAtHeader(std::move(*verdict.refusal));
+  }
   auto readBody = [self = shared_from_this()] {
     http::async_read(self->socket_, self->buffer_, *self->parser_,
                      [self](beast::error_code e, std::size_t) { self->onRead(e); });
@@ -220,11 +230,7 @@ void Connection::onRead(beast::error_code ec) {
   if (ec == http::error::end_of_stream || ec == net::error::operation_aborted ||
       ec == beast::error::timeout || ec == net::error::connection_reset || ec == net::error::eof)
     return close();
-  busy_ = true;
-  started_ = std::chrono::steady_clock::now();
-  const beast::string_view offered = parser_->get()["X-Request-Id"];
-  requestId_ =
-      acceptableRequestId({offered.data(), offered.size()}) ? std::string(offered) : newRequestId();
+  begin();
   const RequestIdScope scope(requestId_);
   if (ec == http::error::body_limit) {
     method_ = "?";
@@ -259,12 +265,45 @@ void Connection::onRead(beast::error_code ec) {
   request.csrfToken = std::string(message["X-CSRF-Token"]);
   request.acceptEncoding = std::string(message[http::field::accept_encoding]);
   request.console = console_;
+  request.addressCounted = addressCounted_;
   method_ = request.method;
   path_ = request.target.substr(0, request.target.find('?'));
   const bool keepAlive = message.keep_alive();
-  if (HashPool* pool = router_.hashingPool(request))
+  if (HashPool* pool = router_.hashingPool(request)) {
+    // Refused here, a login never waits for a hashing thread.
+    if (auto refused = router_.screenLogin(request)) return respond(std::move(*refused), keepAlive);
     return handOff(*pool, std::move(request), keepAlive);
+  }
   respond(answer(request), keepAlive);
+}
+
+void Connection::begin() {
+  busy_ = true;
+  started_ = std::chrono::steady_clock::now();
+  const beast::string_view offered = parser_->get()["X-Request-Id"];
+  requestId_ =
+      acceptableRequestId({offered.data(), offered.size()}) ? std::string(offered) : newRequestId();
+}
+
+void Connection::refuseAtHeader(HttpResponse response) {
+  begin();
+  const RequestIdScope scope(requestId_);
+  auto& message = parser_->get();
+  method_ = std::string(message.method_string());
+  const beast::string_view target = message.target();
+  path_ = std::string(target.substr(0, target.find('?')));
+  // A body still to come is not waited for: the answer closes the connection instead. No
+  // "100 Continue" is sent, so a client that waits for one sends no body at all.
+  bool keepAlive =
+      message.keep_alive() && !beast::iequals(message[http::field::expect], "100-continue");
+  if (keepAlive) {
+    parser_->eager(true);
+    beast::error_code ec;
+    while (!parser_->is_done() && buffer_.size() != 0 && !ec)
+      buffer_.consume(parser_->put(buffer_.data(), ec));
+    keepAlive = parser_->is_done() && !ec;
+  }
+  respond(std::move(response), keepAlive);
 }
 
 HttpResponse Connection::answer(const HttpRequest& request) {
@@ -281,6 +320,7 @@ void Connection::handOff(HashPool& pool, HttpRequest request, bool keepAlive) {
   // The idle deadline was the header's: this loop runs on while the hash does, and must not
   // close the connection under its answer.
   expireAfter(kWriteTimeout);
+  const std::string origin = request.origin;
   // The loop stays alive until the answer is back on it, even once shutdown let it go.
   auto work = [self = shared_from_this(), request = std::move(request), keepAlive, id = requestId_,
                loop = net::make_work_guard(socket_.get_executor())]() mutable {
@@ -294,7 +334,7 @@ void Connection::handOff(HashPool& pool, HttpRequest request, bool keepAlive) {
               });
     loop.reset();
   };
-  if (!pool.trySubmit(std::move(work))) respond(errorResponse(allSlotsHashing()), keepAlive);
+  if (!pool.trySubmit(std::move(work))) respond(router_.slotsBusy(origin), keepAlive);
 }
 
 void Connection::respond(HttpResponse response, bool keepAlive) {

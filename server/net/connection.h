@@ -83,6 +83,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void read();
   void onHeader(boost::beast::error_code ec);
   void onRead(boost::beast::error_code ec);
+  // The request's id, start time and busy mark, for its answer and the metrics.
+  void begin();
+  // Answers a login that its header alone refused, without reading its body into a request;
+  // the connection stays open only when the body had come with the header.
+  void refuseAtHeader(HttpResponse response);
   // The router's answer; a handler's exception answers ServiceUnavailable.
   HttpResponse answer(const HttpRequest& request);
   // Answers on one of the pool's threads and writes the answer back on this one; a full
@@ -133,6 +138,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::chrono::steady_clock::time_point started_;
   bool busy_ = false;
   bool stopping_ = false;
+  bool addressCounted_ = false;  // this request's login token was taken at its header
 };
 
 }  // namespace hilo::server

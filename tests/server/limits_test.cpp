@@ -37,6 +37,18 @@ std::string emailLogin(HttpClient& http, const std::string& email, const std::st
   return outcome(http.raw(emailLoginRequest(email, password, client)));
 }
 
+// The status line and headers of the next answer on `socket`.
+std::string answerHead(EdgeSocket& socket) {
+  std::string bytes;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (bytes.find("\r\n\r\n") == std::string::npos && std::chrono::steady_clock::now() < until) {
+    const std::string more = socket.receive();
+    if (more.empty()) break;
+    bytes += more;
+  }
+  return bytes.substr(0, bytes.find("\r\n\r\n"));
+}
+
 void registerAccount(HttpClient& http, const std::string& email) {
   auto r = http.post("/v1/register", json{{"title", "HILO"},
                                           {"display_name", "L"},
@@ -101,6 +113,73 @@ TEST(LoginLimitTest, AnAddressIsItsIpv6Slash64AndForwardedOnlyFromATrustedProxy)
           "\r\n\r\n" + body)));
     }
     EXPECT_EQ(got, c.outcomes) << c.name;
+  }
+}
+
+TEST(LoginLimitTest, ALoginTheAddressLimitRefusesIsAnsweredFromItsHeaderAlone) {
+  TempDir dir;
+  ServerProcess server(dir.file("db.sqlite"),
+                       testConfig(R"("logins_per_minute": 0.001, "login_burst": 1,
+                                     "account_logins_per_minute": 0)"));
+  const std::string device = json{{"title", "HILO"}, {"device_id", "d"}, {"create", true}}.dump();
+  const std::string login = "POST /v1/login/device HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                            std::to_string(device.size()) + "\r\n\r\n" + device;
+  EdgeSocket socket(server.port());
+  ASSERT_TRUE(socket.send(login));
+  EXPECT_EQ(answerHead(socket).rfind("HTTP/1.1 200 ", 0), 0u);
+  // Refused with its body beside it: the body is skipped and the connection serves on.
+  ASSERT_TRUE(socket.send(login + "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n"));
+  std::string answers;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (answers.find("{\"ok\":true}") == std::string::npos &&
+         std::chrono::steady_clock::now() < until)
+    answers += socket.receive();
+  EXPECT_EQ(answers.rfind("HTTP/1.1 429 ", 0), 0u) << answers;
+  EXPECT_NE(answers.find("\r\nRetry-After: 60000\r\n"), std::string::npos) << answers;
+  EXPECT_NE(
+      answers.find(R"({"error":"RateLimited","message":"too many logins from this address"})"),
+      std::string::npos)
+      << answers;
+  EXPECT_NE(answers.find("HTTP/1.1 200 "), std::string::npos) << "the next request answered";
+  // Refused before its body is read: answered with none sent, then closed.
+  EdgeSocket waiting(server.port());
+  ASSERT_TRUE(waiting.send(
+      "POST /v1/login/email HTTP/1.1\r\nHost: x\r\nContent-Length: 500\r\n\r\n{\"title\""));
+  const std::string head = answerHead(waiting);
+  EXPECT_EQ(head.rfind("HTTP/1.1 429 ", 0), 0u) << head;
+  EXPECT_NE(head.find("Connection: close"), std::string::npos) << head;
+  EXPECT_TRUE(waiting.closedByPeer(std::chrono::seconds(20)));
+}
+
+TEST(LoginLimitTest, EachLimitSaysWhenItsNextCallIsTaken) {
+  struct Case {
+    std::string name;
+    std::string config;
+    std::string target;  // called until refused
+    std::string retryAfter;
+  };
+  const std::vector<Case> cases = {
+      {"address, 30 a minute", R"("logins_per_minute": 30, "login_burst": 1,
+                                  "account_logins_per_minute": 0)",
+       "/v1/login/email", "2"},
+      {"account, 10 a minute", R"("logins_per_minute": 0, "account_logins_per_minute": 10,
+                                  "account_login_burst": 1)",
+       "/v1/login/email", "6"},
+      {"session, 0.5 a minute", R"("session_calls_per_minute": 0.5, "session_call_burst": 1)",
+       "/v1/inventory", "120"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ServerProcess server(dir.file("db.sqlite"), testConfig(c.config));
+    HttpClient http(server.port());
+    const Player me = loginDevice(http, "waiting");
+    const json body = c.target == "/v1/inventory"
+                          ? json::object()
+                          : json{{"title", "HILO"}, {"email", "no@example.com"}, {"password", "x"}};
+    Reply r;
+    for (int i = 0; i < 5 && r.status != 429; ++i) r = http.post(c.target, body, me.token);
+    EXPECT_EQ(outcome(r), "429 RateLimited") << c.name;
+    EXPECT_EQ(r.header("retry-after"), c.retryAfter) << c.name;
   }
 }
 
