@@ -261,6 +261,11 @@ Result<Done> Backend::setBanned(const std::string& playerId, bool banned, const 
 Result<std::vector<AuditEntry>> Backend::auditTrail(const AuditFilter& filter) {
   if (filter.limit < 1 || filter.limit > 1000 || filter.before < 0)
     return fail(ErrorCode::InvalidRequest, "before must be 0 or more and limit 1 to 1000");
+  // A misspelt action would list nothing and read as "never happened".
+  if (!filter.action.empty() && !isAuditAction(filter.action))
+    return fail(ErrorCode::InvalidRequest,
+                "action must be approve, reject, mark_paid, ban, unban, maintenance, "
+                "title_setting or set_balance");
   return storage_.auditTrail(filter);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "server/core/clock.h"
 
@@ -26,6 +27,9 @@ inline constexpr const char* kMaintenance = "maintenance";
 inline constexpr const char* kTitleSetting = "title_setting";
 inline constexpr const char* kSetBalance = "set_balance";
 }  // namespace audit_action
+
+// Whether `action` names one of the audit_action kinds.
+bool isAuditAction(std::string_view action);
 
 struct AuditEntry {
   std::int64_t id = 0;

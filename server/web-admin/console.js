@@ -178,8 +178,10 @@
 
   // Every view has its address, so a reload, Back and Forward show the view the operator saw:
   // #payouts[/STATUS] (review when none), #players (the list), #players/ID, #settings[/TITLE]
-  // (the default title when none). A pager's position is not in it.
-  const views = ["sign-in", "payouts", "players", "settings"];
+  // (the default title when none), #audit[/player_id=ID&action=ACTION]. A pager's position is
+  // not in it.
+  const views = ["sign-in", "payouts", "players", "settings", "audit"];
+  const navViews = ["payouts", "players", "settings", "audit"];
   const defaultTitle = () => $("title-id").defaultValue;
 
   function payoutsAddress(status) {
@@ -194,6 +196,14 @@
     return "#settings" + (title === defaultTitle() ? "" : "/" + encodeURIComponent(title));
   }
 
+  function auditAddress(filter) {
+    const query = new URLSearchParams();
+    if (filter.player) query.set("player_id", filter.player);
+    if (filter.action) query.set("action", filter.action);
+    const text = query.toString();
+    return "#audit" + (text ? "/" + text : "");
+  }
+
   function decoded(text) {
     try {
       return decodeURIComponent(text);
@@ -204,8 +214,7 @@
 
   function showView(name) {
     for (const v of views) $(v).hidden = v !== name;
-    for (const v of ["payouts", "players", "settings"])
-      $("nav-" + v).className = v === name ? "current" : "";
+    for (const v of navViews) $("nav-" + v).className = v === name ? "current" : "";
   }
 
   function signedOut(message) {
@@ -230,6 +239,15 @@
       if (arg) openPlayer(arg);
       else listPlayers("");
       address = playerAddress(arg);
+    } else if (view === "audit") {
+      // The filters as the address gives them; an action the trail does not know is dropped.
+      const query = new URLSearchParams(slash < 0 ? "" : hash.slice(slash + 1));
+      const action = query.get("action") || "";
+      const filter = { player: (query.get("player_id") || "").trim(),
+                       action: auditActions.includes(action) ? action : "" };
+      showView("audit");
+      showAudit(filter);
+      address = auditAddress(filter);
     } else if (view === "settings") {
       const title = arg || defaultTitle();
       showView("settings");
@@ -460,7 +478,8 @@
 
   // The player page's tables: their columns, and what each holds.
   const playerTables = [["balances", 2, "The balances"], ["player-payouts", 6, "The player's payouts"],
-                        ["ledger", 7, "The ledger"], ["signals", 4, "The fraud signals"]];
+                        ["ledger", 7, "The ledger"], ["signals", 4, "The fraud signals"],
+                        ["player-audit", 7, "The player's audit trail"]];
   const playerParts = ["player", ...playerTables.map(([table]) => table)];
 
   // Ban and unban act on the player shown, and only once the server has said it knows them.
@@ -501,7 +520,8 @@
         return;
       }
     }
-    await Promise.all([loadBalances(), loadPlayerPayouts(), loadLedger(0), loadSignals(0)]);
+    await Promise.all([loadBalances(), loadPlayerPayouts(), loadLedger(0), loadSignals(0),
+                       loadPlayerAudit()]);
   }
 
   async function loadBalances() {
@@ -612,6 +632,39 @@
     $("signals-next").disabled = !page.more;
   }
 
+  // The player's newest audit entries; the whole trail is in the audit view.
+  async function loadPlayerAudit() {
+    const tbody = $("player-audit").tBodies[0];
+    loading(tbody, 7);
+    const current = asking("player-audit");
+    let rows;
+    try {
+      rows = await auditPage({ player: currentPlayer, action: "" }, 0);
+    } catch (e) {
+      if (!current()) return;
+      failed(tbody, 7, "The player's audit trail", e);
+      return report("The player's audit trail", e);
+    }
+    if (!current()) return;
+    const more = rows.length > PAGE;
+    clear(tbody);
+    if (rows.length === 0) emptyRow(tbody, 7, "No operator action on this player.");
+    for (const a of rows.slice(0, PAGE)) {
+      const tr = el("tr");
+      tr.dataset.audit = String(a.id);
+      tr.append(cell(a.id, "number"), cell(a.time), cell(a.by), cell(a.action), cell(a.target),
+                cell(a.before), cell(a.after));
+      tbody.append(tr);
+    }
+    if (more) {
+      const a = follow(el("a", "the whole trail"));
+      a.href = auditAddress({ player: currentPlayer, action: "" });
+      const note = el("span", "Only the newest " + PAGE + " entries are shown: see ");
+      note.append(a, ".");
+      emptyRow(tbody, 7, note, "more");
+    }
+  }
+
   async function ban(banned) {
     const id = currentPlayer;
     const ask = banned ? "Ban player " + id + " and end all of their sessions?"
@@ -683,6 +736,68 @@
     if (here()) await loadSettings(title);
   }
 
+  // --- audit trail ---
+
+  const auditActions = ["approve", "reject", "mark_paid", "ban", "unban", "maintenance",
+                        "title_setting", "set_balance"];
+  // The filters shown and where the next page starts (the entries have ids below it).
+  let auditFilter = { player: "", action: "" };
+  let auditBefore = 0;
+
+  // Newest first: a page and one more of the entries with ids below `before` (0: the newest).
+  async function auditPage(filter, before) {
+    const query = new URLSearchParams({ limit: String(PAGE + 1) });
+    if (before) query.set("before", String(before));
+    if (filter.player) query.set("player_id", filter.player);
+    if (filter.action) query.set("action", filter.action);
+    return (await call("/admin/v1/audit?" + query.toString())).audit || [];
+  }
+
+  function showAudit(filter) {
+    auditFilter = filter;
+    $("audit-player").value = filter.player;
+    $("audit-action").value = filter.action;
+    $("nav-audit").href = auditAddress(filter);
+    loadAudit(0);
+  }
+
+  async function loadAudit(before) {
+    const filter = auditFilter;
+    const current = asking("audit");
+    const tbody = $("audit-table").tBodies[0];
+    loading(tbody, 9);
+    $("audit-next").disabled = true;
+    let rows;
+    try {
+      rows = await auditPage(filter, before);
+    } catch (e) {
+      if (!current()) return;
+      failed(tbody, 9, "The audit trail", e);
+      return report("The audit trail", e);
+    }
+    if (!current()) return;
+    // Only ids below `before`, whatever the server answered.
+    rows = rows.filter((a) => !before || Number(a.id) < before);
+    const more = rows.length > PAGE;
+    rows = rows.slice(0, PAGE);
+    clear(tbody);
+    if (rows.length === 0) {
+      const which = (filter.action ? " " + filter.action : "") +
+                    (filter.player ? " of player " + filter.player : "");
+      emptyRow(tbody, 9, "No audit entries" + which + (before ? " before #" + before : "") + ".");
+    }
+    for (const a of rows) {
+      const tr = el("tr");
+      tr.dataset.audit = String(a.id);
+      tr.append(cell(a.id, "number"), cell(a.time), cell(a.by), cell(a.address), cell(a.action),
+                cell(a.player_id ? playerLink(a.player_id) : ""), cell(a.target), cell(a.before),
+                cell(a.after));
+      tbody.append(tr);
+    }
+    auditBefore = rows.length ? Number(rows[rows.length - 1].id) : before;
+    $("audit-next").disabled = !more;
+  }
+
   // --- start ---
 
   const signInProblems = {
@@ -709,7 +824,7 @@
     $("sign-in").querySelector("form").addEventListener("submit", (e) => {
       e.target.action = "/admin/sign-in" + location.hash;
     });
-    for (const v of ["payouts", "players", "settings"]) follow($("nav-" + v));
+    for (const v of navViews) follow($("nav-" + v));
     $("payout-status").addEventListener("change", () => go(payoutsAddress($("payout-status").value)));
     $("payouts-refresh").addEventListener("click", () => loadPayouts(0));
     $("payouts-first").addEventListener("click", () => loadPayouts(0));
@@ -734,6 +849,14 @@
       const title = $("title-id").value.trim();
       if (title) go(settingsAddress(title));
     });
+    $("audit-filter").addEventListener("submit", (e) => {
+      e.preventDefault();
+      go(auditAddress({ player: $("audit-player").value.trim(), action: $("audit-action").value }));
+    });
+    $("audit-action").addEventListener("change", () =>
+      go(auditAddress({ player: $("audit-player").value.trim(), action: $("audit-action").value })));
+    $("audit-first").addEventListener("click", () => loadAudit(0));
+    $("audit-next").addEventListener("click", () => loadAudit(auditBefore));
     $("maintenance-on").addEventListener("click", () => maintenance(true));
     $("maintenance-off").addEventListener("click", () => maintenance(false));
     window.addEventListener("hashchange", route);

@@ -128,6 +128,9 @@ TEST_P(AuditTest, EveryOperatorActionIsListedOnceWithWhoWhatAndTheValues) {
   // A status the listing does not know is an error, not an empty queue.
   EXPECT_EQ(outcome(admin("/admin/v1/payouts", {{"status", "bogus"}})), "400 InvalidRequest");
   EXPECT_EQ(runAdmin(db, "export-payouts --status bogus"), 1);
+  EXPECT_EQ(outcome(operatorClient.get("/admin/v1/audit?action=bogus", kTestAdminToken)),
+            "400 InvalidRequest");
+  EXPECT_EQ(runAdmin(db, "audit --action bogus"), 1);
   EXPECT_EQ(runAdmin(db, "audit --player " + p.id), 0);
 }
 

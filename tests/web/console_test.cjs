@@ -795,3 +795,142 @@ test("a late answer for a view the operator has left is not drawn", { skip, time
     assert.deepStrictEqual(errors, []);
   });
 });
+
+// A GET of the admin API with the admin token, on the server's console listener where it has one.
+async function adminGet(server, route) {
+  const r = await fetch((server.console || server.base) + route,
+                        { headers: { Authorization: "Bearer " + adminToken } });
+  assert.strictEqual(r.status, 200, route);
+  return r.json();
+}
+
+// The audit trail as an operator reads it: newest first a page at a time, filtered by player, by
+// action or both (each filter its own address, kept through a reload), every page the same rows
+// the admin API lists; a player's page shows that player's newest entries and links to the rest.
+// An action taken in the console is at the top at once, named by the console's session.
+test("an operator reads the audit trail paged and filtered, and a player's entries on their page",
+     { skip, timeout: 180000 }, async () => {
+  await withConsole(async (server, browser) => {
+    const { player } = await flaggedPlayerWithPayout(server.base);
+    const login = await post(server.base, "/v1/login/device", { title: "HILO", device_id: "audited", create: true });
+    assert.strictEqual(login.status, 200, JSON.stringify(login.json));
+    const other = login.json.player_id;
+    // 70 setting changes (one value holds markup), 26 bans and lifts of the flagged player, two
+    // grants to the other: 123 entries with the flagged player's first grant, more than two pages.
+    for (let i = 0; i < 70; ++i)
+      assert.strictEqual((await post(server.base, "/admin/v1/title-settings",
+                                     { title: "HILO", key: "Notice", value: i === 60 ? nasty : "notice " + i },
+                                     adminToken)).status, 200);
+    for (let i = 0; i < 26; ++i)
+      for (const banned of [true, false])
+        assert.strictEqual((await post(server.base, "/admin/v1/players/ban", { player_id: player, banned },
+                                       adminToken)).status, 200);
+    for (const balance of [5, 6])
+      assert.strictEqual((await post(server.base, "/admin/v1/grant", { player_id: other, code: "CO", balance },
+                                     adminToken)).status, 200);
+    const listed = async (query) =>
+      (await adminGet(server, "/admin/v1/audit?limit=1000" + query)).audit.map((a) => a.id);
+    const every = await listed("");
+    assert.strictEqual(every.length, 125);
+
+    const { page, errors } = await signedInPage(server, browser, async (p) => p.on("dialog", (d) => d.accept()));
+    await page.locator("#payout-table tr[data-payout]").first().waitFor();
+    const ids = () => page.locator("#audit-table tbody tr[data-audit]")
+      .evaluateAll((rows) => rows.map((r) => Number(r.dataset.audit)));
+    // Waits for the table to show `want` and nothing loading.
+    const shows = async (want, what) => {
+      await page.waitForFunction((w) => !document.querySelector("#audit-table tbody tr.loading") &&
+        JSON.stringify([...document.querySelectorAll("#audit-table tbody tr[data-audit]")]
+          .map((r) => Number(r.dataset.audit))) === w, JSON.stringify(want), { timeout: 30000 })
+        .catch(async () => assert.deepStrictEqual(await ids(), want, what));
+    };
+    // The rows once the table shows others than `before`, nothing loading.
+    const shownAfter = async (before) => {
+      await page.waitForFunction((b) => !document.querySelector("#audit-table tbody tr.loading") &&
+        JSON.stringify([...document.querySelectorAll("#audit-table tbody tr[data-audit]")]
+          .map((r) => Number(r.dataset.audit))) !== b, JSON.stringify(before));
+      return ids();
+    };
+    // From the first page to the last, then First page: every entry of `want` once, in order.
+    const walk = async (want, what) => {
+      await shows(want.slice(0, 50), what);
+      const pages = [want.slice(0, 50)];
+      while (!(await page.locator("#audit-next").isDisabled()) && pages.length < 10) {
+        await page.locator("#audit-next").click();
+        pages.push(await shownAfter(pages[pages.length - 1]));
+      }
+      assert.deepStrictEqual(pages.flat(), want, what);
+      if (pages.length > 1) {
+        await page.locator("#audit-first").click();
+        await shows(want.slice(0, 50), what + ", First page");
+      }
+      return pages;
+    };
+
+    await page.locator("#nav-audit").click();
+    await page.locator("#audit").waitFor();
+    assert.deepStrictEqual((await walk(every, "the whole trail")).map((p) => p.length), [50, 50, 25]);
+    const markup = page.locator("#audit-table tbody tr", { hasText: "<script>" });
+    await page.locator("#audit-next").click();
+    // The change to it (its after) and the next (its before), shown as typed.
+    await markup.first().waitFor();
+    assert.strictEqual(await markup.count(), 2);
+    assert.strictEqual(await markup.last().locator("td").nth(8).innerText(), nasty);
+    assert.strictEqual(await page.locator("#audit-table script, #audit-table img").count(), 0);
+    assert.strictEqual(await page.evaluate(() => typeof window.pwned), "undefined");
+
+    // Each filter: its address, its rows as the API lists them, and the same after a reload.
+    const filters = [
+      { player: "", action: "ban", address: "#audit/action=ban", count: 26 },
+      { player: other, action: "", address: `#audit/player_id=${other}`, count: 2 },
+      { player, action: "unban", address: `#audit/player_id=${player}&action=unban`, count: 26 },
+    ];
+    for (const f of filters) {
+      await page.locator("#audit-player").fill(f.player);
+      await page.locator("#audit-action").selectOption(f.action);
+      await page.locator("#audit-filter").getByRole("button", { name: "Show" }).click();
+      await page.waitForFunction((a) => location.hash === a, f.address);
+      const want = await listed((f.player ? "&player_id=" + f.player : "") + (f.action ? "&action=" + f.action : ""));
+      assert.strictEqual(want.length, f.count, f.address);
+      await walk(want, f.address);
+      await page.reload();
+      await shows(want.slice(0, 50), f.address + ", reloaded");
+      assert.deepStrictEqual([await page.locator("#audit-player").inputValue(),
+                              await page.locator("#audit-action").inputValue()], [f.player, f.action]);
+    }
+    // An action the trail does not know is the whole trail, and the address says so.
+    await page.evaluate(() => { location.hash = "#audit/action=bogus"; });
+    await page.waitForFunction(() => location.hash === "#audit");
+    await shows(every.slice(0, 50), "an unknown action");
+    assert.strictEqual(await page.locator("#audit-action").inputValue(), "");
+
+    // The player's page: their newest 50 and a link to the rest, which opens the filtered trail.
+    await page.locator(`#audit-table tbody tr[data-audit="${every[0]}"] a`, { hasText: other }).waitFor();
+    await page.evaluate((id) => { location.hash = "#players/" + id; }, player);
+    const playerRows = () => page.locator("#player-audit tbody tr[data-audit]")
+      .evaluateAll((rows) => rows.map((r) => Number(r.dataset.audit)));
+    await page.locator("#player-audit tbody tr.more", { hasText: "Only the newest 50" }).waitFor();
+    const theirs = await listed(`&player_id=${player}`);
+    assert.strictEqual(theirs.length, 53);
+    assert.deepStrictEqual(await playerRows(), theirs.slice(0, 50));
+    // A ban from the console is the newest of the player's entries once the page is back.
+    await page.locator("#player-ban").click();
+    await page.locator("#status", { hasText: `Player ${player} is banned` }).waitFor();
+    await page.waitForFunction((n) => Number(document.querySelector("#player-audit tbody tr[data-audit]")
+      ?.dataset.audit) > n, every[0]);
+    const top = await page.locator("#player-audit tbody tr[data-audit]").first().locator("td").allInnerTexts();
+    assert.deepStrictEqual([top[3], top[4], top[5], top[6]], ["ban", player, "false", "true"]);
+    assert.match(top[2], /^console:[0-9a-f]{12}$/);
+    await page.locator("#player-audit tbody tr.more a").click();
+    await page.waitForFunction((a) => location.hash === a, `#audit/player_id=${player}`);
+    await shows((await listed(`&player_id=${player}`)).slice(0, 50), "the player's whole trail");
+    if (shots) await page.screenshot({ path: path.join(shots, "console-audit.png") });
+    const first = await page.locator("#audit-table tbody tr[data-audit]").first().locator("td").allInnerTexts();
+    assert.deepStrictEqual([first[2], first[3], first[4]], [top[2], "127.0.0.1", "ban"]);
+    // The other player has two entries: no note, nothing more to see.
+    await page.evaluate((id) => { location.hash = "#players/" + id; }, other);
+    await page.waitForFunction(() => document.querySelectorAll("#player-audit tbody tr[data-audit]").length === 2);
+    assert.strictEqual(await page.locator("#player-audit tbody tr.more").count(), 0);
+    assert.deepStrictEqual(errors, []);
+  });
+});
