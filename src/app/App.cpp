@@ -261,6 +261,7 @@ bool App::tick(bool wait) {
     if (dieMoving()) tumblingMs_.push_back(work * 1000);
   }
   if (!wait) return true;
+  if (options_.unpaced && !(options_.unanswered && options_.unanswered() > 0)) return running_;
   // A real sleep to the next frame; an unchanged screen is looked at a few times a second,
   // and any input wakes it at once.
   if (idle(wallSeconds())) {

@@ -35,6 +35,10 @@ struct WindowOptions {
   bool sound = true;
   bool stats = false;      // print frame times and memory at exit
   bool fixedStep = false;  // every frame advances game time by one target frame
+  // With a fixed step: no sleep to the next frame while no server request waits, so the game's
+  // time runs ahead of the wall clock; a request's wait keeps the wall clock's pace, as a player
+  // would see it.
+  bool unpaced = false;
   // OpenGL, or SDL's own renderer (a third of the memory, more time for a changed frame);
   // automatic: OpenGL where a GPU serves it, SDL's renderer where OpenGL would be emulated.
   enum class Renderer { Automatic, OpenGL, Software };

@@ -91,12 +91,20 @@ int main(int argc, char** argv) {
   cli.add_flag("--stats", window.stats, "Print frame times and memory at exit");
   cli.add_flag("--fixed-step", window.fixedStep,
                "Advance game time by one target frame each frame (repeatable seeded runs)");
+  cli.add_flag("--unpaced", window.unpaced,
+               "With --fixed-step and --clock stepped: frames follow each other at once "
+               "while no server request waits (tests)");
   std::string clockMode = "real";
   cli.add_option("--clock", clockMode,
                  "Device clock: real, or stepped (tests: it follows game time, and a script's "
                  "time away passes at once)")
       ->check(CLI::IsMember({"real", "stepped"}));
   CLI11_PARSE(cli, argc, argv);
+  // The device clock must follow game time, which runs ahead of the wall clock.
+  if (window.unpaced && (!window.fixedStep || clockMode != "stepped")) {
+    std::cerr << "hilo: --unpaced needs --fixed-step and --clock stepped\n";
+    return 2;
+  }
   window.sound = !mute;
   using Renderer = hilo::app::WindowOptions::Renderer;
   window.renderer = software ? Renderer::Software : openGl ? Renderer::OpenGL : Renderer::Automatic;

@@ -11,10 +11,6 @@ namespace hilo::test {
 
 namespace {
 
-bool onPath(const char* program) {
-  return std::system((std::string("command -v ") + program + " > /dev/null 2>&1").c_str()) == 0;
-}
-
 const char* xvfbRun() {
   const char* xvfb = std::getenv("XVFB_RUN");
   return xvfb && *xvfb ? xvfb : nullptr;
@@ -27,6 +23,10 @@ constexpr const char* kBesideAnotherWindow =
     "kill $other\nexit $status\n";
 
 }  // namespace
+
+bool onPath(const char* program) {
+  return std::system((std::string("command -v ") + program + " > /dev/null 2>&1").c_str()) == 0;
+}
 
 std::string readAll(const fs::path& file) {
   std::ifstream in(file);
@@ -88,12 +88,15 @@ Played WindowTest::play(const std::string& name, const std::string& steps, const
     std::ofstream(dir_ / "beside.sh") << kBesideAnotherWindow;
     command += "sh " + (dir_ / "beside.sh").string() + " ";
   }
-  command += std::string(HILO_BIN) + " --opener " + launch.opener + " --scene " + launch.scene +
-             " --server " + server_->baseUrl() + " --seed " + std::to_string(launch.seed) +
-             " --width 540 --height 960 --data-dir " +
+  if (!launch.wrapper.empty()) command += launch.wrapper + " ";
+  command += (launch.program.empty() ? std::string(HILO_BIN) : launch.program) + " --opener " +
+             launch.opener + " --scene " + launch.scene + " --server " + server_->baseUrl() +
+             " --seed " + std::to_string(launch.seed) + " --width 540 --height 960 --data-dir " +
              (launch.dataDir.empty() ? dir_ : launch.dataDir).string();
   if (launch.fixedStep) command += " --fixed-step";
-  if (launch.steppedClock) command += " --clock stepped";
+  const bool unpaced = launch.fixedStep && launch.unpaced;
+  if (launch.steppedClock || unpaced) command += " --clock stepped";
+  if (unpaced) command += " --unpaced";
   if (!launch.settings.empty()) {
     std::ofstream(dir_ / "settings.json") << launch.settings;
     command += " --settings " + (dir_ / "settings.json").string();

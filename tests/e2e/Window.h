@@ -25,13 +25,18 @@ struct Launch {
   std::string scene = "StartScene";
   int seed = 11;
   bool fixedStep = true;
-  bool steppedClock = false;           // time away passes at once (app/DeviceClock.h)
+  bool steppedClock = false;  // time away passes at once (app/DeviceClock.h)
+  // With the fixed step: game time runs ahead of the wall clock while no request waits, the
+  // device clock following it (stepped); off for a test of the real clock.
+  bool unpaced = true;
   std::string opener = "true";         // the program that opens web, store and mail targets
   std::string settings;                // a settings file's JSON; empty: none
   std::string options;                 // more of the client's options
   std::string environment;             // NAME=value words the client starts with
   std::string audio = "dummy";         // SDL's audio driver
   bool anotherWindow = false;          // an xmessage window beside the client's for the focus
+  std::string wrapper;                 // a command the client runs under, its command line after
+  std::string program;                 // empty: this build's client
   std::filesystem::path dataDir = {};  // empty: the test's folder
 };
 
@@ -59,6 +64,8 @@ class WindowTest : public ::testing::Test {
 std::string stepFile(const std::string& name,
                      const std::map<std::string, std::string>& values = {});
 std::string readAll(const std::filesystem::path& file);
+// Whether `program` is on the PATH.
+bool onPath(const char* program);
 // How often `part` occurs in `text`.
 int count(const std::string& text, const std::string& part);
 

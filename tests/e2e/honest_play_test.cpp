@@ -8,6 +8,8 @@
 // game time as a player would see. The server's clock (test mode) and the device's clock follow
 // game time, so the server sees the hours the game played. The server must have refused none of
 // the player's credits.
+// The session is half a game hour; HILO_HONEST_PLAY_HOURS sets another length (1.5 for the long
+// run, which also sees the server's next day and holds the ceilings over more of their day).
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <stdlib.h>
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -60,12 +63,14 @@ using Http = server::test::HttpClient;
 
 constexpr const char* kAdminToken = "honest-play-admin-token-0123456789abcdef";
 constexpr double kFrame = 1.0 / 60;
-// Game time of the session: long enough for several hourly claims and a server midnight.
 // Away in the partner's app for the bonus: a little over the 75 s it asks.
 constexpr double kBonusAway = 76;
 // Away on the store page for a rating: a little over the 20 s it asks.
 constexpr double kRatingAway = 21;
-constexpr double kSessionSeconds = 1.5 * 3600;
+// Game time of the session: long enough for every kind of credit and the timed claims again.
+constexpr double kSessionHours = 0.5;
+// From the start to the server's midnight, and a few minutes for the next day's daily.
+constexpr double kHoursToTheNextDaily = 1.1;
 constexpr long kLookEvery = 4;
 // How far game time may run ahead of the wall clock while a call waits: an answer in a tenth of
 // a second of a fast machine costs nothing, a loaded server's slow one is waited for.
@@ -353,6 +358,18 @@ const std::vector<Choice>& choices() {
   return list;
 }
 
+double sessionHours() {
+  const char* set = std::getenv("HILO_HONEST_PLAY_HOURS");
+  const double hours = set && *set ? std::atof(set) : kSessionHours;
+  return hours > 0 ? hours : kSessionHours;
+}
+
+// What a session of `hours` must earn at the least: `perHourAndAHalf` in a game hour and a half,
+// in proportion.
+int atLeast(double perHourAndAHalf, double hours) {
+  return static_cast<int>(std::floor(perHourAndAHalf * hours / 1.5));
+}
+
 std::string refusals(unsigned short port) {
   Http admin(port);
   return admin.post("/admin/v1/signals", nlohmann::json::object(), kAdminToken).body;
@@ -385,8 +402,11 @@ TEST(HonestPlay, HoursOfTheFastestHonestPlayAreNeverRefused) {
   // Every call of the test's own is the operator's, on the console's listener.
   const auto port = static_cast<unsigned short>(
       std::stoi(server.consoleUrl().substr(server.consoleUrl().rfind(':') + 1)));
-  // The session starts at 23:00 server time, so that it sees a new server day.
+  const double hours = sessionHours();
+  const double sessionSeconds = hours * 3600;
+  // The session starts at 23:00 server time: one longer than an hour sees a new server day.
   ServerClock serverClock(port, 23 * 3600);
+  const bool nextDay = hours >= kHoursToTheNextDaily;
   Install install(server.baseUrl(), parseUtc(serverClock.startText()));
 
   install.engine->loadSceneNow(scenes::kStartScene);
@@ -403,7 +423,7 @@ TEST(HonestPlay, HoursOfTheFastestHonestPlayAreNeverRefused) {
   const auto wallStart = std::chrono::steady_clock::now();
   // Since when calls have been waiting for their answers: wall clock and game time.
   std::optional<std::pair<std::chrono::steady_clock::time_point, double>> waiting;
-  for (long frame = 0; install.engine->time() < kSessionSeconds; ++frame) {
+  for (long frame = 0; install.engine->time() < sessionSeconds; ++frame) {
     // The player looks at every few frames, so reacts within a fifteenth of a second.
     const bool look = frame % kLookEvery == 0;
     install.frame(look);
@@ -496,8 +516,8 @@ TEST(HonestPlay, HoursOfTheFastestHonestPlayAreNeverRefused) {
   }
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-  std::cout << "honest play: " << kSessionSeconds / 3600 << " game hours, "
-            << serverClock.awaySeconds() << " s away, in " << wall << " s: " << pressed() << "\n";
+  std::cout << "honest play: " << hours << " game hours, " << serverClock.awaySeconds()
+            << " s away, in " << wall << " s: " << pressed() << "\n";
 
   EXPECT_TRUE(install.log.refused.empty()) << install.log.refused.front();
   ASSERT_EQ(player.size(), 16u);
@@ -505,21 +525,22 @@ TEST(HonestPlay, HoursOfTheFastestHonestPlayAreNeverRefused) {
   ASSERT_EQ(signals.status, 200) << signals.body;
   EXPECT_TRUE(signals.json.at("signals").empty()) << signals.body;
 
-  // Every kind of credit was earned, each as often as the session allows.
+  // Every kind of credit was earned, each as often as the session allows: an hour and a half's
+  // counts in proportion to the session.
   auto co = credits(port, player);
   std::string ledger;
   for (const auto& [code, amounts] : co)
     for (const auto& [amount, n] : amounts)
       ledger += code + " +" + std::to_string(amount) + " x" + std::to_string(n) + ", ";
   std::cout << "credits: " << ledger << "\n";
-  EXPECT_GE(co["CO"][1], 500) << ledger;     // won rounds (and one-tap clicky games)
-  EXPECT_EQ(co["CO"][30], 2) << ledger;      // daily: the first day's and the next day's
-  EXPECT_GE(co["CO"][5], 8) << ledger;       // both video offers, every half hour
-  EXPECT_GE(co["NU"][1], 12) << ledger;      // every timed claim: daily, hourly, video offers
-  EXPECT_GE(co["CO"][100], 10) << ledger;    // bonuses
-  EXPECT_GE(co["CP"][1], 20) << ledger;      // every fourth win in a row
-  EXPECT_GE(co["ST"].size(), 3u) << ledger;  // hearts videos of several sizes
-  EXPECT_EQ(co["RP"][100], 1) << ledger;     // the accepted rating
+  EXPECT_GE(co["CO"][1], atLeast(500, hours)) << ledger;  // won rounds (and one-tap clicky games)
+  EXPECT_EQ(co["CO"][30], nextDay ? 2 : 1) << ledger;   // daily: the first day's and the next day's
+  EXPECT_GE(co["CO"][5], atLeast(8, hours)) << ledger;  // both video offers
+  EXPECT_GE(co["NU"][1], atLeast(12, hours)) << ledger;  // every timed claim: daily, hourly, videos
+  EXPECT_GE(co["CO"][100], atLeast(10, hours)) << ledger;  // bonuses
+  EXPECT_GE(co["CP"][1], atLeast(20, hours)) << ledger;    // every fourth win in a row
+  EXPECT_GE(co["ST"].size(), 3u) << ledger;                // hearts videos of several sizes
+  EXPECT_EQ(co["RP"][100], 1) << ledger;                   // the accepted rating
 
   // Nothing lost or doubled: what the game shows is the server's balance.
   const auto balances = admin.post("/admin/v1/balances", {{"player_id", player}}, kAdminToken);

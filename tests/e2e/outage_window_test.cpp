@@ -49,6 +49,9 @@ class Outage : public hilo::test::WindowTest {
   hilo::test::Played runHilo(const std::string& steps) {
     hilo::test::Launch launch;
     launch.seed = 5;
+    // The test stops the server between the bets' picture and the round's judgement, on the wall
+    // clock: game time keeps the wall clock's pace.
+    launch.unpaced = false;
     return play("run" + std::to_string(++runs_), steps, launch);
   }
 

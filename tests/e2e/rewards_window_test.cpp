@@ -56,7 +56,6 @@ class TimedRewards : public hilo::test::WindowTest {
   std::string play(const std::string& name, const std::string& steps) {
     hilo::test::Launch launch;
     launch.seed = 5;
-    launch.fixedStep = false;
     launch.dataDir = dir() / "data";
     const auto run = WindowTest::play(name, steps, launch);
     return run.status == 0 ? std::string() : run.output;

@@ -4,16 +4,16 @@
 // painted again. With HILO_DRAWN_DIR set the pictures are kept there (docs/screenshots).
 // A test here fails on the client as it drew before: HILO_DRAWN_BIN runs that one.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "Pictures.h"
+#include "Window.h"
 #include "app/Png.h"
 #include "services/SqliteStore.h"
-#include "support/ServerProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -37,69 +37,44 @@ bool near(Rgb c, Rgb want, int by) {
          std::abs(c.b - want.b) <= by;
 }
 
-// The client under test; HILO_DRAWN_BIN names another build's, for pictures of how it drew.
-std::string hilo() {
-  const char* other = std::getenv("HILO_DRAWN_BIN");
-  return other && *other ? other : HILO_BIN;
-}
+// No balance opens the bonus page over the table.
+constexpr const char* kNoBonusPage =
+    R"({"BonusPageScript.Show_RVA_Bonus_Page_When_User_Have_More_Than_That_Coins": 1000000})";
 
-// Runs hilo on `dir` (its store and settings) with the script `steps`, under `wrapper` when
-// given; the exit status, and what hilo printed.
-std::pair<int, std::string> play(const hilo::test::ServerProcess& server, const fs::path& dir,
-                                 const std::string& name, const std::string& steps,
-                                 const std::string& wrapper = {}) {
-  const fs::path script = dir / (name + ".txt"), out = dir / (name + ".out");
-  std::ofstream(script) << steps;
-  const std::string command = std::string("SDL_AUDIODRIVER=dummy HILO_COVER_DIR=") + dir.string() +
-                              " " + std::getenv("XVFB_RUN") + " -a -s '-screen 0 1024x1024x24' " +
-                              wrapper + " " + hilo() +
-                              " --opener true --scene StartScene --server " + server.baseUrl() +
-                              " --seed 5 --fixed-step --width 540 --height 960 --settings " +
-                              (dir / "settings.json").string() + " --data-dir " + dir.string() +
-                              " --script " + script.string() + " > " + out.string() + " 2>&1";
-  const int status = std::system(command.c_str());
-  std::ifstream in(out);
-  return {status, std::string((std::istreambuf_iterator<char>(in)), {})};
-}
-
-bool onPath(const char* program) {
-  return std::system((std::string("command -v ") + program + " > /dev/null 2>&1").c_str()) == 0;
-}
-
-class Drawn : public ::testing::Test {
+class Drawn : public hilo::test::WindowTest {
  protected:
   void SetUp() override {
-    const char* xvfb = std::getenv("XVFB_RUN");
-    if (!xvfb || !*xvfb) GTEST_SKIP() << "xvfb-run not found";
-    if (hilo::test::ServerProcess::binary().empty()) GTEST_SKIP() << "hilo-server is not built";
-    ASSERT_FALSE(server_.baseUrl().empty());
-    std::string dirTemplate = (fs::temp_directory_path() / "hilo-drawn-XXXXXX").string();
-    ASSERT_NE(mkdtemp(dirTemplate.data()), nullptr);
-    dir_ = dirTemplate;
-    // No balance opens the bonus page over the table.
-    std::ofstream(dir_ / "settings.json")
-        << R"({"BonusPageScript.Show_RVA_Bonus_Page_When_User_Have_More_Than_That_Coins": 1000000})";
-    const auto [status, output] = play(server_, dir_, "first",
-                                       "waitfor Privacy_Policy_Page_Accept 40\nwait 1\n"
-                                       "click Privacy_Policy_Page_Accept\n"
-                                       "waitfor Play_Button 10\nquit\n");
-    ASSERT_EQ(status, 0) << output;
+    WindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const auto first = play("first",
+                            "waitfor Privacy_Policy_Page_Accept 40\nwait 1\n"
+                            "click Privacy_Policy_Page_Accept\n"
+                            "waitfor Play_Button 10\nquit\n");
+    ASSERT_EQ(first.status, 0) << first.output;
     // The next throw brings the bar to 13 of 25: its fill ends inside the caption.
-    hilo::services::SqliteStore((dir_ / "store.sqlite").string()).setInt("BonusPageCountKey", 12);
+    hilo::services::SqliteStore((dir() / "store.sqlite").string()).setInt("BonusPageCountKey", 12);
   }
   void TearDown() override {
-    if (dir_.empty()) return;
-    if (const char* keep = std::getenv("HILO_DRAWN_DIR"); keep && *keep)
-      for (const auto& entry : fs::directory_iterator(dir_))
+    if (const char* keep = std::getenv("HILO_DRAWN_DIR"); keep && *keep && !dir().empty())
+      for (const auto& entry : fs::directory_iterator(dir()))
         if (entry.path().extension() == ".png")
           fs::copy_file(entry.path(), fs::path(keep) / entry.path().filename(),
                         fs::copy_options::overwrite_existing);
-    fs::remove_all(dir_);
+    WindowTest::TearDown();
   }
-  std::string shot(const char* name) const { return (dir_ / name).string(); }
-
-  hilo::test::ServerProcess server_;
-  fs::path dir_;
+  // The client under test; HILO_DRAWN_BIN names another build's, for pictures of how it drew.
+  hilo::test::Played play(const std::string& name, const std::string& steps,
+                          hilo::test::Launch launch = {}) {
+    launch.seed = 5;
+    launch.settings = kNoBonusPage;
+    launch.environment += " HILO_COVER_DIR=" + dir().string();
+    if (const char* other = std::getenv("HILO_DRAWN_BIN"); other && *other) {
+      launch.program = other;
+      launch.unpaced = false;  // an earlier build may not know the option
+    }
+    return WindowTest::play(name, steps, launch);
+  }
+  std::string shot(const char* name) const { return (dir() / name).string(); }
 };
 
 // To the bets, as the outage test goes there: seed 5's first Hi then wins.
@@ -114,9 +89,9 @@ std::string toTheBets(const std::string& table) {
 TEST_F(Drawn, TheWinBannerLiesOverTheBonusBarWhoseCaptionReadsOnBothSidesOfTheFill) {
   const std::string thrown = shot("drawn-bonus-bar.png"), won = shot("drawn-win-banner.png");
   const auto [status, output] = play(
-      server_, dir_, "game",
-      toTheBets(shot("drawn-table.png")) + "click Play_Button_Hi\nwait 0.5\nscreenshot " + thrown +
-          "\nwaitfor Win_Show_Text_Background 8\nwait 0.5\nscreenshot " + won + "\nsettle\nquit\n");
+      "game", toTheBets(shot("drawn-table.png")) + "click Play_Button_Hi\nwait 0.5\nscreenshot " +
+                  thrown + "\nwaitfor Win_Show_Text_Background 8\nwait 0.5\nscreenshot " + won +
+                  "\nsettle\nquit\n");
   ASSERT_EQ(status, 0) << output;
   RgbImage bar, banner;
   ASSERT_TRUE(hilo::app::readPng(thrown, bar)) << output;
@@ -135,7 +110,7 @@ TEST_F(Drawn, TheWinBannerLiesOverTheBonusBarWhoseCaptionReadsOnBothSidesOfTheFi
 TEST_F(Drawn, TheLogoutPageSaysWhatItDoesAndThePriceListLiesBelowTheScenesTitle) {
   const std::string logout = shot("drawn-logout.png"), list = shot("drawn-price-list.png");
   const auto [status, output] =
-      play(server_, dir_, "payout",
+      play("payout",
            "waitfor Payout_Button 40\nwait 0.5\nclick Logout_Button\n"
            "waitfor Logout_Page_Cancel 10\nwait 0.3\nscreenshot " +
                logout +
@@ -172,11 +147,15 @@ TEST_F(Drawn, TheLogoutPageSaysWhatItDoesAndThePriceListLiesBelowTheScenesTitle)
 // Another window covers the game and takes the focus, then goes: the game, still in the
 // background, shows its own picture again (read from the X screen) and its time stands still.
 TEST_F(Drawn, AWindowUncoveredInTheBackgroundIsPaintedAgainWithoutResuming) {
-  if (!onPath("xdotool") || !onPath("xmessage")) GTEST_SKIP() << "xdotool or xmessage missing";
+  if (!hilo::test::onPath("xdotool") || !hilo::test::onPath("xmessage"))
+    GTEST_SKIP() << "xdotool or xmessage missing";
+#ifndef SCREEN_GRAB
+  GTEST_SKIP() << "this build has no screen grab (libx11-dev)";
+#else
   const std::string ready = shot("drawn-before-cover.png");
   const std::string uncovered = shot("drawn-uncovered.png");
   // Each wait of the script is bounded (two minutes), so a run that went wrong ends.
-  std::ofstream(dir_ / "cover.sh")
+  std::ofstream(dir() / "cover.sh")
       << "dir=\"$HILO_COVER_DIR\"\n\"$@\" > \"$dir/hilo.log\" 2>&1 &\nhilo=$!\n"
          "bounded() { n=0; while ! eval \"$1\"; do sleep 0.05; n=$((n+1)); "
          "[ $n -gt 2400 ] && return 1; done; return 0; }\n"
@@ -196,10 +175,14 @@ TEST_F(Drawn, AWindowUncoveredInTheBackgroundIsPaintedAgainWithoutResuming) {
              "kill $hilo\nwait $hilo\ncat \"$dir/hilo.log\"\n";
   // Its last wait is in game time, which stands still in the background: the window is closed
   // by the cover script, after the grab.
-  const auto [status, output] = play(server_, dir_, "cover",
+  hilo::test::Launch launch;
+  launch.wrapper = "sh " + (dir() / "cover.sh").string();
+  // The cover script works on the wall clock while the game is in front: game time keeps its pace.
+  launch.unpaced = false;
+  const auto [status, output] = play("cover",
                                      toTheBets(shot("drawn-cover-table.png")) +
                                          "wait 1\nscreenshot " + ready + "\nwait 60\nquit\n",
-                                     "sh " + (dir_ / "cover.sh").string());
+                                     launch);
   ASSERT_EQ(status, 0) << output;
   RgbImage before, after;
   ASSERT_TRUE(hilo::app::readPng(ready, before)) << output;
@@ -213,8 +196,9 @@ TEST_F(Drawn, AWindowUncoveredInTheBackgroundIsPaintedAgainWithoutResuming) {
   EXPECT_LT(hilo::test::differingPixels(before, after, 0.75, 1.0), band / 20)
       << "the uncovered window shows another picture than the game's";
   // Painted again, not resumed: the game never came back to the front before the grab.
-  std::ifstream fronts(dir_ / "fronts");
+  std::ifstream fronts(dir() / "fronts");
   int resumed = -1;
   fronts >> resumed;
   EXPECT_EQ(resumed, 0) << output;
+#endif
 }
