@@ -22,7 +22,7 @@ existing=$(psql "$url" -XAtqc "SELECT count(*) FROM accounts")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tables=(accounts sessions balances ledger purchases payouts title_settings idempotency bans
-  credit_marks fraud_signals login_marks audit_log)
+  credit_marks fraud_signals login_marks audit_log verified_views partner_installs)
 for t in "${tables[@]}"; do
   # Accounts in creation order: PostgreSQL numbers them anew in that order.
   order=""
@@ -36,6 +36,8 @@ for t in "${tables[@]}"; do
       fraud_signals) echo "id,player_id,call,reason,time" >"$work/$t.csv"; continue ;;
       login_marks) echo "player_id,address,first_seen,last_seen" >"$work/$t.csv"; continue ;;
       audit_log) echo "id,time,actor_kind,actor_id,address,action,player_id,target,value_before,value_after" >"$work/$t.csv"; continue ;;
+      verified_views) echo "transaction_id,player_id,feature,time,used" >"$work/$t.csv"; continue ;;
+      partner_installs) echo "transaction_id,player_id,partner,package,time" >"$work/$t.csv"; continue ;;
     esac
   fi
   sqlite3 -bail -header -csv "$db" "SELECT * FROM $t $order" >"$work/$t.csv"
@@ -59,6 +61,8 @@ done
 \copy fraud_signals FROM 'fraud_signals.csv' WITH (FORMAT csv, HEADER, FORCE_NOT_NULL (call, reason))
 \copy login_marks FROM 'login_marks.csv' WITH (FORMAT csv, HEADER)
 \copy audit_log FROM 'audit_log.csv' WITH (FORMAT csv, HEADER, FORCE_NOT_NULL (actor_kind, actor_id, address, action, player_id, target, value_before, value_after))
+\copy verified_views FROM 'verified_views.csv' WITH (FORMAT csv, HEADER)
+\copy partner_installs FROM 'partner_installs.csv' WITH (FORMAT csv, HEADER)
 SELECT setval(pg_get_serial_sequence('ledger', 'id'), (SELECT coalesce(max(id), 0) + 1 FROM ledger), false);
 SELECT setval(pg_get_serial_sequence('purchases', 'seq'), (SELECT coalesce(max(seq), 0) + 1 FROM purchases), false);
 SELECT setval(pg_get_serial_sequence('payouts', 'id'), (SELECT coalesce(max(id), 0) + 1 FROM payouts), false);

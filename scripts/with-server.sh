@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs a command with a hilo-server answering on the given address: when none answers there, it
 # starts build/release/server/hilo-server on its embedded SQLite default, waits for its health
-# check, and stops it when the command ends.
+# check, and stops it when the command ends. That local server runs the stand-in ad network,
+# signing with a key made for this run, so its rewarded videos are confirmed as a real
+# network's would be.
 #   scripts/with-server.sh http://127.0.0.1:8670 COMMAND...
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,9 +18,16 @@ hostport=${hostport%%/*}
 server=./build/release/server/hilo-server
 [ -x "$server" ] || { echo "hilo: $server is not built; run ./hilo play" >&2; exit 1; }
 log=$(mktemp -t hilo-server.XXXXXX.log)
-"$server" --listen "$hostport" >"$log" 2>&1 &
+config=$(mktemp -t hilo-server.XXXXXX.json)
+chmod 600 "$config"
+seed=$(od -An -tx1 -N32 /dev/urandom | tr -d ' \n')
+printf '{"ad_network_standin": {"seed": "%s"}}\n' "$seed" >"$config"
+"$server" --listen "$hostport" --config "$config" >"$log" 2>&1 &
 pid=$!
-stop() { kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; }
+stop() {
+  kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
+  rm -f "$config"
+}
 trap stop EXIT INT TERM
 for _ in $(seq 1 100); do
   healthy && break

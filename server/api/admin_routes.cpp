@@ -90,6 +90,34 @@ HttpResponse ledger(Backend& b, const JsonFields& f) {
   });
 }
 
+HttpResponse views(Backend& b, const JsonFields& f) {
+  auto player = f.text("player_id");
+  if (!player) return errorResponse(player.error());
+  return answer(b.verifiedViews(*player), [](const std::vector<VerifiedView>& rows) {
+    json out = json::array();
+    for (const auto& v : rows)
+      out.push_back({{"transaction_id", v.transactionId},
+                     {"feature", v.feature},
+                     {"time", formatUtc(v.time)},
+                     {"used", v.used == 0 ? json() : json(formatUtc(v.used))}});
+    return json{{"views", out}};
+  });
+}
+
+HttpResponse installs(Backend& b, const JsonFields& f) {
+  auto player = f.text("player_id");
+  if (!player) return errorResponse(player.error());
+  return answer(b.partnerInstalls(*player), [](const std::vector<PartnerInstall>& rows) {
+    json out = json::array();
+    for (const auto& i : rows)
+      out.push_back({{"transaction_id", i.transactionId},
+                     {"partner", i.partner},
+                     {"package", i.package},
+                     {"time", formatUtc(i.time)}});
+    return json{{"installs", out}};
+  });
+}
+
 HttpResponse payouts(Backend& b, const JsonFields& f) {
   auto status = f.optionalText("status");
   if (!status) return errorResponse(status.error());
@@ -246,6 +274,8 @@ void addAdminRoutes(RouteTable& table, Backend& backend) {
   post("/admin/v1/title-settings/list", settings);
   post("/admin/v1/players/info", player);
   post("/admin/v1/audit", audit);
+  post("/admin/v1/players/views", views);
+  post("/admin/v1/players/installs", installs);
   // The same listing for a plain GET: ?player_id=&action=&before=&limit=.
   table[{"GET", "/admin/v1/audit"}] = [b](const HttpRequest& r, std::string_view) {
     const auto q = r.target.find('?');

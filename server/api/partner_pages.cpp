@@ -37,7 +37,12 @@ std::optional<std::string> partnerPage(std::string_view path) {
               "<p>Partner app <code>" + std::string(id) +
                   "</code>.</p>\n<p>Install it, then go back to HiLo. On a desktop, start hilo "
                   "with <code>--installed " +
-                  std::string(id) + "</code> to report it installed.</p>\n");
+                  std::string(id) +
+                  "</code> to report it installed; where the server runs the stand-in partner, "
+                  "install it here:</p>\n<form method=\"post\" action=\"/partners/apps/" +
+                  std::string(id) +
+                  "/install\"><label>Your player id <input name=\"user_id\" "
+                  "maxlength=\"16\"></label> <button>Install</button></form>\n");
 }
 
 }  // namespace hilo::server

@@ -11,6 +11,7 @@
 #include "server/api/json_fields.h"
 #include "server/api/partner_pages.h"
 #include "server/api/probe_page.h"
+#include "server/api/reward_routes.h"
 #include "server/api/web_client.h"
 #include "server/domain/secrets.h"
 #include "server/domain/validation.h"
@@ -107,6 +108,16 @@ Router::Router(Backend& backend, RouterOptions options)
     adminLimiter_.share(*shared, "admin");
   }
   addGameRoutes(routes_, backend_);
+  addRewardRoutes(routes_, backend_);
+  if (options_.adNetworkStandIn) {
+    adNetwork_ = std::make_unique<AdNetworkStandIn>(backend_, *options_.adNetworkStandIn);
+    options_.adNetworkStandIn.reset();  // its seed stays in the stand-in only
+    adNetwork_->addRoutes(routes_);
+  }
+  if (options_.partnerStandIn) {
+    partner_ = std::make_unique<PartnerStandIn>(backend_, *options_.partnerStandIn);
+    options_.partnerStandIn.reset();
+  }
   addAdminRoutes(adminRoutes_, backend_);
   if (options_.testClock) addTestClockRoute(adminRoutes_, *options_.testClock);
   for (const auto* table : {&routes_, &adminRoutes_})
@@ -219,6 +230,8 @@ HttpResponse Router::route(const HttpRequest& request) {
     r.contentType = "text/html; charset=utf-8";
     return r;
   }
+  if (partner_)
+    if (auto installed = partner_->handle(request, path)) return std::move(*installed);
   if (request.method == "GET" && path.rfind("/partners/", 0) == 0) {
     auto partner = partnerPage(path);
     if (!partner) return errorResponse(fail(ErrorCode::NotFound, "no such partner page"));

@@ -1,16 +1,19 @@
 // Request routing: from an HTTP request to a backend operation and back.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "server/api/ad_network_standin.h"
 #include "server/api/console.h"
 #include "server/api/file_cache.h"
 #include "server/api/geo_table.h"
 #include "server/api/http_types.h"
 #include "server/api/metrics.h"
+#include "server/api/partner_standin.h"
 #include "server/api/rate_limiter.h"
 #include "server/api/route_table.h"
 #include "server/core/clock.h"
@@ -55,6 +58,10 @@ struct RouterOptions {
   const Clock* clock = nullptr;
   // Origins other than the server's own whose browser calls are answered (CORS); exact matches.
   std::vector<std::string> corsOrigins;
+  // The stand-in ad network's routes under /adnet/, for local play and tests; none when unset.
+  std::optional<AdNetworkStandInOptions> adNetworkStandIn;
+  // The stand-in install partner's install route under /partners/apps/; none when unset.
+  std::optional<PartnerStandInOptions> partnerStandIn;
 };
 
 // Maps a request to its operation and the operation's answer to a response.
@@ -120,6 +127,8 @@ class Router {
   std::string slotsRefused_;
   RouteTable routes_;
   RouteTable adminRoutes_;
+  std::unique_ptr<AdNetworkStandIn> adNetwork_;
+  std::unique_ptr<PartnerStandIn> partner_;
   Metrics metrics_;
 };
 

@@ -225,6 +225,82 @@ const std::map<std::string, KeyReader>& keyReaders() {
          c.backend.sessionCacheBytes = static_cast<std::size_t>(v.get<std::uint64_t>()) << 20;
          return Done{};
        }},
+      {"ad_network_keys",
+       [](const json& v, ServerConfig& c) -> Result<Done> {
+         const char* what = "an object of key id -> Ed25519 public key (64 hex digits)";
+         if (!v.is_object()) return takes("ad_network_keys", what);
+         std::map<std::string, std::string> keys;
+         for (const auto& [id, key] : v.items()) {
+           if (!key.is_string()) return takes("ad_network_keys", what);
+           keys[id] = key.get<std::string>();
+         }
+         if (!parsePublicKeys(keys)) return takes("ad_network_keys", what);
+         c.backend.rewardKeys.keys.insert(keys.begin(), keys.end());
+         return Done{};
+       }},
+      {"partner_postback_secrets",
+       [](const json& v, ServerConfig& c) -> Result<Done> {
+         const char* what = "an object of partner id -> secret of at least 16 bytes";
+         if (!v.is_object()) return takes("partner_postback_secrets", what);
+         for (const auto& [id, secret] : v.items()) {
+           if (id.empty() || !secret.is_string() || secret.get<std::string>().size() < 16)
+             return takes("partner_postback_secrets", what);
+           c.backend.partners.secrets[id] = secret.get<std::string>();
+         }
+         return Done{};
+       }},
+      {"partner_standin",
+       [](const json& v, ServerConfig& c) -> Result<Done> {
+         const char* what = "{\"secret\": at least 16 bytes, \"partner\": a text}";
+         if (!v.is_object() || !v.contains("secret") || !v["secret"].is_string() ||
+             v["secret"].get<std::string>().size() < 16)
+           return takes("partner_standin", what);
+         PartnerStandInOptions o;
+         o.secret = v["secret"].get<std::string>();
+         if (v.contains("partner")) {
+           if (!v["partner"].is_string() || v["partner"].get<std::string>().empty())
+             return takes("partner_standin", what);
+           o.partner = v["partner"].get<std::string>();
+         }
+         // The stand-in is that partner: its postbacks verify under its own secret.
+         c.backend.partners.secrets[o.partner] = o.secret;
+         c.router.partnerStandIn = std::move(o);
+         return Done{};
+       }},
+      {"ad_network_standin",
+       [](const json& v, ServerConfig& c) -> Result<Done> {
+         const char* what =
+             "{\"seed\": 64 hex digits, \"key_id\": a text, \"video_seconds\": 0 to 600}";
+         if (!v.is_object() || !v.contains("seed") || !v["seed"].is_string())
+           return takes("ad_network_standin", what);
+         AdNetworkStandInOptions o;
+         o.seedHex = v["seed"].get<std::string>();
+         if (v.contains("key_id")) {
+           if (!v["key_id"].is_string() || v["key_id"].get<std::string>().empty())
+             return takes("ad_network_standin", what);
+           o.keyId = v["key_id"].get<std::string>();
+         }
+         if (v.contains("video_seconds")) {
+           if (!v["video_seconds"].is_number() || v["video_seconds"].get<double>() < 0 ||
+               v["video_seconds"].get<double>() > 600)
+             return takes("ad_network_standin", what);
+           o.videoSeconds = v["video_seconds"].get<double>();
+         }
+         const std::string publicKey = standInPublicKey(o.seedHex);
+         if (publicKey.empty()) return takes("ad_network_standin", what);
+         // The stand-in is the network: its callbacks verify against its own key.
+         c.backend.rewardKeys.keys[o.keyId] = publicKey;
+         c.router.adNetworkStandIn = std::move(o);
+         return Done{};
+       }},
+      {"ad_network_keys_file",
+       text(
+           "ad_network_keys_file",
+           [](ServerConfig & c) -> auto& { return c.backend.rewardKeys.keysFile; })},
+      {"verified_view_window_seconds",
+       integerAt<std::int64_t>(
+           "verified_view_window_seconds", 60, 7 * 86400,
+           [](ServerConfig & c) -> auto& { return c.backend.rewardKeys.windowSeconds; })},
       {"earning_rules",
        flag(
            "earning_rules", [](ServerConfig & c) -> auto& { return c.backend.earningRules; })},

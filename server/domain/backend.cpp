@@ -1,5 +1,7 @@
 #include "server/domain/backend.h"
 
+#include <algorithm>
+
 #include "server/domain/validation.h"
 #include "server/storage/store_fault.h"
 
@@ -22,7 +24,10 @@ Backend::Backend(Storage& storage, const TitleRegistry& titles, const Clock& clo
       wallets_(storage, clock, options.earningRules),
       purchases_(storage, clock),
       payouts_(storage, clock, std::move(options.payout)),
-      review_(storage, clock) {}
+      review_(storage, clock),
+      rewardKeys_(std::move(options.rewardKeys)),
+      partners_(std::move(options.partners)),
+      settings_(storage) {}
 
 Result<Backend::Caller> Backend::caller(std::string_view session) {
   auto resolved = sessions_.resolve(session);
@@ -92,8 +97,54 @@ Result<CurrencyAnswer> Backend::addCurrency(std::string_view session, const std:
                                             std::optional<std::string> callerCountry) {
   auto who = caller(session);
   if (!who) return who.error();
+  auto verification = verificationOf(*who->title, code, amount);
+  if (!verification) return verification.error();
   return wallets_.add(*who->title, who->session.playerId, who->session.accountCreated, code, amount,
-                      key, callerCountry);
+                      key, callerCountry, *verification);
+}
+
+Result<CreditVerification> Backend::verificationOf(const Title& title, const std::string& code,
+                                                   std::int64_t amount) {
+  CreditVerification out;
+  out.windowSeconds = rewardKeys_.windowSeconds();
+  if (!wallets_.earningRules() || !videoPaysCode(code)) return out;
+  auto settings = settings_.get(title.id);
+  if (!settings) return settings.error();
+  out.paying = verifiedFeaturesPaying(*settings, code, amount);
+  out.share = verifiedShare(*settings, code);
+  return out;
+}
+
+Result<CallbackAnswer> Backend::rewardCallback(std::string_view signedPart,
+                                               const std::map<std::string, std::string>& fields) {
+  return acceptRewardCallback(storage_, rewardKeys_, clock_, signedPart, fields);
+}
+
+Result<PostbackAnswer> Backend::partnerPostback(std::string_view signedPart,
+                                                const std::map<std::string, std::string>& fields) {
+  return acceptPartnerPostback(storage_, partners_, clock_, signedPart, fields);
+}
+
+Result<std::vector<std::string>> Backend::installedPartnerApps(std::string_view session) {
+  auto who = caller(session);
+  if (!who) return who.error();
+  auto installs = storage_.partnerInstalls(who->session.playerId, 1000);
+  if (!installs) return installs.error();
+  std::vector<std::string> out;
+  for (const auto& i : *installs)
+    if (std::find(out.begin(), out.end(), i.package) == out.end()) out.push_back(i.package);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+Result<std::vector<PartnerInstall>> Backend::partnerInstalls(const std::string& playerId,
+                                                             std::int64_t limit) {
+  return storage_.partnerInstalls(playerId, limit);
+}
+
+Result<std::vector<VerifiedView>> Backend::verifiedViews(const std::string& playerId,
+                                                         std::int64_t limit) {
+  return storage_.verifiedViews(playerId, limit);
 }
 
 Result<CurrencyAnswer> Backend::subtractCurrency(std::string_view session, const std::string& code,
@@ -248,7 +299,9 @@ Result<Done> Backend::setTitleSetting(const std::string& title, const std::strin
       by, key == "ServerMaintenance" ? audit_action::kMaintenance : audit_action::kTitleSetting,
       "", title + "/" + key,
       "", ""};
-  return storage_.setTitleSetting(title, key, value, &audit);
+  auto set = storage_.setTitleSetting(title, key, value, &audit);
+  settings_.forget(title);
+  return set;
 }
 
 Result<Done> Backend::setBanned(const std::string& playerId, bool banned, const Operator& by) {

@@ -22,10 +22,13 @@
 
 #include "server/domain/accounts.h"
 #include "server/domain/answers.h"
+#include "server/domain/partner_postbacks.h"
 #include "server/domain/payout_review.h"
 #include "server/domain/payouts.h"
 #include "server/domain/purchases.h"
+#include "server/domain/reward_callbacks.h"
 #include "server/domain/sessions.h"
+#include "server/domain/settings_cache.h"
 #include "server/domain/wallets.h"
 
 namespace hilo::server {
@@ -38,6 +41,10 @@ struct BackendOptions {
   PayoutOptions payout;
   // Credits must fit the title's earning rules (server/domain/earning.h).
   bool earningRules = false;
+  // The ad network's keys for its reward callbacks, and how long a view stays spendable.
+  RewardKeyOptions rewardKeys;
+  // The install partners' postback secrets.
+  PartnerPostbackOptions partners;
 };
 
 class Backend {
@@ -70,8 +77,25 @@ class Backend {
   Result<PurchaseAnswer> purchaseItem(std::string_view session, const std::string& itemId,
                                       std::int64_t price, const std::string& currency,
                                       std::string_view key = {});
+  // The ad network's reward callback (reward_callbacks.h): keeps the view it confirms. A credit
+  // that a verified video pays (the title's "VerifiedVideo.<feature>" settings) then spends it.
+  Result<CallbackAnswer> rewardCallback(std::string_view signedPart,
+                                        const std::map<std::string, std::string>& fields);
+  // An install partner's postback (partner_postbacks.h): keeps the install it confirms.
+  Result<PostbackAnswer> partnerPostback(std::string_view signedPart,
+                                         const std::map<std::string, std::string>& fields);
+  // The partner apps the session's player installed, as their partners confirmed them.
+  Result<std::vector<std::string>> installedPartnerApps(std::string_view session);
+  // The player's confirmed installs, newest first.
+  Result<std::vector<PartnerInstall>> partnerInstalls(const std::string& playerId,
+                                                      std::int64_t limit = 100);
+  // The player's confirmed views, newest first.
+  Result<std::vector<VerifiedView>> verifiedViews(const std::string& playerId,
+                                                  std::int64_t limit = 100);
+
   // "YYYY-MM-DDTHH:MM:SSZ" of the backend's clock.
   std::string serverTime() const;
+  UnixSeconds now() const { return clock_.now(); }
   // The remote settings of the session's title.
   Result<std::map<std::string, std::string>> titleSettings(std::string_view session);
 
@@ -151,6 +175,9 @@ class Backend {
   };
   Result<Caller> caller(std::string_view session);
   Result<const Title*> titleOfPlayer(const std::string& playerId);
+  // What the title's verified videos ask of a credit.
+  Result<CreditVerification> verificationOf(const Title& title, const std::string& code,
+                                            std::int64_t amount);
   // The payout with its item's tier and its player's review summary; `summaries` keeps those
   // of players seen already in one listing.
   Result<PayoutView> viewOf(PayoutRecord payout, std::map<std::string, ReviewSummary>& summaries);
@@ -164,6 +191,9 @@ class Backend {
   Purchases purchases_;
   Payouts payouts_;
   PayoutReview review_;
+  RewardKeys rewardKeys_;
+  PartnerPostbackOptions partners_;
+  SettingsCache settings_;
 };
 
 }  // namespace hilo::server

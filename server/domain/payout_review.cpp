@@ -2,11 +2,20 @@
 
 #include <algorithm>
 
+#include "server/domain/rewarded_videos.h"
+
 namespace hilo::server {
 
 namespace {
 
 constexpr std::int64_t kPageRows = 1000;
+
+// A credit some rewarded video pays, by its code and amount.
+bool paidByVideo(const LedgerEntry& e) {
+  for (const auto& f : videoFeatures())
+    if (!f.code.empty() && f.code == e.code && (f.amount == 0 || f.amount == e.delta)) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -35,6 +44,8 @@ Result<ReviewSummary> PayoutReview::summarize(const AccountRecord& account, cons
     for (const auto& e : *rows) {
       if (e.reason != reason::kAdd && e.reason != reason::kSubtract) continue;
       if (e.reason == reason::kAdd && e.code == "CO") s.coinsEarned += e.delta;
+      if (e.reason == reason::kAdd && e.ref.rfind("view:", 0) != 0 && paidByVideo(e))
+        ++s.videoCreditsWithoutView;
       if (lastPlay && e.time - *lastPlay <= kPlayGapSeconds)
         s.playSeconds += std::max<std::int64_t>(0, e.time - *lastPlay);
       lastPlay = e.time;
@@ -53,6 +64,13 @@ Result<ReviewSummary> PayoutReview::summarize(const AccountRecord& account, cons
         s.coinsEarned > s.coinsCeiling ||
         (s.playSeconds >= 600 && static_cast<double>(s.coinsPerPlayHour) > s.ceilingPerHour);
   }
+  constexpr std::int64_t kMostListed = 1000000;
+  auto views = storage_.verifiedViews(account.playerId, kMostListed);
+  if (!views) return views.error();
+  s.verifiedViews = static_cast<std::int64_t>(views->size());
+  auto installs = storage_.partnerInstalls(account.playerId, kMostListed);
+  if (!installs) return installs.error();
+  s.partnerInstalls = static_cast<std::int64_t>(installs->size());
   bool refusedBefore = false;
   for (Page page{0, kPageRows};;) {
     auto signals = storage_.signals(account.playerId, page);

@@ -19,11 +19,16 @@ struct ReviewSummary {
   // Time spent playing: the gaps between the player's credits and debits of at most
   // kPlayGapSeconds, so a night away counts nothing.
   std::int64_t playSeconds = 0;
-  std::int64_t coinsPerPlayHour = 0;     // over at least a minute of play
-  double ceilingPerHour = 0;             // the title's CO rule: the fastest honest play
-  std::int64_t coinsCeiling = 0;         // what that play earns from the account's creation
-  bool fasterThanHonest = false;         // above either ceiling (the rate over ten minutes' play)
-  std::int64_t refusedCalls = 0;         // fraud signals
+  std::int64_t coinsPerPlayHour = 0;  // over at least a minute of play
+  double ceilingPerHour = 0;          // the title's CO rule: the fastest honest play
+  std::int64_t coinsCeiling = 0;      // what that play earns from the account's creation
+  bool fasterThanHonest = false;      // above either ceiling (the rate over ten minutes' play)
+  std::int64_t refusedCalls = 0;      // fraud signals
+  // Credits a rewarded video pays (hearts, a video offer's 5, the bonus's 100) that spent no
+  // confirmed view, beside the views and installs the ad network and the partners confirmed.
+  std::int64_t videoCreditsWithoutView = 0;
+  std::int64_t verifiedViews = 0;
+  std::int64_t partnerInstalls = 0;
   std::vector<std::string> sameDevice;   // other players with the account's device id
   std::vector<std::string> sameAddress;  // other players seen logging in from its addresses
   // Of those, the ones who had asked for a payout by the time judged.

@@ -1,5 +1,6 @@
 #include "server/domain/wallets.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "server/domain/idempotency.h"
@@ -32,36 +33,61 @@ Result<CurrencyAnswer> Wallets::apply(const Change& c, const KeyedWrite* keyed) 
     if (!all) return all.error();
     return CurrencyAnswer{c.code, all->at(c.code)};
   }
-  std::optional<CreditCeiling> ceiling;
   if (earningRules_ && c.subtract && c.title.debits.count(c.code) == 0)
     return refuse(c, "the game debits no " + c.code);
+  const CreditVerification& verification = c.verification;
+  std::optional<CreditCeiling> ceiling;
+  std::optional<ViewClaim> claim;
+  const bool reduced = verification.share.perHour > 0 || verification.share.start > 0;
   if (earningRules_ && !c.subtract) {
-    auto limit = creditCeiling(c);
+    if (!verification.paying.empty()) {
+      claim.emplace();
+      for (const auto* f : verification.paying) claim->features.emplace_back(f->name);
+      claim->notBefore = clock_.now() - verification.windowSeconds;
+    }
+    // With a view to spend only the amount counts here; the bucket is for credits without.
+    auto limit = creditCeiling(c, claim ? VerifiedShare{} : verification.share);
     if (!limit) return limit.error();
     ceiling = *limit;
   }
   const std::int64_t delta = c.subtract ? -c.amount : c.amount;
-  auto write = [&] {
-    return storage_.applyDelta(c.playerId, c.code, delta,
-                               c.subtract ? reason::kSubtract : reason::kAdd, clock_.now(), keyed,
-                               ceiling ? &*ceiling : nullptr);
+  auto write = [&](const CreditCeiling* under, const ViewClaim* spending) {
+    auto apply = [&] {
+      return storage_.applyDelta(c.playerId, c.code, delta,
+                                 c.subtract ? reason::kSubtract : reason::kAdd, clock_.now(), keyed,
+                                 under, spending);
+    };
+    auto balance = apply();
+    if (!balance && balance.error().code == ErrorCode::CurrencyNotFound) {
+      // The title gained this currency after the account was made.
+      auto opened =
+          storage_.openBalance(c.playerId, c.code, c.title.currencies.at(c.code), clock_.now());
+      if (!opened) return Result<std::int32_t>(opened.error());
+      balance = apply();
+    }
+    return balance;
   };
-  auto balance = write();
-  if (!balance && balance.error().code == ErrorCode::CurrencyNotFound) {
-    // The title gained this currency after the account was made.
-    auto opened =
-        storage_.openBalance(c.playerId, c.code, c.title.currencies.at(c.code), clock_.now());
-    if (!opened) return opened.error();
-    balance = write();
+  std::optional<Result<std::int32_t>> balance;
+  if (claim) {
+    // A confirmed view pays outside the bucket, which no longer carries the verified videos.
+    balance.emplace(write(nullptr, &*claim));
+    if (!*balance && balance->error().code == ErrorCode::CreditRefused) balance.reset();
   }
-  if (!balance) {
-    if (balance.error().code == ErrorCode::CreditRefused) return refuse(c, balance.error().message);
-    return balance.error();
+  if (claim && !balance && reduced) {
+    auto limit = creditCeiling(c, verification.share);
+    if (!limit) return limit.error();
+    ceiling = *limit;
   }
-  return CurrencyAnswer{c.code, *balance};
+  if (!balance) balance.emplace(write(ceiling ? &*ceiling : nullptr, nullptr));
+  if (!*balance) {
+    if (balance->error().code == ErrorCode::CreditRefused)
+      return refuse(c, balance->error().message);
+    return balance->error();
+  }
+  return CurrencyAnswer{c.code, **balance};
 }
 
-Result<CreditCeiling> Wallets::creditCeiling(const Change& c) {
+Result<CreditCeiling> Wallets::creditCeiling(const Change& c, const VerifiedShare& share) {
   auto rule = c.title.earning.find(c.code);
   if (rule == c.title.earning.end()) return refuse(c, "the game credits no " + c.code);
   if (!rule->second.allows(c.amount))
@@ -74,6 +100,13 @@ Result<CreditCeiling> Wallets::creditCeiling(const Change& c) {
                            (c.callerCountry->empty() ? "unknown" : *c.callerCountry) + "), not " +
                            std::to_string(c.amount));
   }
+  EarnRule left = rule->second;
+  if (share.perHour > 0 || share.start > 0) {
+    left.perHour -= share.perHour;
+    left.start = std::max(0.0, left.start - share.start);
+    // Every credit of the code comes from verified videos: none passes without a view.
+    if (left.perHour <= 0) return refuse(c, "the credit needs a verified view of its video");
+  }
   UnixSeconds accountCreated = c.accountCreated;
   if (accountCreated == 0) {
     auto account = storage_.findAccount(c.playerId);
@@ -81,7 +114,7 @@ Result<CreditCeiling> Wallets::creditCeiling(const Change& c) {
     if (!account->has_value()) return fail(ErrorCode::AccountNotFound, "no such player");
     accountCreated = (*account)->created;
   }
-  return rule->second.ceiling(accountCreated);
+  return left.ceiling(accountCreated);
 }
 
 Error Wallets::refuse(const Change& c, const std::string& why) {
@@ -96,15 +129,18 @@ Error Wallets::refuse(const Change& c, const std::string& why) {
 Result<CurrencyAnswer> Wallets::add(const Title& title, const std::string& playerId,
                                     UnixSeconds accountCreated, const std::string& code,
                                     std::int64_t amount, std::string_view key,
-                                    const std::optional<std::string>& callerCountry) {
-  return change({title, playerId, accountCreated, code, amount, false, callerCountry}, key);
+                                    const std::optional<std::string>& callerCountry,
+                                    const CreditVerification& verification) {
+  return change({title, playerId, accountCreated, code, amount, false, callerCountry, verification},
+                key);
 }
 
 Result<CurrencyAnswer> Wallets::subtract(const Title& title, const std::string& playerId,
                                          const std::string& code, std::int64_t amount,
                                          std::string_view key) {
   static const std::optional<std::string> nowhere;
-  return change({title, playerId, 0, code, amount, true, nowhere}, key);
+  static const CreditVerification none;
+  return change({title, playerId, 0, code, amount, true, nowhere, none}, key);
 }
 
 Result<Balances> Wallets::balances(const Title& title, const std::string& playerId) {

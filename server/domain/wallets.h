@@ -6,12 +6,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "server/core/clock.h"
 #include "server/domain/answers.h"
+#include "server/domain/rewarded_videos.h"
 #include "server/domain/title.h"
 
 namespace hilo::server {
+
+// What the title's verified videos ask of one credit (with the earning rules on).
+struct CreditVerification {
+  // The verified features whose video the credit may be paying: it spends an unused view of
+  // one of them, no older than `windowSeconds`, when the player has one.
+  std::vector<const VideoFeature*> paying;
+  // Taken out of the code's allowance for credits that spend no view.
+  VerifiedShare share;
+  std::int64_t windowSeconds = 3600;
+};
 
 // A player's balances: every change is one storage transaction with one ledger row.
 class Wallets {
@@ -30,7 +42,8 @@ class Wallets {
   Result<CurrencyAnswer> add(const Title& title, const std::string& playerId,
                              UnixSeconds accountCreated, const std::string& code,
                              std::int64_t amount, std::string_view key = {},
-                             const std::optional<std::string>& callerCountry = std::nullopt);
+                             const std::optional<std::string>& callerCountry = std::nullopt,
+                             const CreditVerification& verification = {});
   Result<CurrencyAnswer> subtract(const Title& title, const std::string& playerId,
                                   const std::string& code, std::int64_t amount,
                                   std::string_view key = {});
@@ -38,6 +51,7 @@ class Wallets {
   Result<Balances> balances(const Title& title, const std::string& playerId);
   // Turns the earning rules on or off for the calls that follow.
   void setEarningRules(bool on) { earningRules_ = on; }
+  bool earningRules() const { return earningRules_; }
   // Sets a balance outright, ledgered as an admin grant.
   Result<CurrencyAnswer> grant(const Title& title, const std::string& playerId,
                                const std::string& code, std::int64_t balance,
@@ -53,12 +67,14 @@ class Wallets {
     std::int64_t amount;
     bool subtract;
     const std::optional<std::string>& callerCountry;
+    const CreditVerification& verification;
   };
   Result<CurrencyAnswer> change(const Change& c, std::string_view key);
   Result<CurrencyAnswer> apply(const Change& c, const KeyedWrite* keyed);
 
-  // The credit's ceiling, or the refusal (recorded) when no rule of the title allows it.
-  Result<CreditCeiling> creditCeiling(const Change& c);
+  // The credit's ceiling, or the refusal (recorded) when no rule of the title allows it or
+  // the verified videos leave the code no allowance without a view.
+  Result<CreditCeiling> creditCeiling(const Change& c, const VerifiedShare& share);
   Error refuse(const Change& c, const std::string& why);
 
   Storage& storage_;

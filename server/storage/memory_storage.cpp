@@ -181,7 +181,8 @@ Result<Balances> MemoryStorage::balances(const std::string& playerId) {
 Result<std::int32_t> MemoryStorage::applyDelta(const std::string& playerId, const std::string& code,
                                                std::int64_t delta, const std::string& why,
                                                UnixSeconds time, const KeyedWrite* keyed,
-                                               const CreditCeiling* ceiling) {
+                                               const CreditCeiling* ceiling,
+                                               const ViewClaim* view) {
   std::lock_guard lock(mutex_);
   if (keyKeptLocked(playerId, keyed)) return keyReused();
   auto wallet = balances_.find(playerId);
@@ -191,6 +192,18 @@ Result<std::int32_t> MemoryStorage::applyDelta(const std::string& playerId, cons
   const std::int64_t next = std::int64_t{balance} + delta;
   if (!inInt32(next))
     return fail(ErrorCode::BalanceOutOfRange, "the balance would leave the 32-bit range");
+  std::string ref;
+  VerifiedView* oldest = nullptr;
+  if (view != nullptr) {
+    for (auto& v : views_) {
+      const bool allowed = std::find(view->features.begin(), view->features.end(), v.feature) !=
+                           view->features.end();
+      if (v.playerId != playerId || v.used != 0 || v.time < view->notBefore || !allowed) continue;
+      if (oldest == nullptr || v.time < oldest->time) oldest = &v;
+    }
+    if (oldest == nullptr) return noViewToSpend();
+    ref = viewRef(oldest->transactionId);
+  }
   if (ceiling != nullptr) {
     if (ceiling->onlyFromZero && balance != 0) return creditPastCeiling();
     auto mark = marks_.find({playerId, code});
@@ -199,8 +212,9 @@ Result<std::int32_t> MemoryStorage::applyDelta(const std::string& playerId, cons
     if (!taken) return creditPastCeiling();
     marks_[{playerId, code}] = *taken;
   }
+  if (oldest != nullptr) oldest->used = time;
   balance = static_cast<std::int32_t>(next);
-  ledgerLocked(playerId, code, delta, balance, why, "", time);
+  ledgerLocked(playerId, code, delta, balance, why, ref, time);
   keepLocked(playerId, keyed, {balance, 0, ""});
   return balance;
 }
@@ -377,6 +391,42 @@ Result<PayoutMoved> MemoryStorage::markPayout(std::int64_t id, const PayoutMove&
     return moved;
   }
   return fail(ErrorCode::NotFound, "no payout with that id");
+}
+
+Result<bool> MemoryStorage::insertVerifiedView(const VerifiedView& view) {
+  std::lock_guard lock(mutex_);
+  for (const auto& v : views_)
+    if (v.transactionId == view.transactionId) return false;
+  views_.push_back(view);
+  return true;
+}
+
+Result<std::vector<VerifiedView>> MemoryStorage::verifiedViews(const std::string& playerId,
+                                                               std::int64_t limit) {
+  std::lock_guard lock(mutex_);
+  std::vector<VerifiedView> out;
+  for (auto it = views_.rbegin(); it != views_.rend(); ++it)
+    if (it->playerId == playerId && static_cast<std::int64_t>(out.size()) < limit)
+      out.push_back(*it);
+  return out;
+}
+
+Result<bool> MemoryStorage::insertPartnerInstall(const PartnerInstall& install) {
+  std::lock_guard lock(mutex_);
+  for (const auto& i : installs_)
+    if (i.transactionId == install.transactionId) return false;
+  installs_.push_back(install);
+  return true;
+}
+
+Result<std::vector<PartnerInstall>> MemoryStorage::partnerInstalls(const std::string& playerId,
+                                                                   std::int64_t limit) {
+  std::lock_guard lock(mutex_);
+  std::vector<PartnerInstall> out;
+  for (auto it = installs_.rbegin(); it != installs_.rend(); ++it)
+    if (it->playerId == playerId && static_cast<std::int64_t>(out.size()) < limit)
+      out.push_back(*it);
+  return out;
 }
 
 Result<std::map<std::string, std::string>> MemoryStorage::titleSettings(const std::string& title) {

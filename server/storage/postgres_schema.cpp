@@ -81,6 +81,18 @@ CREATE INDEX IF NOT EXISTS audit_log_action ON audit_log(action, id);
 ALTER TABLE payouts ADD COLUMN IF NOT EXISTS decided_at BIGINT;
 ALTER TABLE payouts ADD COLUMN IF NOT EXISTS decided_by TEXT;
 )sql"},
+    {4, "verified_views", R"sql(
+CREATE TABLE IF NOT EXISTS verified_views (
+  transaction_id TEXT PRIMARY KEY, player_id TEXT NOT NULL, feature TEXT NOT NULL,
+  time BIGINT NOT NULL, used BIGINT NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS verified_views_player ON verified_views(player_id, time);
+)sql"},
+    {5, "partner_installs", R"sql(
+CREATE TABLE IF NOT EXISTS partner_installs (
+  transaction_id TEXT PRIMARY KEY, player_id TEXT NOT NULL, partner TEXT NOT NULL,
+  package TEXT NOT NULL, time BIGINT NOT NULL);
+CREATE INDEX IF NOT EXISTS partner_installs_player ON partner_installs(player_id, time);
+)sql"},
 };
 
 // Bucket marks loaded into credit_marks (older servers, the SQLite copy tool) move into their

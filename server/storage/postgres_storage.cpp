@@ -99,8 +99,8 @@ Error keyReused() {
 // A transaction only when the write is keyed: a plain change stays one statement.
 class KeyedTransaction {
  public:
-  KeyedTransaction(PgConnection& c, const KeyedWrite* keyed) {
-    if (keyed != nullptr) t_.emplace(c);
+  KeyedTransaction(PgConnection& c, const KeyedWrite* keyed, bool needed = false) {
+    if (keyed != nullptr || needed) t_.emplace(c);
   }
   void commit() {
     if (t_) t_->commit();
@@ -122,7 +122,7 @@ class KeyedTransaction {
   "AND balance::bigint + $3::bigint BETWEEN -2147483648 AND 2147483647" WHERE \
   " RETURNING balance) "                                                      \
   "INSERT INTO ledger(player_id, code, delta, balance, reason, ref, time) "   \
-  "SELECT $1, $2, $3::bigint, balance, $4, '', $5::bigint FROM u RETURNING balance"
+  "SELECT $1, $2, $3::bigint, balance, $4, '', $5::bigint FROM u RETURNING balance, id"
 #define HILO_BUCKET_LEVEL \
   "least($9::float8, $6::float8 * ($8::float8 - coalesce(credit_mark_ms::float8, $7::float8)))"
 
@@ -179,6 +179,20 @@ void insertAuditRow(PgConnection& c, const AuditEntry* a, const std::string& bef
 }
 
 constexpr int kAttempts = 3;
+
+// Spends the oldest unused view the claim allows, skipping one a racing credit holds; its
+// transaction id, or nothing.
+std::optional<std::string> spendView(PgConnection& c, const std::string& playerId,
+                                     const ViewClaim& claim, UnixSeconds time) {
+  auto r = c.query(
+      "UPDATE verified_views SET used = $4::bigint WHERE transaction_id = (SELECT transaction_id "
+      "FROM verified_views WHERE player_id = $1 AND used = 0 AND time >= $3::bigint AND "
+      "feature = ANY(string_to_array($2, ',')) ORDER BY time, transaction_id LIMIT 1 "
+      "FOR UPDATE SKIP LOCKED) AND used = 0 RETURNING transaction_id",
+      {playerId, joinFeatures(claim), claim.notBefore, time});
+  if (r.rows() == 0) return std::nullopt;
+  return r.text(0, 0);
+}
 
 // Runs one store call, and again when PostgreSQL undid it (a serialization failure or a
 // deadlock) or the connection broke where nothing could have committed. A break that may have
@@ -370,13 +384,20 @@ Result<std::int32_t> PostgresStorage::applyDelta(const std::string& playerId,
                                                  const std::string& code, std::int64_t delta,
                                                  const std::string& why, UnixSeconds time,
                                                  const KeyedWrite* keyed,
-                                                 const CreditCeiling* ceiling) {
+                                                 const CreditCeiling* ceiling,
+                                                 const ViewClaim* view) {
   const bool bucket = ceiling != nullptr && ceiling->perSecond > 0;
   const bool fromZero = ceiling != nullptr && ceiling->onlyFromZero;
   return retried(storeHealth(), "apply_delta", keyed != nullptr, [&]() -> Result<std::int32_t> {
     auto c = pool_->take();
-    KeyedTransaction t(*c, keyed);
+    // A spent view and its credit commit together or not at all.
+    KeyedTransaction t(*c, keyed, view != nullptr);
     if (keyKept(*c, playerId, keyed)) return keyReused();
+    std::optional<std::string> spent;
+    if (view != nullptr) {
+      spent = spendView(*c, playerId, *view, time);
+      if (!spent) return noViewToSpend();
+    }
     for (int attempt = 1;; ++attempt) {
       std::optional<PgResult> r;
       if (bucket) {
@@ -392,6 +413,9 @@ Result<std::int32_t> PostgresStorage::applyDelta(const std::string& playerId,
       }
       if (r->rows() == 1) {
         const auto balance = static_cast<std::int32_t>(r->integer(0, 0));
+        if (spent)
+          c->query("UPDATE ledger SET ref = $1 WHERE id = $2::bigint",
+                   {viewRef(*spent), r->integer(0, 1)});
         if (!keepKeyed(*c, playerId, keyed, {balance, 0, ""}, time)) return keyReused();
         t.commit();
         return balance;
@@ -655,6 +679,62 @@ Result<Done> PostgresStorage::keepAnswer(const std::string& playerId, const std:
     keepKey(*c, playerId, key, answer, time);
     return Done{};
   });
+}
+
+Result<bool> PostgresStorage::insertVerifiedView(const VerifiedView& v) {
+  return retried(storeHealth(), "insert_verified_view", true, [&]() -> Result<bool> {
+    auto c = pool_->take();
+    auto r = c->query(
+        "INSERT INTO verified_views(transaction_id, player_id, feature, time) "
+        "VALUES ($1, $2, $3, $4::bigint) ON CONFLICT (transaction_id) DO NOTHING RETURNING 1",
+        {v.transactionId, v.playerId, v.feature, v.time});
+    return r.rows() == 1;
+  });
+}
+
+Result<std::vector<VerifiedView>> PostgresStorage::verifiedViews(const std::string& playerId,
+                                                                 std::int64_t limit) {
+  return retried(
+      storeHealth(), "verified_views", false, [&]() -> Result<std::vector<VerifiedView>> {
+        auto c = pool_->take();
+        auto r = c->query(
+            "SELECT transaction_id, player_id, feature, time, used FROM verified_views "
+            "WHERE player_id = $1 ORDER BY time DESC, transaction_id DESC LIMIT $2::bigint",
+            {playerId, limit});
+        std::vector<VerifiedView> out;
+        for (int i = 0; i < r.rows(); ++i)
+          out.push_back(VerifiedView{r.text(i, 0), r.text(i, 1), r.text(i, 2), r.integer(i, 3),
+                                     r.integer(i, 4)});
+        return out;
+      });
+}
+
+Result<bool> PostgresStorage::insertPartnerInstall(const PartnerInstall& i) {
+  return retried(storeHealth(), "insert_partner_install", true, [&]() -> Result<bool> {
+    auto c = pool_->take();
+    auto r = c->query(
+        "INSERT INTO partner_installs(transaction_id, player_id, partner, package, time) "
+        "VALUES ($1, $2, $3, $4, $5::bigint) ON CONFLICT (transaction_id) DO NOTHING RETURNING 1",
+        {i.transactionId, i.playerId, i.partner, i.package, i.time});
+    return r.rows() == 1;
+  });
+}
+
+Result<std::vector<PartnerInstall>> PostgresStorage::partnerInstalls(const std::string& playerId,
+                                                                     std::int64_t limit) {
+  return retried(
+      storeHealth(), "partner_installs", false, [&]() -> Result<std::vector<PartnerInstall>> {
+        auto c = pool_->take();
+        auto r = c->query(
+            "SELECT transaction_id, player_id, partner, package, time FROM partner_installs "
+            "WHERE player_id = $1 ORDER BY time DESC, transaction_id DESC LIMIT $2::bigint",
+            {playerId, limit});
+        std::vector<PartnerInstall> out;
+        for (int i = 0; i < r.rows(); ++i)
+          out.push_back(PartnerInstall{r.text(i, 0), r.text(i, 1), r.text(i, 2), r.text(i, 3),
+                                       r.integer(i, 4)});
+        return out;
+      });
 }
 
 Result<std::map<std::string, std::string>> PostgresStorage::titleSettings(

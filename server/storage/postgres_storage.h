@@ -45,7 +45,8 @@ class PostgresStorage final : public Storage, public CallBuckets {
   Result<std::int32_t> applyDelta(const std::string& playerId, const std::string& code,
                                   std::int64_t delta, const std::string& why, UnixSeconds time,
                                   const KeyedWrite* keyed = nullptr,
-                                  const CreditCeiling* ceiling = nullptr) override;
+                                  const CreditCeiling* ceiling = nullptr,
+                                  const ViewClaim* view = nullptr) override;
   Result<std::int32_t> setBalance(const std::string& playerId, const std::string& code,
                                   std::int32_t value, const std::string& why, UnixSeconds time,
                                   const AuditEntry* audit = nullptr) override;
@@ -71,6 +72,12 @@ class PostgresStorage final : public Storage, public CallBuckets {
   Result<SharedPlayers> playersSharing(const std::string& playerId) override;
   Result<FraudSignal> insertSignal(const FraudSignal& signal) override;
   Result<std::vector<FraudSignal>> signals(const std::string& playerId, const Page& page) override;
+  Result<bool> insertVerifiedView(const VerifiedView& view) override;
+  Result<std::vector<VerifiedView>> verifiedViews(const std::string& playerId,
+                                                  std::int64_t limit) override;
+  Result<bool> insertPartnerInstall(const PartnerInstall& install) override;
+  Result<std::vector<PartnerInstall>> partnerInstalls(const std::string& playerId,
+                                                      std::int64_t limit) override;
   Result<std::map<std::string, std::string>> titleSettings(const std::string& title) override;
   Result<Done> setTitleSetting(const std::string& title, const std::string& key,
                                const std::string& value,

@@ -79,6 +79,18 @@ CREATE INDEX IF NOT EXISTS audit_log_action ON audit_log(action, id);
 ALTER TABLE payouts ADD COLUMN decided_at INTEGER;
 ALTER TABLE payouts ADD COLUMN decided_by TEXT;
 )sql"},
+    {4, "verified_views", R"sql(
+CREATE TABLE IF NOT EXISTS verified_views (
+  transaction_id TEXT PRIMARY KEY, player_id TEXT NOT NULL, feature TEXT NOT NULL,
+  time INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS verified_views_player ON verified_views(player_id, time);
+)sql"},
+    {5, "partner_installs", R"sql(
+CREATE TABLE IF NOT EXISTS partner_installs (
+  transaction_id TEXT PRIMARY KEY, player_id TEXT NOT NULL, partner TEXT NOT NULL,
+  package TEXT NOT NULL, time INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS partner_installs_player ON partner_installs(player_id, time);
+)sql"},
 };
 
 int storedVersion(SqliteConnection& c) {

@@ -116,6 +116,19 @@ std::optional<Error> takeCredit(SqliteConnection& c, const std::string& playerId
   return std::nullopt;
 }
 
+// Spends the oldest unused view the claim allows; its transaction id, or nothing.
+std::optional<std::string> spendView(SqliteConnection& c, const std::string& playerId,
+                                     const ViewClaim& claim, UnixSeconds time) {
+  auto s = c.prepare(
+      "UPDATE verified_views SET used = ?4 WHERE transaction_id = (SELECT transaction_id FROM "
+      "verified_views WHERE player_id = ?1 AND used = 0 AND time >= ?3 AND "
+      "instr(',' || ?2 || ',', ',' || feature || ',') > 0 ORDER BY time, transaction_id LIMIT 1) "
+      "RETURNING transaction_id");
+  s.bind(1, playerId).bind(2, joinFeatures(claim)).bind(3, claim.notBefore).bind(4, time);
+  if (!s.step()) return std::nullopt;
+  return s.text(0);
+}
+
 std::optional<AccountRecord> accountWhere(SqliteConnection& c, const char* sql,
                                           const std::string& a, const std::string& b = {}) {
   auto s = c.prepare(sql);
@@ -334,9 +347,16 @@ Result<Balances> SqliteStorage::balances(const std::string& playerId) {
 Result<std::int32_t> SqliteStorage::applyDelta(const std::string& playerId, const std::string& code,
                                                std::int64_t delta, const std::string& why,
                                                UnixSeconds time, const KeyedWrite* keyed,
-                                               const CreditCeiling* ceiling) {
+                                               const CreditCeiling* ceiling,
+                                               const ViewClaim* view) {
   return written<std::int32_t>("apply_delta", [&](SqliteConnection& c) -> Result<std::int32_t> {
     if (keyKept(c, playerId, keyed)) return keyReused();
+    std::string ref;
+    if (view != nullptr) {
+      auto spent = spendView(c, playerId, *view, time);
+      if (!spent) return noViewToSpend();
+      ref = viewRef(*spent);
+    }
     if (ceiling != nullptr) {
       if (auto refused = takeCredit(c, playerId, code, delta, time, *ceiling)) return *refused;
     }
@@ -353,7 +373,7 @@ Result<std::int32_t> SqliteStorage::applyDelta(const std::string& playerId, cons
       }
       balance = s.integer(0);
     }
-    insertLedgerRow(c, playerId, code, delta, balance, why, "", time);
+    insertLedgerRow(c, playerId, code, delta, balance, why, ref, time);
     if (!keepKeyed(c, playerId, keyed, {static_cast<std::int32_t>(balance), 0, ""}, time))
       return keyReused();
     return static_cast<std::int32_t>(balance);
@@ -622,6 +642,57 @@ Result<Done> SqliteStorage::keepAnswer(const std::string& playerId, const std::s
   return written<Done>("keep_answer", [&](SqliteConnection& c) -> Result<Done> {
     keepKey(c, playerId, key, answer, time);
     return Done{};
+  });
+}
+
+Result<bool> SqliteStorage::insertVerifiedView(const VerifiedView& v) {
+  return written<bool>("insert_verified_view", [&](SqliteConnection& c) -> Result<bool> {
+    auto s = c.prepare(
+        "INSERT INTO verified_views(transaction_id, player_id, feature, time) "
+        "VALUES (?1, ?2, ?3, ?4) ON CONFLICT(transaction_id) DO NOTHING RETURNING 1");
+    s.bind(1, v.transactionId).bind(2, v.playerId).bind(3, v.feature).bind(4, v.time);
+    return s.step();
+  });
+}
+
+Result<std::vector<VerifiedView>> SqliteStorage::verifiedViews(const std::string& playerId,
+                                                               std::int64_t limit) {
+  return guarded(storeHealth(), "verified_views", [&]() -> Result<std::vector<VerifiedView>> {
+    auto c = readers_->take();
+    auto s = c->prepare(
+        "SELECT transaction_id, player_id, feature, time, used FROM verified_views "
+        "WHERE player_id = ?1 ORDER BY time DESC, transaction_id DESC LIMIT ?2");
+    s.bind(1, playerId).bind(2, limit);
+    std::vector<VerifiedView> out;
+    while (s.step())
+      out.push_back(VerifiedView{s.text(0), s.text(1), s.text(2), s.integer(3), s.integer(4)});
+    return out;
+  });
+}
+
+Result<bool> SqliteStorage::insertPartnerInstall(const PartnerInstall& i) {
+  return written<bool>("insert_partner_install", [&](SqliteConnection& c) -> Result<bool> {
+    auto s = c.prepare(
+        "INSERT INTO partner_installs(transaction_id, player_id, partner, package, time) "
+        "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT(transaction_id) DO NOTHING RETURNING 1");
+    s.bind(1, i.transactionId).bind(2, i.playerId).bind(3, i.partner).bind(4, i.package);
+    s.bind(5, i.time);
+    return s.step();
+  });
+}
+
+Result<std::vector<PartnerInstall>> SqliteStorage::partnerInstalls(const std::string& playerId,
+                                                                   std::int64_t limit) {
+  return guarded(storeHealth(), "partner_installs", [&]() -> Result<std::vector<PartnerInstall>> {
+    auto c = readers_->take();
+    auto s = c->prepare(
+        "SELECT transaction_id, player_id, partner, package, time FROM partner_installs "
+        "WHERE player_id = ?1 ORDER BY time DESC, transaction_id DESC LIMIT ?2");
+    s.bind(1, playerId).bind(2, limit);
+    std::vector<PartnerInstall> out;
+    while (s.step())
+      out.push_back(PartnerInstall{s.text(0), s.text(1), s.text(2), s.text(3), s.integer(4)});
+    return out;
   });
 }
 

@@ -16,6 +16,7 @@
 #include "server/storage/credit_ceiling.h"
 #include "server/storage/payout_moves.h"
 #include "server/storage/store_health.h"
+#include "server/storage/verified_views.h"
 
 namespace hilo::server {
 
@@ -186,11 +187,14 @@ class Storage {
   virtual Result<Balances> balances(const std::string& playerId) = 0;
   // Adds `delta` to one balance and writes one ledger row. CurrencyNotFound when the
   // player holds no such balance; BalanceOutOfRange when the result leaves int32;
-  // CreditRefused when a `ceiling` is given and the credit does not fit under it.
+  // CreditRefused when a `ceiling` is given and the credit does not fit under it, and when a
+  // `view` is given and the player has no such view left to spend (the view is spent in the
+  // same transaction).
   virtual Result<std::int32_t> applyDelta(const std::string& playerId, const std::string& code,
                                           std::int64_t delta, const std::string& why,
                                           UnixSeconds time, const KeyedWrite* keyed = nullptr,
-                                          const CreditCeiling* ceiling = nullptr) = 0;
+                                          const CreditCeiling* ceiling = nullptr,
+                                          const ViewClaim* view = nullptr) = 0;
   // Sets one balance (creating it when absent) with a ledger row of the difference.
   // `audit` (when given) is kept in the same transaction, with the balance before and after.
   virtual Result<std::int32_t> setBalance(const std::string& playerId, const std::string& code,
@@ -242,6 +246,18 @@ class Storage {
   // Oldest first; every player's when `playerId` is empty.
   virtual Result<std::vector<FraudSignal>> signals(const std::string& playerId,
                                                    const Page& page) = 0;
+
+  // Keeps a confirmed view; false (nothing changed) when its transaction id is kept already.
+  virtual Result<bool> insertVerifiedView(const VerifiedView& view) = 0;
+  // The player's views, newest first, at most `limit`.
+  virtual Result<std::vector<VerifiedView>> verifiedViews(const std::string& playerId,
+                                                          std::int64_t limit) = 0;
+
+  // Keeps a confirmed install; false (nothing changed) when its transaction id is kept already.
+  virtual Result<bool> insertPartnerInstall(const PartnerInstall& install) = 0;
+  // The player's installs, newest first, at most `limit`.
+  virtual Result<std::vector<PartnerInstall>> partnerInstalls(const std::string& playerId,
+                                                              std::int64_t limit) = 0;
 
   virtual Result<std::map<std::string, std::string>> titleSettings(const std::string& title) = 0;
   // An empty value removes the key. `audit` as for setBalance, with the values.

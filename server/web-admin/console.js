@@ -331,6 +331,8 @@
     coins_per_play_hour: "Coins per hour of play", ceiling_per_hour: "Honest ceiling per hour",
     coins_ceiling: "Coins honest play allows since creation",
     faster_than_honest: "Faster than honest play", refused_calls: "Refused calls",
+    video_credits_without_view: "Video credits without a verified view",
+    verified_views: "Verified video views", partner_installs: "Verified partner installs",
     players_sharing_device: "Players on the same device",
     players_sharing_address: "Players from the same address",
     payout_requesters_sharing_device: "Of them, payout requesters on the same device",

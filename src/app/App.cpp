@@ -240,6 +240,7 @@ bool App::tick(bool wait) {
   }
   pumpEvents();
   if (!running_) return false;
+  if (onPass) onPass(!background());
   if (background()) {
     // Paused: no game time passes while another window is in front or this one is minimised.
     // A window uncovered meanwhile gets its picture again, of the scene as it stands.

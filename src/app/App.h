@@ -79,6 +79,11 @@ class App {
   Sound& sound() { return sound_; }
   // Ads whose countdown runs on the window's clock and whose pages the view draws.
   void setAds(services::DesktopAds* ads);
+  // The window is behind another or minimised, as a phone's app in the background.
+  bool background() const { return !focused_ || minimised_; }
+  // Called at every pass of the loop, in front (true) or behind (false), where the engine's
+  // own frame hooks run only in front.
+  std::function<void(bool front)> onPass;
   SceneView& view() { return *view_; }
   // The window in front or behind, as a phone's app: losing focus or being minimised sends it
   // to the background (focus lost, then paused), coming back raises the reverse.
@@ -96,7 +101,6 @@ class App {
   bool saveScreenshot(const std::string& path);
   void printStats() const;
   bool dieMoving() const;
-  bool background() const { return !focused_ || minimised_; }
 
   engine::Engine& engine_;
   WindowOptions options_;

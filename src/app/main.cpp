@@ -19,6 +19,7 @@
 #include "scenes/Scenes.h"
 #include "scenes/StartupParts.h"
 #include "services/ClientServices.h"
+#include "services/ConfirmedInstalls.h"
 #include "services/CurlHttp.h"
 #include "services/DesktopAds.h"
 #include "services/DesktopCredentials.h"
@@ -184,6 +185,16 @@ int main(int argc, char** argv) {
   // The backend, the probe and the geolocation service all live under --server.
   hilo::services::CurlHttp http(post);
   hilo::services::HttpBackend backend(post, hilo::services::HttpBackendSettings{server, "HILO"});
+  // The stand-in ad network lives under --server too; a server without it answers 404.
+  ads.useRewardNetwork(&http, server);
+  // The partner apps the server's partners confirmed count as installed, beside the lists of
+  // --installed and the settings file.
+  hilo::services::ConfirmedInstalls confirmed(backend, server, log);
+  device.installedSource = [&settingsApps, &confirmed] {
+    auto all = settingsApps ? settingsApps->read() : std::vector<std::string>{};
+    all.insert(all.end(), confirmed.packages().begin(), confirmed.packages().end());
+    return all;
+  };
   // Payout requests and balance changes that got no answer wait in the store until delivered.
   hilo::services::ClientServices client({*store, log, clock, device, http, backend, ads,
                                          *credentials, [&backend] { return backend.session(); }});
@@ -240,6 +251,7 @@ int main(int argc, char** argv) {
   }
   sound = &app.sound();
   app.setAds(&ads);
+  app.onPass = [&confirmed](bool front) { confirmed.frame(front); };
   device.onToast = [&](std::string_view text) {
     app.view().toast(std::string(text), hilo::app::App::now());
   };

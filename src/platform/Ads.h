@@ -68,6 +68,10 @@ class Ads {
   virtual void loadRewardedVideo(std::string_view placement) = 0;
   // No user identifier is passed: rewards are validated by the service, granted by the game.
   virtual void showRewardedVideo(std::string_view placement) = 0;
+  // For the network's reward callback to the game's server, set before a rewarded video shows:
+  // the player it pays and the feature that asked (its custom data). A network that sends no
+  // callbacks ignores it.
+  virtual void setRewardedVideoData(std::string_view /*userId*/, std::string_view /*customData*/) {}
 };
 
 }  // namespace hilo::platform

@@ -139,6 +139,19 @@ std::optional<platform::TitleSettings> titleSettings(std::string_view body) {
   return out;
 }
 
+std::optional<std::vector<std::string>> partnerApps(std::string_view body) {
+  const json o = parse(body);
+  if (o.is_null()) return std::nullopt;
+  auto it = o.find("packages");
+  if (it == o.end() || !it->is_array()) return std::nullopt;
+  std::vector<std::string> out;
+  for (const auto& p : *it) {
+    if (!p.is_string()) return std::nullopt;
+    out.push_back(p.get<std::string>());
+  }
+  return out;
+}
+
 platform::BackendError error(long status, std::string_view body) {
   const json o = parse(body);
   if (!o.is_null()) {

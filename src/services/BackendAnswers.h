@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Backend.h"
 
@@ -23,6 +24,8 @@ std::optional<platform::PurchaseResult> purchase(std::string_view body);
 std::optional<platform::TimePoint> serverTime(std::string_view body);
 // {"settings": {key: text, ...}}; a member that is not a text makes the whole answer unreadable.
 std::optional<platform::TitleSettings> titleSettings(std::string_view body);
+// {"packages": [...]}: the partner apps the server's partners confirmed installed.
+std::optional<std::vector<std::string>> partnerApps(std::string_view body);
 
 // The error of a failed answer: its {"error", "message"}, or "InvalidAnswer" naming the status
 // when the body is not such an object.

@@ -1,8 +1,10 @@
 #include "services/DesktopAds.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/Device.h"
+#include "platform/Http.h"
 
 namespace hilo::services {
 
@@ -11,6 +13,16 @@ using platform::AdListener;
 
 DesktopAds::DesktopAds(DesktopAdSettings settings, platform::Device* device, unsigned seed)
     : settings_(std::move(settings)), device_(device), random_(seed) {}
+
+void DesktopAds::useRewardNetwork(platform::Http* http, std::string baseUrl) {
+  http_ = http;
+  networkUrl_ = std::move(baseUrl);
+}
+
+void DesktopAds::setRewardedVideoData(std::string_view userId, std::string_view customData) {
+  rewardUser_ = userId;
+  rewardData_ = customData;
+}
 
 void DesktopAds::subscribe(AdListener& l) {
   delivery_.subscribe(l);
@@ -65,6 +77,17 @@ void DesktopAds::show(const char* type, std::string_view placement, bool rewarde
     return;
   }
   showing_ = Showing{e, rewarded, settings_.videoSeconds};
+  viewId_.clear();
+  if (rewarded && http_ && !networkUrl_.empty()) {
+    // Unique across runs: the network refuses a view id that is playing already.
+    std::random_device entropy;
+    char id[33];
+    std::snprintf(id, sizeof id, "%08x%08x%08x%08x", entropy(), entropy(), entropy(), entropy());
+    viewId_ = id;
+    http_->postForm(lifetime_.token(), networkUrl_ + "/adnet/v1/views/start",
+                    {{"view_id", viewId_}, {"user_id", rewardUser_}, {"custom_data", rewardData_}},
+                    [](const platform::HttpPostResult&) {});
+  }
   emit([e](AdListener& l) { l.OnAdWillDisplay(e); });
   emit([e](AdListener& l) { l.OnAdDidDisplay(e); });
 }
@@ -78,10 +101,19 @@ void DesktopAds::close() {
   const Showing ended = *showing_;
   showing_.reset();
   const AdEvent e = ended.event;
-  if (ended.rewarded) {
-    const bool valid = ended.remaining <= 0;
-    emit([e, valid](AdListener& l) { l.OnRewardVideoValidated(e, valid); });
+  const bool valid = ended.remaining <= 0;
+  if (ended.rewarded && valid && !viewId_.empty()) {
+    // The game credits on the validation, so the network's callback must be in first.
+    http_->postForm(lifetime_.token(), networkUrl_ + "/adnet/v1/views/complete",
+                    {{"view_id", viewId_}}, [this, e](const platform::HttpPostResult&) {
+                      emit([e](AdListener& l) { l.OnRewardVideoValidated(e, true); });
+                      emit([e](AdListener& l) { l.OnAdClosed(e); });
+                    });
+    viewId_.clear();
+    return;
   }
+  viewId_.clear();
+  if (ended.rewarded) emit([e, valid](AdListener& l) { l.OnRewardVideoValidated(e, valid); });
   emit([e](AdListener& l) { l.OnAdClosed(e); });
 }
 

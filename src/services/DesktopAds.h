@@ -1,7 +1,8 @@
 // The ad network of the desktop build: ads are pages the front end draws over the game. A video
 // counts down; closing it before the end leaves a rewarded video unfinished; a tap on it is a
 // click and opens the partner's web address. Fill rate, video length and partner address are
-// settings.
+// settings. With a reward network, a rewarded video is a view of that network: started when it
+// shows and completed when it ran to its end, so the network can confirm it to the game's server.
 #pragma once
 
 #include <functional>
@@ -12,10 +13,12 @@
 
 #include "platform/AdDelivery.h"
 #include "platform/Ads.h"
+#include "platform/Lifetime.h"
 
 namespace hilo::platform {
 class Device;
-}
+class Http;
+}  // namespace hilo::platform
 
 namespace hilo::services {
 
@@ -31,6 +34,9 @@ class DesktopAds : public platform::Ads {
 
   // Queues work for the main thread between frames (the engine's post).
   std::function<void(std::function<void()>)> post;
+  // The network that serves the rewarded videos (its /adnet/v1/views routes under `baseUrl`);
+  // a video's validation is reported once the network has answered its completion.
+  void useRewardNetwork(platform::Http* http, std::string baseUrl);
 
   // What the front end draws.
   struct Showing {
@@ -65,6 +71,7 @@ class DesktopAds : public platform::Ads {
   void showVideo(std::string_view placement) override;
   void loadRewardedVideo(std::string_view placement) override;
   void showRewardedVideo(std::string_view placement) override;
+  void setRewardedVideoData(std::string_view userId, std::string_view customData) override;
 
  private:
   using Event = platform::AdDelivery::Event;
@@ -81,6 +88,11 @@ class DesktopAds : public platform::Ads {
   bool bannerReady_ = false;
   bool bannerShown_ = false;
   std::optional<platform::AdConsent> consent_;
+  platform::Http* http_ = nullptr;
+  std::string networkUrl_;
+  std::string rewardUser_, rewardData_;
+  std::string viewId_;  // of the rewarded video on screen, at the network
+  platform::Lifetime lifetime_;
 };
 
 }  // namespace hilo::services

@@ -8,6 +8,7 @@
 #include "game/DiceController.h"
 #include "rewards/BonusPageScript.h"
 #include "server/domain/earning.h"
+#include "server/domain/rewarded_videos.h"
 #include "shared/StoreKeys.h"
 #include "sim/SimApp.h"
 
@@ -152,6 +153,44 @@ void claims(Measurement& m) {
   }
 }
 
+// The coins a verified video pays: they need a confirmed view, so they leave the allowance.
+bool paidByVideo(const Measured& c) {
+  return c.code == "CO" && (c.credit == "video offer 1" || c.credit == "video offer 2" ||
+                            c.credit.rfind("bonus", 0) == 0);
+}
+
+// With every video feature verified: the fastest play's credits that need no view beside what
+// the rules leave for them, which is also all a client that never shows an ad can claim.
+int verifiedCeilings(const Measurement& m, const std::map<std::string, double>& sums,
+                     const server::EarningRules& rules, std::ostream& out) {
+  std::map<std::string, std::string> allVerified;
+  for (const auto& f : server::videoFeatures())
+    allVerified[server::verificationSetting(f.name)] = "true";
+  std::map<std::string, double> withoutViews = sums;
+  for (const auto& c : m.credits)
+    if (paidByVideo(c)) withoutViews[c.code] -= c.perHour();
+  out << "every video verified: an hour of credits without a view beside what the rule leaves"
+         " (a bot's ceiling):\n";
+  int status = 0;
+  for (const auto& [code, sum] : withoutViews) {
+    const auto it = rules.find(code);
+    const double rule = it == rules.end() ? 0 : it->second.perHour;
+    const double left = rule - server::verifiedShare(allVerified, code).perHour;
+    const bool fits = sum <= left;
+    out << "  " << code << " " << std::fixed << std::setprecision(1) << sum << " <= " << left
+        << " (was " << rule << ")" << (fits ? "" : "  TOO LOW: an honest player would be refused")
+        << "\n"
+        << std::defaultfloat;
+    if (!fits) status = 1;
+  }
+  const double hearts = rules.count("ST") ? rules.at("ST").perHour : 0;
+  out << "  ST 0.0 <= " << std::fixed << std::setprecision(1)
+      << std::max(0.0, hearts - server::verifiedShare(allVerified, "ST").perHour) << " (was "
+      << hearts << "; every heart comes from a video)\n"
+      << std::defaultfloat;
+  return status;
+}
+
 }  // namespace
 
 Measurement measureFastestPlay() {
@@ -207,7 +246,7 @@ int runMeasure(std::ostream& out) {
         << std::defaultfloat;
     if (!fits) status = 1;
   }
-  return status;
+  return status | verifiedCeilings(m, sums, rules, out);
 }
 
 }  // namespace hilo::sim

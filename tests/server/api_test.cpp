@@ -43,7 +43,7 @@ class DownStorage final : public Storage {
   Result<Balances> balances(const std::string&) override { return down(); }
   Result<std::int32_t> applyDelta(const std::string&, const std::string&, std::int64_t,
                                   const std::string&, UnixSeconds, const KeyedWrite*,
-                                  const CreditCeiling*) override {
+                                  const CreditCeiling*, const ViewClaim*) override {
     return down();
   }
   Result<std::int32_t> setBalance(const std::string&, const std::string&, std::int32_t,
@@ -80,6 +80,14 @@ class DownStorage final : public Storage {
   Result<SharedPlayers> playersSharing(const std::string&) override { return down(); }
   Result<FraudSignal> insertSignal(const FraudSignal&) override { return down(); }
   Result<std::vector<FraudSignal>> signals(const std::string&, const Page&) override {
+    return down();
+  }
+  Result<bool> insertVerifiedView(const VerifiedView&) override { return down(); }
+  Result<bool> insertPartnerInstall(const PartnerInstall&) override { return down(); }
+  Result<std::vector<PartnerInstall>> partnerInstalls(const std::string&, std::int64_t) override {
+    return down();
+  }
+  Result<std::vector<VerifiedView>> verifiedViews(const std::string&, std::int64_t) override {
     return down();
   }
   Result<std::map<std::string, std::string>> titleSettings(const std::string&) override {

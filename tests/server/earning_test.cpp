@@ -136,6 +136,45 @@ TEST_F(EarningTest, ARefusalKeptUnderItsKeyIsRecordedOnce) {
   EXPECT_EQ(signals().size(), 1u);
 }
 
+TEST_F(EarningTest, VerifiedVideosPayOutsideTheBucketWhichNoLongerCarriesThem) {
+  const std::string s = login();
+  for (const char* f : {"bonus", "video_offer_1", "video_offer_2"})
+    ASSERT_TRUE(backend_.setTitleSetting("HILO", verificationSetting(f), "true").ok());
+  // Coins without a view still come from the bucket, now started at 390 (the video offers' 10
+  // left it) and filling at 11100 - 5320 an hour.
+  const char* expected[] = {"ok", "ok", "ok", "CreditRefused"};
+  for (const char* e : expected) EXPECT_EQ(outcome(backend_.addCurrency(s, "CO", 100)), e);
+  EXPECT_EQ(outcome(backend_.addCurrency(s, "CO", 90)), "ok");
+  clock_.advance(60);  // 96 coins of the smaller fill; the full rate would have given 185
+  EXPECT_EQ(outcome(backend_.addCurrency(s, "CO", 97)), "CreditRefused");
+  EXPECT_EQ(outcome(backend_.addCurrency(s, "CO", 96)), "ok");
+
+  // A bonus view pays its 100 with the bucket empty; a hearts view pays no bonus.
+  ASSERT_TRUE(storage_.insertVerifiedView({"b1", player_, "bonus", clock_.now(), 0}).value());
+  ASSERT_TRUE(storage_.insertVerifiedView({"s1", player_, "stamina", clock_.now(), 0}).value());
+  EXPECT_EQ(outcome(backend_.addCurrency(s, "CO", 100)), "ok");
+  EXPECT_EQ(outcome(backend_.addCurrency(s, "CO", 100)), "CreditRefused");
+  EXPECT_EQ(backend_.ledger(player_).value().back().ref, "view:b1");
+  // A view pays only within its window.
+  ASSERT_TRUE(
+      storage_.insertVerifiedView({"o1", player_, "video_offer_2", clock_.now(), 0}).value());
+  clock_.advance(3601);
+  EXPECT_EQ(outcome(backend_.addCurrency(s, "CO", 5)), "ok");  // from the refilled bucket
+  EXPECT_EQ(backend_.ledger(player_).value().back().ref, "");
+  const auto views = backend_.verifiedViews(player_).value();
+  ASSERT_EQ(views.size(), 3u);
+  for (const auto& v : views) EXPECT_EQ(v.used != 0, v.transactionId == "b1") << v.transactionId;
+  // The review counts the video-sized credits that spent no view: three bonuses' 100 and the
+  // video offer's 5 from the bucket; the viewed bonus is not among them.
+  PayoutReview review(storage_, clock_);
+  auto summary =
+      review.summarize(storage_.findAccount(player_).value().value(), *titles_.find("HILO"));
+  ASSERT_TRUE(summary.ok());
+  EXPECT_EQ(summary->videoCreditsWithoutView, 4);
+  EXPECT_EQ(summary->verifiedViews, 3);
+  EXPECT_EQ(summary->partnerInstalls, 0);
+}
+
 TEST_F(EarningTest, RulesOffAcceptWhatFitsInt32AndTitleFilesSetTheirOwn) {
   const std::string s = login();
   backend_.setEarningRules(false);
