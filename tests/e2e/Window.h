@@ -68,5 +68,7 @@ std::string readAll(const std::filesystem::path& file);
 bool onPath(const char* program);
 // How often `part` occurs in `text`.
 int count(const std::string& text, const std::string& part);
+// What `curl -s ARGS` prints.
+std::string curl(const std::string& args);
 
 }  // namespace hilo::test

@@ -26,16 +26,7 @@ namespace {
 
 constexpr const char* kAdminToken = "timed-rewards-test-admin-token-0123";
 
-// What curl prints for a request to the server.
-std::string curl(const std::string& args) {
-  std::string out;
-  FILE* p = popen(("curl -s " + args).c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+using hilo::test::curl;
 
 // The deltas of one currency in the player's ledger, oldest first (opening rows left out).
 std::vector<int> deltas(const hilo::test::ServerProcess& server, const std::string& player,
