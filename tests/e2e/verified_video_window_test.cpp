@@ -74,7 +74,7 @@ TEST_F(VerifiedVideo, AHeartsVideoWatchedToItsEndIsCreditedAndNothingElseIs) {
   EXPECT_EQ(watched[0].second.rfind("view:", 0), 0u) << watched[0].second;
   const auto views = nlohmann::json::parse(
       curl("-H 'Authorization: Bearer " + std::string(kAdminToken) + "' -d '{\"player_id\": \"" +
-           player + "\"}' " + server().baseUrl() + "/admin/v1/players/views"));
+           player + "\"}' " + server().consoleUrl() + "/admin/v1/players/views"));
   ASSERT_EQ(views.at("views").size(), 1u) << views;
   EXPECT_EQ(views.at("views").at(0).at("feature"), "stamina");
 

@@ -38,6 +38,7 @@ TEST_P(PartnerPostbackTest, APostbackKeepsAnInstallOnlyWhenItVerifiesAndOnlyForI
                                       kSecret + R"("},
       "partner_standin": {"secret": "stand-in-partner-secret-0123"})"));
   HttpClient http(server.port(), false);
+  HttpClient admin(server.consolePort(), false);
   const Player a = loginDevice(http, "installer");
   const Player b = loginDevice(http, "someone else");
   const auto installed = [&](const Player& p) {
@@ -87,7 +88,7 @@ TEST_P(PartnerPostbackTest, APostbackKeepsAnInstallOnlyWhenItVerifiesAndOnlyForI
                 .status,
             400);
 
-  auto listed = http.post("/admin/v1/players/installs", {{"player_id", a.id}}, kTestAdminToken);
+  auto listed = admin.post("/admin/v1/players/installs", {{"player_id", a.id}}, kTestAdminToken);
   ASSERT_EQ(outcome(listed), "200") << listed.body;
   EXPECT_EQ(listed.json["installs"].size(), 2u);
 }

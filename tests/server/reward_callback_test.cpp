@@ -64,11 +64,12 @@ TEST_P(RewardCallbackTest, ACallbackKeepsAViewOnlyWhenItVerifiesAndAViewPaysOneC
   ServerProcess server(db, testConfig(R"("logins_per_minute": 0, "ad_network_keys_file": ")" +
                                       keysFile + R"(", "verified_view_window_seconds": 3600)"));
   HttpClient http(server.port(), false);
+  HttpClient admin(server.consolePort(), false);
   const Player a = loginDevice(http, "watcher");
   const Player b = loginDevice(http, "someone else");
   const auto setting = [&](const std::string& key, const std::string& value) {
-    auto r = http.post("/admin/v1/title-settings",
-                       {{"title", "HILO"}, {"key", key}, {"value", value}}, kTestAdminToken);
+    auto r = admin.post("/admin/v1/title-settings",
+                        {{"title", "HILO"}, {"key", key}, {"value", value}}, kTestAdminToken);
     ASSERT_EQ(outcome(r), "200") << r.body;
   };
   const auto hearts = [&](const Player& p) {
@@ -136,7 +137,7 @@ TEST_P(RewardCallbackTest, ACallbackKeepsAViewOnlyWhenItVerifiesAndAViewPaysOneC
   EXPECT_EQ(stamina(b), bBefore.get<int>() + 10);
 
   // A's ledger: one hearts row a view, each naming its view.
-  auto ledger = http.post("/admin/v1/ledger", {{"player_id", a.id}}, kTestAdminToken);
+  auto ledger = admin.post("/admin/v1/ledger", {{"player_id", a.id}}, kTestAdminToken);
   ASSERT_EQ(outcome(ledger), "200") << ledger.body;
   std::vector<std::string> refs;
   for (const auto& row : ledger.json["ledger"])
@@ -172,11 +173,12 @@ TEST_P(RewardCallbackTest, TheStandInNetworkConfirmsOnlyAVideoThatRanToItsEnd) {
       db, testConfig(R"("logins_per_minute": 0, "ad_network_standin": {"seed": ")" + randomSeed() +
                      R"(", "video_seconds": 1})"));
   HttpClient http(server.port(), false);
+  HttpClient admin(server.consolePort(), false);
   const Player a = loginDevice(http, "watcher");
   ASSERT_EQ(
-      outcome(http.post("/admin/v1/title-settings",
-                        {{"title", "HILO"}, {"key", "VerifiedVideo.stamina"}, {"value", "true"}},
-                        kTestAdminToken)),
+      outcome(admin.post("/admin/v1/title-settings",
+                         {{"title", "HILO"}, {"key", "VerifiedVideo.stamina"}, {"value", "true"}},
+                         kTestAdminToken)),
       "200");
   const auto hearts = [&] {
     return outcome(http.post("/v1/currency/add", {{"code", "ST"}, {"amount", 7}}, a.token));
