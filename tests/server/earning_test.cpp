@@ -167,8 +167,8 @@ TEST_F(EarningTest, VerifiedVideosPayOutsideTheBucketWhichNoLongerCarriesThem) {
   // The review counts the video-sized credits that spent no view: three bonuses' 100 and the
   // video offer's 5 from the bucket; the viewed bonus is not among them.
   PayoutReview review(storage_, clock_);
-  auto summary =
-      review.summarize(storage_.findAccount(player_).value().value(), *titles_.find("HILO"));
+  auto summary = review.summarize(storage_.findAccount(player_).value().value(),
+                                  *titles_.find("HILO"), clock_.now());
   ASSERT_TRUE(summary.ok());
   EXPECT_EQ(summary->videoCreditsWithoutView, 4);
   EXPECT_EQ(summary->verifiedViews, 3);
