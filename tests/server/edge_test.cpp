@@ -15,7 +15,9 @@
 #include <iostream>
 #include <set>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "server/domain/secrets.h"
 #include "tests/server/support/edge_socket.h"
@@ -570,6 +572,40 @@ void seedAccounts(const std::string& file, int count) {
   sqlite3_close(db);
 }
 
+// A page of the player listing read without building it: the players' ids in order. A hundred
+// pages of a thousand players built as documents cost the test as much as the server's answers.
+class ListedIds : public nlohmann::json_sax<json> {
+ public:
+  std::vector<std::string> ids;
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t& value) override {
+    // A player's own id: a key of an object in the "players" array.
+    if (idNext_) ids.push_back(value);
+    idNext_ = false;
+    return true;
+  }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return ++depth_, true; }
+  bool end_object() override { return --depth_, true; }
+  bool start_array(std::size_t) override { return ++depth_, true; }
+  bool end_array() override { return --depth_, true; }
+  bool key(string_t& name) override {
+    idNext_ = depth_ == 3 && name == "player_id";
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  int depth_ = 0;
+  bool idNext_ = false;
+};
+
 TEST(PlayerListingMemoryTest, ListingAHundredThousandPlayersAgainAndAgainKeepsMemoryFlat) {
   TempDir dir;
   // Freed memory goes back at once, so the resident size is what the server holds.
@@ -584,12 +620,15 @@ TEST(PlayerListingMemoryTest, ListingAHundredThousandPlayersAgainAndAgainKeepsMe
     std::size_t seen = 0;
     std::string after;
     for (int page = 0; page < 200; ++page) {
-      auto r = HttpClient(server.consolePort())
-                   .get("/admin/v1/players?limit=1000" + (after.empty() ? "" : "&after=" + after),
-                        kTestAdminToken);
-      if (r.status != 200 || r.json["players"].empty()) break;
-      seen += r.json["players"].size();
-      after = r.json["players"].back()["player_id"];
+      HttpClient console(server.consolePort());
+      console.statusAndBodyOnly(true);
+      auto r =
+          console.get("/admin/v1/players?limit=1000" + (after.empty() ? "" : "&after=" + after),
+                      kTestAdminToken);
+      ListedIds listed;
+      if (r.status != 200 || !json::sax_parse(r.body, &listed) || listed.ids.empty()) break;
+      seen += listed.ids.size();
+      after = listed.ids.back();
     }
     return seen;
   };
