@@ -14,6 +14,8 @@ if [ ! -x build/dev/server/hilo-server ]; then
   cmake --build --preset dev -j 4 --target hilo-server
 fi
 ctest --preset web
+# The files run side by side: each starts its own servers on free loopback ports, its own browser
+# and temporary folders, and copies the built page before it changes it.
+files=(tests/web/play_test.cjs tests/web/phone_test.cjs tests/web/presses_test.cjs)
 HILO_SERVER_BIN=$PWD/build/dev/server/hilo-server HILO_WEB_ROOT=$PWD/build/web/web/play \
-  NODE_PATH=$node_path node --test --test-concurrency=1 tests/web/play_test.cjs \
-  tests/web/phone_test.cjs tests/web/presses_test.cjs
+  NODE_PATH=$node_path node --test --test-concurrency=${#files[@]} "${files[@]}"

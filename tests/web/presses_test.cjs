@@ -71,7 +71,8 @@ test("a finger's tap at the centre of every drawn button of every scene and page
   const server = await startServer(serverBin, dir, { web_root: webRoot });
   const browser = await launchBrowser(chromium);
   try {
-    for (const device of devices) {
+    // The devices side by side, each in a context of its own.
+    await Promise.all(devices.map(async (device) => {
       const context = await browser.newContext({ viewport: device.viewport,
                                                  deviceScaleFactor: device.deviceScaleFactor,
                                                  isMobile: true, hasTouch: true });
@@ -87,7 +88,7 @@ test("a finger's tap at the centre of every drawn button of every scene and page
       assert.ok(scenes >= 5 && pages > 10 && pressed > 50, `${device.name}: too little found`);
       assert.deepStrictEqual(errors, []);
       await context.close();
-    }
+    }));
   } finally {
     await browser.close();
     await stopServer(server);
