@@ -50,7 +50,7 @@ done
   psql "$url" -X -q -v ON_ERROR_STOP=1 --single-transaction <<'SQL'
 \copy accounts(player_id,title,device_id,email,password_hash,display_name,created) FROM 'accounts.csv' WITH (FORMAT csv, HEADER, FORCE_NOT_NULL (password_hash, display_name))
 \copy sessions FROM 'sessions.csv' WITH (FORMAT csv, HEADER)
-\copy balances(player_id,code,balance) FROM 'balances.csv' WITH (FORMAT csv, HEADER)
+\copy balances(player_id,code,balance,credit_mark_ms) FROM 'balances.csv' WITH (FORMAT csv, HEADER)
 \copy ledger FROM 'ledger.csv' WITH (FORMAT csv, HEADER, FORCE_NOT_NULL (reason, ref))
 \copy purchases(seq,purchase_id,player_id,item_id,price,currency,time) FROM 'purchases.csv' WITH (FORMAT csv, HEADER)
 \copy payouts FROM 'payouts.csv' WITH (FORMAT csv, HEADER, FORCE_NOT_NULL (fields, status))

@@ -3,7 +3,7 @@
 // call, and on PostgreSQL; next to each, the storage's own limit in the same run: the bare
 // SQLite loop of the same transaction, and pgbench running the same statement. Then e-mail
 // logins at the default password cost against bare hashing, with the server's peak memory;
-// and what the earning rules cost an add.
+// and what the earning rules cost an add, through the server and on the SQLite store alone.
 // Without HILO_TEST_PG_URL it re-runs itself under scripts/pg-test.sh to get a PostgreSQL of
 // its own (durable settings: fsync on).
 #include <benchmark/benchmark.h>
@@ -182,6 +182,7 @@ void httpAddRulesCost(benchmark::State& state, const std::string& kind) {
     std::vector<std::unique_ptr<HttpClient>> clients;
     std::vector<std::string> tokens;
     double seconds = 0;
+    double cpu = 0;  // the server's, over its bursts
     std::size_t adds = 0;
   };
   Side sides[2];
@@ -203,6 +204,7 @@ void httpAddRulesCost(benchmark::State& state, const std::string& kind) {
   }
   auto burst = [&](Side& side) {
     std::vector<std::thread> pool;
+    const double cpuBefore = cpuSeconds(side.server->pid());
     const auto start = Steady::now();
     for (int c = 0; c < connections; ++c)
       pool.emplace_back([&, c] {
@@ -215,6 +217,7 @@ void httpAddRulesCost(benchmark::State& state, const std::string& kind) {
       });
     for (auto& t : pool) t.join();
     side.seconds += std::chrono::duration<double>(Steady::now() - start).count();
+    side.cpu += cpuSeconds(side.server->pid()) - cpuBefore;
     side.adds += static_cast<std::size_t>(connections * perBurst);
   };
   for (auto _ : state) {
@@ -230,6 +233,57 @@ void httpAddRulesCost(benchmark::State& state, const std::string& kind) {
   state.counters["off_ops_per_s"] = off;
   state.counters["on_ops_per_s"] = on;
   state.counters["slower_pct"] = (1 - on / off) * 100;
+  // CPU follows the statements an add runs; the rate follows the disk's syncs as much.
+  const auto cpuUs = [](const Side& side) {
+    return side.cpu * 1e6 / static_cast<double>(std::max<std::size_t>(1, side.adds));
+  };
+  state.counters["off_server_cpu_us"] = cpuUs(sides[0]);
+  state.counters["on_server_cpu_us"] = cpuUs(sides[1]);
+}
+
+// What the earning rules cost the SQLite store's add by itself, with no sync to wait for
+// (synchronous=OFF, so only the statements count): the same adds with and without a ceiling to
+// check and move, on two stores in alternating bursts.
+void storeRulesCost(benchmark::State& state) {
+  TempDir dir;
+  struct Side {
+    std::unique_ptr<SqliteStorage> store;
+    double seconds = 0;
+    std::size_t adds = 0;
+  };
+  Side sides[2];
+  const CreditCeiling ceiling{1e9, 1e12, 1e12, 0, false};  // never reached
+  for (int rules = 0; rules < 2; ++rules) {
+    sides[rules].store = std::make_unique<SqliteStorage>(dir.file(rules ? "on.db" : "off.db"),
+                                                         SqliteOptions{SqliteSync::Off, 1});
+    AccountRecord a{"RULES", "HILO", "rules", "", "", "", 0};
+    if (!sides[rules].store->deviceAccount(a, {{"CO", 0}}, true).ok()) std::abort();
+  }
+  constexpr int kBursts = 40;
+  constexpr int kPerBurst = 500;
+  const UnixSeconds now = 1767225600;
+  auto burst = [&](int rules) {
+    Side& side = sides[rules];
+    const auto start = Steady::now();
+    for (int k = 0; k < kPerBurst; ++k)
+      if (!side.store->applyDelta("RULES", "CO", 1, reason::kAdd, now, nullptr,
+                                  rules ? &ceiling : nullptr))
+        std::abort();
+    side.seconds += std::chrono::duration<double>(Steady::now() - start).count();
+    side.adds += kPerBurst;
+  };
+  for (auto _ : state) {
+    for (int b = 0; b < kBursts; ++b) {
+      burst(b % 2);
+      burst(1 - b % 2);
+    }
+    state.SetIterationTime(sides[0].seconds + sides[1].seconds);
+  }
+  const double off = sides[0].seconds * 1e6 / static_cast<double>(sides[0].adds);
+  const double on = sides[1].seconds * 1e6 / static_cast<double>(sides[1].adds);
+  state.counters["off_us_per_add"] = off;
+  state.counters["on_us_per_add"] = on;
+  state.counters["slower_pct"] = (on / off - 1) * 100;
 }
 
 // A store of `players` players, each with a session (token playerToken(i)) and a CO balance,
@@ -537,6 +591,7 @@ int main(int argc, char** argv) {
   }
   for (const auto& kind : kinds)
     add("http_add_rules_cost/" + kind, httpAddRulesCost, {1, 16}, kind);
+  add("store_add_rules_cost/sqlite", storeRulesCost, {1});
   add("http_inventory_players", httpPlayersCost, {1, 16});
   add("bare_hash", bareHash, {1, static_cast<int>(slots.size())});
   add("http_login", httpLogin, {1, 16});

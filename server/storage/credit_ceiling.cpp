@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace hilo::server {
 
@@ -21,6 +22,21 @@ std::optional<std::int64_t> takeFromBucket(const CreditCeiling& ceiling,
 
 Error creditPastCeiling() {
   return Error{ErrorCode::CreditRefused, "the credit is past what the game could have earned"};
+}
+
+std::optional<Error> whyNotAdded(std::int64_t balance, std::optional<std::int64_t> markMs,
+                                 std::int64_t delta, UnixSeconds now,
+                                 const CreditCeiling* ceiling) {
+  if (ceiling != nullptr) {
+    if (ceiling->onlyFromZero && balance != 0) return creditPastCeiling();
+    if (ceiling->perSecond > 0 && !takeFromBucket(*ceiling, markMs, delta, now))
+      return creditPastCeiling();
+  }
+  const std::int64_t after = balance + delta;
+  if (after < std::numeric_limits<std::int32_t>::min() ||
+      after > std::numeric_limits<std::int32_t>::max())
+    return Error{ErrorCode::BalanceOutOfRange, "the balance would leave the 32-bit range"};
+  return std::nullopt;
 }
 
 Error payoutIsFinal() {

@@ -30,6 +30,11 @@ std::optional<std::int64_t> takeFromBucket(const CreditCeiling& ceiling,
 // What a store answers for a credit past its ceiling.
 Error creditPastCeiling();
 
+// Why an add's update of a balance matched no row, from that row as read afterwards (its
+// balance and bucket mark): past the ceiling, or out of the 32-bit range; nothing when neither.
+std::optional<Error> whyNotAdded(std::int64_t balance, std::optional<std::int64_t> markMs,
+                                 std::int64_t delta, UnixSeconds now, const CreditCeiling* ceiling);
+
 // What a store answers for a change of a paid or rejected payout.
 Error payoutIsFinal();
 

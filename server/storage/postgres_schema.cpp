@@ -93,6 +93,11 @@ CREATE TABLE IF NOT EXISTS partner_installs (
   package TEXT NOT NULL, time BIGINT NOT NULL);
 CREATE INDEX IF NOT EXISTS partner_installs_player ON partner_installs(player_id, time);
 )sql"},
+    // The earning bucket's mark beside its balance: here since the first version, and moved in
+    // from credit_marks at every start.
+    {6, "balance_credit_marks", R"sql(
+ALTER TABLE balances ADD COLUMN IF NOT EXISTS credit_mark_ms BIGINT;
+)sql"},
 };
 
 // Bucket marks loaded into credit_marks (older servers, the SQLite copy tool) move into their

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <limits>
 #include <optional>
 #include <thread>
 
@@ -151,19 +150,9 @@ std::optional<Error> whyNoAdd(PgConnection& c, const std::string& playerId, cons
       {playerId, code});
   if (b.rows() == 0)
     return fail(ErrorCode::CurrencyNotFound, "the player holds no balance " + code);
-  const std::int64_t balance = b.integer(0, 0);
-  if (ceiling != nullptr) {
-    if (ceiling->onlyFromZero && balance != 0) return creditPastCeiling();
-    std::optional<std::int64_t> mark;
-    if (b.text(0, 1) == "f") mark = b.integer(0, 2);
-    if (ceiling->perSecond > 0 && !takeFromBucket(*ceiling, mark, delta, time))
-      return creditPastCeiling();
-  }
-  const std::int64_t after = balance + delta;
-  if (after < std::numeric_limits<std::int32_t>::min() ||
-      after > std::numeric_limits<std::int32_t>::max())
-    return fail(ErrorCode::BalanceOutOfRange, "the balance would leave the 32-bit range");
-  return std::nullopt;
+  std::optional<std::int64_t> mark;
+  if (b.text(0, 1) == "f") mark = b.integer(0, 2);
+  return whyNotAdded(b.integer(0, 0), mark, delta, time, ceiling);
 }
 
 // Keeps an operator action with the values before and after, inside the change's own

@@ -30,6 +30,11 @@ SqliteStatement& SqliteStatement::bindOrNull(int index, std::string_view text) {
   return *this;
 }
 
+SqliteStatement& SqliteStatement::bindReal(int index, double value) {
+  if (sqlite3_bind_double(stmt_, index, value) != SQLITE_OK) connection_.fault("bind");
+  return *this;
+}
+
 bool SqliteStatement::step() {
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
@@ -40,6 +45,10 @@ bool SqliteStatement::step() {
 
 std::int64_t SqliteStatement::integer(int column) const {
   return sqlite3_column_int64(stmt_, column);
+}
+
+bool SqliteStatement::isNull(int column) const {
+  return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
 std::string SqliteStatement::text(int column) const {

@@ -29,9 +29,11 @@ class SqliteStatement {
   SqliteStatement& bind(int index, std::string_view text);
   // Binds NULL for an empty text (optional unique columns).
   SqliteStatement& bindOrNull(int index, std::string_view text);
+  SqliteStatement& bindReal(int index, double value);
   // True while a row is ready; false when done. SQLITE_CONSTRAINT throws SqliteConstraint.
   bool step();
   std::int64_t integer(int column) const;
+  bool isNull(int column) const;
   std::string text(int column) const;
 
  private:

@@ -91,6 +91,17 @@ CREATE TABLE IF NOT EXISTS partner_installs (
   package TEXT NOT NULL, time INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS partner_installs_player ON partner_installs(player_id, time);
 )sql"},
+    // The earning bucket's mark beside the balance it guards, so that a credit under the rules
+    // is the add's one statement; the marks kept apart until now move there.
+    {6, "balance_credit_marks", R"sql(
+ALTER TABLE balances ADD COLUMN credit_mark_ms INTEGER;
+UPDATE balances SET credit_mark_ms = (
+  SELECT m.mark_ms FROM credit_marks m
+  WHERE m.player_id = balances.player_id AND m.code = balances.code)
+WHERE EXISTS (SELECT 1 FROM credit_marks m
+              WHERE m.player_id = balances.player_id AND m.code = balances.code);
+DELETE FROM credit_marks;
+)sql"},
 };
 
 int storedVersion(SqliteConnection& c) {

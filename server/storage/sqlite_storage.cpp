@@ -1,5 +1,7 @@
 #include "server/storage/sqlite_storage.h"
 
+#include <optional>
+
 #include "server/storage/sqlite_schema.h"
 #include "server/storage/store_fault.h"
 
@@ -88,32 +90,38 @@ bool balanceExists(SqliteConnection& c, const std::string& playerId, const std::
   return s.step();
 }
 
-// Checks a credit against its ceiling inside the caller's write; the refusal when it is past.
-std::optional<Error> takeCredit(SqliteConnection& c, const std::string& playerId,
-                                const std::string& code, std::int64_t amount, UnixSeconds time,
-                                const CreditCeiling& ceiling) {
-  if (ceiling.onlyFromZero) {
-    auto s = c.prepare("SELECT balance FROM balances WHERE player_id = ?1 AND code = ?2");
-    s.bind(1, playerId).bind(2, code);
-    if (s.step() && s.integer(0) != 0) return creditPastCeiling();
-  }
-  if (ceiling.perSecond <= 0) return std::nullopt;
+// A balance change in one statement. The credit variants also hold the earning rules: the
+// bucket's mark lives in the balance row, so the WHERE checks the bucket and the SET moves the
+// mark, as on PostgreSQL. The bucket math is takeFromBucket's, in double precision: ?4 the fill
+// per millisecond, ?5 the mark of an untouched bucket, ?6 now in milliseconds, ?7 the capacity,
+// ?8 whether a credit needs a balance of 0.
+#define HILO_SQLITE_ADD(SET, WHERE)                                               \
+  "UPDATE balances SET balance = balance + ?3" SET                                \
+  " WHERE player_id = ?1 AND code = ?2 AND balance + ?3 BETWEEN -2147483648 AND " \
+  "2147483647" WHERE " RETURNING balance"
+#define HILO_SQLITE_LEVEL "min(?7, ?4 * (?6 - coalesce(credit_mark_ms, ?5)))"
+#define HILO_SQLITE_MARK "(?6 - (" HILO_SQLITE_LEVEL " - ?3) / ?4)"
+// floor() without SQLite's optional math functions: the cast rounds toward zero.
+#define HILO_SQLITE_FLOOR(X) "(CAST(" X " AS INTEGER) - (" X " < CAST(" X " AS INTEGER)))"
+
+const char* const kAdd = HILO_SQLITE_ADD("", "");
+const char* const kAddFromZero = HILO_SQLITE_ADD("", " AND balance = 0");
+const char* const kAddUnderCeiling =
+    HILO_SQLITE_ADD(", credit_mark_ms = " HILO_SQLITE_FLOOR(HILO_SQLITE_MARK),
+                    " AND (NOT ?8 OR balance = 0) AND ?3 <= " HILO_SQLITE_LEVEL " + 1e-6");
+
+// Why an add's update matched no row, read in the same write; the answer for the caller.
+Error whyNoAdd(SqliteConnection& c, const std::string& playerId, const std::string& code,
+               std::int64_t delta, UnixSeconds time, const CreditCeiling* ceiling) {
+  auto s =
+      c.prepare("SELECT balance, credit_mark_ms FROM balances WHERE player_id = ?1 AND code = ?2");
+  s.bind(1, playerId).bind(2, code);
+  if (!s.step()) return fail(ErrorCode::CurrencyNotFound, "the player holds no balance " + code);
   std::optional<std::int64_t> mark;
-  {
-    auto s = c.prepare("SELECT mark_ms FROM credit_marks WHERE player_id = ?1 AND code = ?2");
-    s.bind(1, playerId).bind(2, code);
-    if (s.step()) mark = s.integer(0);
-  }
-  auto taken = takeFromBucket(ceiling, mark, amount, time);
-  if (!taken) return creditPastCeiling();
-  c.prepare(
-       "INSERT INTO credit_marks(player_id, code, mark_ms) VALUES (?1, ?2, ?3) "
-       "ON CONFLICT(player_id, code) DO UPDATE SET mark_ms = excluded.mark_ms")
-      .bind(1, playerId)
-      .bind(2, code)
-      .bind(3, *taken)
-      .step();
-  return std::nullopt;
+  if (!s.isNull(1)) mark = s.integer(1);
+  if (auto why = whyNotAdded(s.integer(0), mark, delta, time, ceiling)) return *why;
+  // Nothing else stops the update inside one write; refused as unchanged rather than guessed.
+  return fail(ErrorCode::ServiceUnavailable, "the balance could not be changed; try again");
 }
 
 // Spends the oldest unused view the claim allows; its transaction id, or nothing.
@@ -357,20 +365,21 @@ Result<std::int32_t> SqliteStorage::applyDelta(const std::string& playerId, cons
       if (!spent) return noViewToSpend();
       ref = viewRef(*spent);
     }
-    if (ceiling != nullptr) {
-      if (auto refused = takeCredit(c, playerId, code, delta, time, *ceiling)) return *refused;
-    }
+    const bool bucket = ceiling != nullptr && ceiling->perSecond > 0;
+    const bool fromZero = ceiling != nullptr && ceiling->onlyFromZero;
     std::int64_t balance = 0;
     {
-      auto s = c.prepare(
-          "UPDATE balances SET balance = balance + ?3 WHERE player_id = ?1 AND code = ?2 "
-          "AND balance + ?3 BETWEEN -2147483648 AND 2147483647 RETURNING balance");
+      auto s = c.prepare(bucket ? kAddUnderCeiling : fromZero ? kAddFromZero : kAdd);
       s.bind(1, playerId).bind(2, code).bind(3, delta);
-      if (!s.step()) {
-        if (balanceExists(c, playerId, code))
-          return fail(ErrorCode::BalanceOutOfRange, "the balance would leave the 32-bit range");
-        return fail(ErrorCode::CurrencyNotFound, "the player holds no balance " + code);
+      if (bucket) {
+        const double rate = ceiling->perSecond / 1000.0;
+        s.bindReal(4, rate)
+            .bindReal(5, static_cast<double>(ceiling->origin) * 1000.0 - ceiling->start / rate)
+            .bindReal(6, static_cast<double>(time) * 1000.0)
+            .bindReal(7, ceiling->capacity)
+            .bind(8, std::int64_t{fromZero});
       }
+      if (!s.step()) return whyNoAdd(c, playerId, code, delta, time, ceiling);
       balance = s.integer(0);
     }
     insertLedgerRow(c, playerId, code, delta, balance, why, ref, time);

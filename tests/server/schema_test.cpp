@@ -85,6 +85,13 @@ TEST(SchemaSqlite, UnversionedStoreUpgradesInPlaceWithItsData) {
   EXPECT_EQ(s.applyDelta(kSqlitePlayer, "CO", 5, reason::kAdd, 1).value(), 30);
   SqliteConnection check(db, false);
   EXPECT_EQ(sqliteSchemaVersion(check), latestVersion(sqliteMigrations()));
+  // The earning bucket's mark moved beside its balance.
+  auto mark =
+      check.prepare("SELECT credit_mark_ms FROM balances WHERE player_id = ?1 AND code = 'CO'");
+  mark.bind(1, kSqlitePlayer);
+  ASSERT_TRUE(mark.step());
+  EXPECT_EQ(mark.integer(0), 1798995082378);
+  EXPECT_FALSE(check.prepare("SELECT 1 FROM credit_marks").step());
 }
 
 TEST(SchemaPostgres, UnversionedStoreUpgradesInPlaceWithItsData) {
