@@ -56,14 +56,18 @@ TEST(Logs, HangupOpensTheLogFileAgainAndKeepsServing) {
   const std::string file = logs.file("hilo.log");
   ServerProcess server("{dir}/h.db",
                        testConfig(R"("log_level": "info", "log_file": ")" + file + R"(")"));
-  EXPECT_NE(readAll(file).find("event=listening"), std::string::npos);
+  // The port file the start waits on is written before the listening line is logged.
+  const auto logged = [&file](const std::string& line) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (readAll(file).find(line) == std::string::npos &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return readAll(file).find(line) != std::string::npos;
+  };
+  EXPECT_TRUE(logged("event=listening"));
   std::filesystem::rename(file, file + ".1");  // as logrotate moves it
   ASSERT_EQ(::kill(server.pid(), SIGHUP), 0);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (readAll(file).find("event=log_reopened output=file") == std::string::npos &&
-         std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_NE(readAll(file).find("event=log_reopened output=file"), std::string::npos);
+  EXPECT_TRUE(logged("event=log_reopened output=file"));
   HttpClient client(server.port());
   EXPECT_EQ(client.get("/healthz").status, 200);
   EXPECT_EQ(readAll(file + ".1").find("log_reopened"), std::string::npos);
