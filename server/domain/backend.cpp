@@ -139,11 +139,15 @@ Result<std::vector<std::string>> Backend::installedPartnerApps(std::string_view 
 
 Result<std::vector<PartnerInstall>> Backend::partnerInstalls(const std::string& playerId,
                                                              std::int64_t limit) {
+  auto title = titleOfPlayer(playerId);
+  if (!title) return title.error();
   return storage_.partnerInstalls(playerId, limit);
 }
 
 Result<std::vector<VerifiedView>> Backend::verifiedViews(const std::string& playerId,
                                                          std::int64_t limit) {
+  auto title = titleOfPlayer(playerId);
+  if (!title) return title.error();
   return storage_.verifiedViews(playerId, limit);
 }
 

@@ -86,10 +86,10 @@ class Backend {
                                          const std::map<std::string, std::string>& fields);
   // The partner apps the session's player installed, as their partners confirmed them.
   Result<std::vector<std::string>> installedPartnerApps(std::string_view session);
-  // The player's confirmed installs, newest first.
+  // The player's confirmed installs, newest first (AccountNotFound for no such player).
   Result<std::vector<PartnerInstall>> partnerInstalls(const std::string& playerId,
                                                       std::int64_t limit = 100);
-  // The player's confirmed views, newest first.
+  // The player's confirmed views, newest first (AccountNotFound for no such player).
   Result<std::vector<VerifiedView>> verifiedViews(const std::string& playerId,
                                                   std::int64_t limit = 100);
 

@@ -480,7 +480,8 @@
 
   // The player page's tables: their columns, and what each holds.
   const playerTables = [["balances", 2, "The balances"], ["player-payouts", 6, "The player's payouts"],
-                        ["ledger", 7, "The ledger"], ["signals", 4, "The fraud signals"],
+                        ["ledger", 7, "The ledger"], ["views", 4, "The verified views"],
+                        ["installs", 4, "The verified installs"], ["signals", 4, "The fraud signals"],
                         ["player-audit", 7, "The player's audit trail"]];
   const playerParts = ["player", ...playerTables.map(([table]) => table)];
 
@@ -522,8 +523,8 @@
         return;
       }
     }
-    await Promise.all([loadBalances(), loadPlayerPayouts(), loadLedger(0), loadSignals(0),
-                       loadPlayerAudit()]);
+    await Promise.all([loadBalances(), loadPlayerPayouts(), loadLedger(0), loadConfirmed("views"),
+                       loadConfirmed("installs"), loadSignals(0), loadPlayerAudit()]);
   }
 
   async function loadBalances() {
@@ -605,6 +606,40 @@
     }
     ledgerPages.after = rows.length ? Number(rows[rows.length - 1].id) : after;
     $("ledger-next").disabled = !page.more;
+  }
+
+  // What the ad network and the install partners confirmed, beside the ledger's credits: a
+  // credit a view paid names it in its reference (view:TRANSACTION). The server sends the newest.
+  const confirmedTables = {
+    views: { path: "/admin/v1/players/views", what: "The verified views", none: "No verified views.",
+             cells: (v) => [v.transaction_id, v.feature, v.time, v.used || "not yet"] },
+    installs: { path: "/admin/v1/players/installs", what: "The verified installs",
+                none: "No verified installs.", cells: (i) => [i.transaction_id, i.partner, i.package, i.time] },
+  };
+  const CONFIRMED_SHOWN = 100;
+
+  async function loadConfirmed(table) {
+    const { path, what, none, cells } = confirmedTables[table];
+    const tbody = $(table).tBodies[0];
+    loading(tbody, 4);
+    const current = asking(table);
+    let rows;
+    try {
+      rows = (await call(path, { player_id: currentPlayer }))[table] || [];
+    } catch (e) {
+      if (!current()) return;
+      failed(tbody, 4, what, e);
+      return report(what, e);
+    }
+    if (!current()) return;
+    clear(tbody);
+    if (rows.length === 0) emptyRow(tbody, 4, none);
+    for (const r of rows) {
+      const tr = el("tr");
+      tr.append(...cells(r).map((c) => cell(c)));
+      tbody.append(tr);
+    }
+    if (rows.length >= CONFIRMED_SHOWN) emptyRow(tbody, 4, "Only the newest " + rows.length + " are shown.", "more");
   }
 
   async function loadSignals(after) {

@@ -91,6 +91,11 @@ TEST_P(PartnerPostbackTest, APostbackKeepsAnInstallOnlyWhenItVerifiesAndOnlyForI
   auto listed = admin.post("/admin/v1/players/installs", {{"player_id", a.id}}, kTestAdminToken);
   ASSERT_EQ(outcome(listed), "200") << listed.body;
   EXPECT_EQ(listed.json["installs"].size(), 2u);
+  // The operator's listings name a player that is not there, as the ledger's do.
+  for (const char* route : {"/admin/v1/players/installs", "/admin/v1/players/views"})
+    EXPECT_EQ(outcome(admin.post(route, {{"player_id", "0000000000000000"}}, kTestAdminToken)),
+              "404 AccountNotFound")
+        << route;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PartnerPostbackTest, ::testing::ValuesIn(kServerKinds),

@@ -587,6 +587,59 @@ test("an operator pages the payout queue and the player list forward and back",
   }, { logins_per_minute: 0 });
 });
 
+// The player page lists the views the ad network confirmed and the installs a partner did, beside
+// the ledger, where the credit a view paid names it; the payout's review summary counts the
+// video-sized credit that spent no view. Both confirmations come through the server's stand-ins,
+// signed as a real network and partner sign them.
+test("the player page lists confirmed views and installs; the review counts credits without a view",
+     { skip, timeout: 120000 }, async () => {
+  const seed = require("node:crypto").randomBytes(32).toString("hex");
+  await withConsole(async (server, browser) => {
+    const { player, session, payout } = await flaggedPlayerWithPayout(server.base);
+    const form = (route, fields) => post(server.base, route, new URLSearchParams(fields).toString(), "",
+                                         "application/x-www-form-urlencoded");
+    assert.strictEqual((await post(server.base, "/admin/v1/title-settings",
+                                   { title: "HILO", key: "VerifiedVideo.stamina", value: "true" },
+                                   adminToken)).status, 200);
+    const view = { view_id: "console-test-view-1", user_id: player, custom_data: "stamina" };
+    assert.strictEqual((await form("/adnet/v1/views/start", view)).status, 200);
+    const completed = await form("/adnet/v1/views/complete", { view_id: view.view_id });
+    assert.strictEqual(completed.status, 200, JSON.stringify(completed.json));
+    // Hearts spend the view; a video offer's five coins (not verified here) spend none.
+    const hearts = await post(server.base, "/v1/currency/add", { code: "ST", amount: 10 }, session);
+    assert.strictEqual(hearts.status, 200, JSON.stringify(hearts.json));
+    const coins = await post(server.base, "/v1/currency/add", { code: "CO", amount: 5 }, session);
+    assert.strictEqual(coins.status, 200, JSON.stringify(coins.json));
+    const installed = await form("/partners/apps/com.partner.game/install", { user_id: player });
+    assert.strictEqual(installed.status, 200);
+
+    const { page, errors } = await signedInPage(server, browser);
+    const summary = page.locator(`tr[data-summary-of="${payout}"] td`);
+    const value = (name) => summary.locator(`dt:text-is('${name}') + dd`).innerText();
+    await summary.locator("dt", { hasText: "Verified partner installs" }).waitFor();
+    assert.strictEqual(await value("Video credits without a verified view"), "1");
+    assert.strictEqual(await value("Verified video views"), "1");
+    assert.strictEqual(await value("Verified partner installs"), "1");
+
+    await page.locator(`#payout-table tr[data-payout="${payout}"] a[href="#players/${player}"]`).click();
+    const viewRow = page.locator("#views tbody tr", { hasText: "stamina" });
+    await viewRow.waitFor();
+    assert.strictEqual(await page.locator("#views tbody tr").count(), 1);
+    const [transaction, feature, , spent] = (await viewRow.locator("td").allInnerTexts());
+    assert.strictEqual(feature, "stamina");
+    assert.match(spent, /^\d{4}-\d\d-\d\dT/, "the view was spent");
+    await page.locator("#ledger tbody tr", { hasText: "view:" + transaction }).waitFor();
+    assert.match(await page.locator("#ledger tbody tr", { hasText: "view:" + transaction }).innerText(), /\+10/);
+    const installRow = page.locator("#installs tbody tr", { hasText: "com.partner.game" });
+    await installRow.waitFor();
+    assert.strictEqual(await page.locator("#installs tbody tr").count(), 1);
+    assert.match(await installRow.innerText(), /standin/);
+    if (shots) await page.screenshot({ path: path.join(shots, "console-player-verified.png"), fullPage: true });
+    assert.deepStrictEqual(errors, []);
+  }, { ad_network_standin: { seed, video_seconds: 0 },
+       partner_standin: { secret: "console-test-partner-secret-0123" } });
+});
+
 // A player page whose calls fail says so in each of its tables, and in the status line as the
 // console's other failures do: an id that names no player (after a real player was shown, whose
 // rows must not stay), then a page asked for after the server stopped. Ban and unban are on only
@@ -596,6 +649,8 @@ test("a view that cannot be loaded says so in every table and offers no action o
      { skip, timeout: 120000 }, async () => {
   await withConsole(async (server, browser) => {
     const { player } = await flaggedPlayerWithPayout(server.base);
+    // The views and installs the partners confirmed too: every table of the player's page.
+    const tables = [...playerTables, "views", "installs"];
     const { page, errors } = await signedInPage(server, browser);
     await page.locator("#payout-table tr[data-payout]").first().waitFor();
     const open = async (id) => {
@@ -606,7 +661,7 @@ test("a view that cannot be loaded says so in every table and offers no action o
     };
     const loaded = () => page.waitForFunction(
       (ids) => ids.every((t) => document.querySelector(`#${t} tbody tr`) &&
-                                !document.querySelector(`#${t} tbody tr.loading`)), playerTables);
+                                !document.querySelector(`#${t} tbody tr.loading`)), tables);
     const off = (...buttons) => Promise.all(buttons.map((b) => page.locator(b).isDisabled()));
     const ban = ["#player-ban", "#player-unban"];
 
@@ -617,7 +672,7 @@ test("a view that cannot be loaded says so in every table and offers no action o
     await page.locator("#status.problem", { hasText: "The player's account failed: AccountNotFound" })
       .waitFor();
     await loaded();
-    for (const t of playerTables) {
+    for (const t of tables) {
       const rows = await page.locator(`#${t} tbody tr`).allInnerTexts();
       assert.strictEqual(rows.length, 1, `${t}: ${rows.join("\n")}`);
       assert.match(rows[0], /could not be loaded: AccountNotFound/, t);
@@ -726,7 +781,7 @@ test("a late answer for a view the operator has left is not drawn", { skip, time
     const payoutRows = () => page.locator("#payout-table tbody tr").allInnerTexts();
     const players = (path, body, id) => path.startsWith("/admin/v1/") && body.player_id === id;
     const cases = [
-      { what: "the first player's tables, after the second player was opened", held: 4,
+      { what: "the first player's tables, after the second player was opened", held: 6,
         match: (path, body) => players(path, body, first) && !path.endsWith("/players/info"),
         start: () => open(first), meanwhile: async () => { await open(second); await loaded(); },
         shows: async () => assert.deepStrictEqual(await shown(), pages[second]) },
