@@ -3,7 +3,8 @@
 # starts build/release/server/hilo-server on its embedded SQLite default, waits for its health
 # check, and stops it when the command ends. That local server runs the stand-in ad network,
 # signing with a key made for this run, so its rewarded videos are confirmed as a real
-# network's would be.
+# network's would be, and the stand-in partner, whose app pages install through a postback
+# signed with a secret made for this run.
 #   scripts/with-server.sh http://127.0.0.1:8670 COMMAND...
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +22,9 @@ log=$(mktemp -t hilo-server.XXXXXX.log)
 config=$(mktemp -t hilo-server.XXXXXX.json)
 chmod 600 "$config"
 seed=$(od -An -tx1 -N32 /dev/urandom | tr -d ' \n')
-printf '{"ad_network_standin": {"seed": "%s"}}\n' "$seed" >"$config"
+secret=$(od -An -tx1 -N24 /dev/urandom | tr -d ' \n')
+printf '{"ad_network_standin": {"seed": "%s"}, "partner_standin": {"secret": "%s"}}\n' \
+  "$seed" "$secret" >"$config"
 "$server" --listen "$hostport" --config "$config" >"$log" 2>&1 &
 pid=$!
 stop() {
