@@ -40,8 +40,11 @@ port=$(cat "$prefix/port")
 base="http://127.0.0.1:$port"
 # The console's port file is written before the game's.
 console="http://127.0.0.1:$(cat "$prefix/console-port")"
-curl -fsS "$base/healthz" | grep -q '"ok":true' || fail "/healthz"
-curl -fsS "$console/admin/" | grep -qi "<html" || fail "the console's page is not served"
+# Read whole before it is matched: grep -q leaves at the first match, and under pipefail the
+# curl still writing the rest would fail the check.
+health=$(curl -fsS "$base/healthz") && grep -q '"ok":true' <<<"$health" || fail "/healthz"
+page=$(curl -fsS "$console/admin/") && grep -qi "<html" <<<"$page" ||
+  fail "the console's page is not served"
 [ "$(curl -sS -o /dev/null -w '%{http_code}' "$base/admin/")" = 404 ] ||
   fail "the game's listener answers the console"
 grep -q "event=listening" "$prefix/server.log" || fail "no listening line in the configured log"
