@@ -39,8 +39,9 @@ EarningRules defaultEarningRules() {
   r["RP"] = {{1, 100}, 0, kRatingPointsPerHour, 101, false};
   r["SO"] = {{1}, 0, kOffersPerHour, 1, false};
   r["AO"] = {{1}, 0, kOffersPerHour, 1, false};
-  // The four claims a new player has, and a daily again at the server's next midnight.
-  r["NU"] = {{1}, 0, kClaimsPerHour, 5, false};
+  // The four claims a new player has, and all four again at the server's next midnight, which
+  // releases every timed claim at once and may come a minute after the account.
+  r["NU"] = {{1}, 0, kClaimsPerHour, 8, false};
   r["CT"] = {{1, 2, 3, 4}, 0, 0, 0, true, true};
   return r;
 }

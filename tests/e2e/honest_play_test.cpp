@@ -69,8 +69,11 @@ constexpr double kBonusAway = 76;
 constexpr double kRatingAway = 21;
 // Game time of the session: long enough for every kind of credit and the timed claims again.
 constexpr double kSessionHours = 0.5;
+// The session starts 20 minutes before the server's midnight, so even a short one sees a new
+// server day while the player is still new: every timed claim comes back at once then.
+constexpr long kStartBeforeMidnight = 20 * 60;
 // From the start to the server's midnight, and a few minutes for the next day's daily.
-constexpr double kHoursToTheNextDaily = 1.1;
+constexpr double kHoursToTheNextDaily = 0.4;
 constexpr long kLookEvery = 4;
 // How far game time may run ahead of the wall clock while a call waits: an answer in a tenth of
 // a second of a fast machine costs nothing, a loaded server's slow one is waited for.
@@ -404,8 +407,7 @@ TEST(HonestPlay, HoursOfTheFastestHonestPlayAreNeverRefused) {
       std::stoi(server.consoleUrl().substr(server.consoleUrl().rfind(':') + 1)));
   const double hours = sessionHours();
   const double sessionSeconds = hours * 3600;
-  // The session starts at 23:00 server time: one longer than an hour sees a new server day.
-  ServerClock serverClock(port, 23 * 3600);
+  ServerClock serverClock(port, 86400 - kStartBeforeMidnight);
   const bool nextDay = hours >= kHoursToTheNextDaily;
   Install install(server.baseUrl(), parseUtc(serverClock.startText()));
 

@@ -66,9 +66,9 @@ TEST_P(CheatingClient, CreditsPastTheRulesAreRefusedRecordedAndChangeNothing) {
   EXPECT_LT(accepted, 200);
   EXPECT_EQ(inventory()["CO"], 255 + accepted);
 
-  // Timed claims count on the server too: the four a new player has and a daily at the next
-  // midnight, then none.
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(add("NU", 1), "200") << i;
+  // Timed claims count on the server too: the four a new player has and the four again at the
+  // next midnight, then none.
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(add("NU", 1), "200") << i;
   EXPECT_EQ(add("NU", 1), "403 CreditRefused");
   // The tier is decided once (this server's geolocation answers US: tier 1).
   EXPECT_EQ(add("CT", 1), "200");
