@@ -86,8 +86,9 @@ std::string freshDb(const std::string& kind, TempDir& dir) {
   return dir.file("bench" + std::to_string(++n) + ".db");
 }
 
+// Every player of a run comes from loopback: no limit on the accounts one address makes.
 const char* const kTitle = R"({"id": "HILO", "currencies": {"CO": 0, "ST": 10, "CP": 0,
-  "RP": 0, "SO": 0, "AO": 0, "NU": 0, "CT": 0}})";
+  "RP": 0, "SO": 0, "AO": 0, "NU": 0, "CT": 0}, "accounts_per_address_per_hour": 0})";
 
 std::string serverConfig(const std::string& title, const std::string& extra) {
   return R"({"log_level": "warn", "logins_per_minute": 0, "account_logins_per_minute": 0,

@@ -16,6 +16,12 @@ json loginJson(const LoginAnswer& a) {
   return {{"player_id", a.playerId}, {"session", a.session}};
 }
 
+// The caller's allowance of new accounts in `title`, as the router set it.
+AccountAllowance allowanceOf(const HttpRequest& r, const std::string& title) {
+  if (!r.newAccount) return {};
+  return [&r, title] { return r.newAccount(title); };
+}
+
 // Keeps where a login came from, for the payout review's accounts sharing an address.
 Result<LoginAnswer> noted(Backend& backend, Result<LoginAnswer> login, const HttpRequest& r) {
   if (login) backend.noteLogin(login->playerId, r.remoteAddress);
@@ -29,12 +35,14 @@ HttpResponse loginDevice(Backend& backend, const JsonFields& f, const HttpReques
   if (!device) return errorResponse(device.error());
   auto create = f.flag("create");
   if (!create) return errorResponse(create.error());
-  return answer(noted(backend, backend.loginWithDevice({*title, *device, *create}), r),
-                [](const LoginAnswer& a) {
-                  json out = loginJson(a);
-                  out["created"] = a.created;
-                  return out;
-                });
+  return answer(
+      noted(backend, backend.loginWithDevice({*title, *device, *create, allowanceOf(r, *title)}),
+            r),
+      [](const LoginAnswer& a) {
+        json out = loginJson(a);
+        out["created"] = a.created;
+        return out;
+      });
 }
 
 HttpResponse loginEmail(Backend& backend, const JsonFields& f, const HttpRequest& r) {
@@ -59,6 +67,7 @@ HttpResponse registerUser(Backend& backend, const JsonFields& f, const HttpReque
   auto both = f.flagOr("require_both_username_and_email", false);
   if (!both) return errorResponse(both.error());
   r.requireBothUsernameAndEmail = *both;
+  r.mayCreate = allowanceOf(req, r.title);
   return answer(noted(backend, backend.registerUser(r), req), loginJson);
 }
 

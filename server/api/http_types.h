@@ -1,6 +1,7 @@
 // Requests and responses as the router sees them, free of any transport.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,9 @@ struct HttpRequest {
   // at its header, the account's before it left for a hashing thread): not counted again.
   bool addressCounted = false;
   bool loginScreened = false;
+  // Set by the router on the logins that may make an account: takes one from the caller's
+  // address's allowance of new accounts in the title; false when it is spent.
+  std::function<bool(const std::string& title)> newAccount = {};
 };
 
 // What a request's header says before its body is read: enough to refuse a login.

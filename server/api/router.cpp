@@ -100,12 +100,18 @@ Router::Router(Backend& backend, RouterOptions options)
       accountRefused_(refusalBody("too many logins to this account")),
       sessionRefused_(refusalBody("too many calls of this session")),
       slotsRefused_(refusalBody(allSlotsHashing().message)) {
+  for (const auto& [id, title] : backend_.titles().all()) {
+    const auto perHour = static_cast<double>(title.accountsPerAddressPerHour);
+    if (perHour > 0)
+      newAccountLimiters_.emplace(id, std::make_unique<RateLimiter>(perHour / 60.0, perHour));
+  }
   // Several server processes on one store count every limit together.
   if (CallBuckets* shared = backend_.callBuckets()) {
     loginLimiter_.share(*shared, "login");
     sessionLimiter_.share(*shared, "session");
     accountLimiter_.share(*shared, "account");
     adminLimiter_.share(*shared, "admin");
+    for (auto& [id, limiter] : newAccountLimiters_) limiter->share(*shared, "new_account\n" + id);
   }
   addGameRoutes(routes_, backend_);
   addRewardRoutes(routes_, backend_);
@@ -277,6 +283,10 @@ HttpResponse Router::route(const HttpRequest& request) {
       if (auto limited = limitLogin(request, path, client)) return *limited;
     located = request;
     located->remoteAddress = addressKey(client);
+    located->newAccount = [this, key = located->remoteAddress](const std::string& title) {
+      auto limiter = newAccountLimiters_.find(title);
+      return limiter == newAccountLimiters_.end() || limiter->second->allow(key);
+    };
   } else if (path == "/v1/currency/add") {
     // A CT credit must be the tier of the caller's country.
     located = request;

@@ -1,6 +1,7 @@
 // Request routing: from an HTTP request to a backend operation and back.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -125,6 +126,8 @@ class Router {
   std::string accountRefused_;
   std::string sessionRefused_;
   std::string slotsRefused_;
+  // Per title with a limit, per address over the accounts it makes.
+  std::map<std::string, std::unique_ptr<RateLimiter>, std::less<>> newAccountLimiters_;
   RouteTable routes_;
   RouteTable adminRoutes_;
   std::unique_ptr<AdNetworkStandIn> adNetwork_;

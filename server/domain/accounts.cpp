@@ -11,6 +11,11 @@ constexpr std::size_t kMaxDisplayName = 64;
 constexpr std::size_t kMinPassword = 6;
 constexpr std::size_t kMaxPassword = 100;
 
+Error tooManyAccounts() {
+  return fail(ErrorCode::RateLimited,
+              "too many new accounts from this address in the last hour; try again later");
+}
+
 }  // namespace
 
 Accounts::Accounts(Storage& storage, const TitleRegistry& titles, const Clock& clock,
@@ -58,7 +63,14 @@ Result<LoginAnswer> Accounts::loginWithDevice(const DeviceLoginRequest& request)
     return fail(ErrorCode::InvalidRequest, "device_id must be UTF-8 without NUL");
   AccountRecord candidate = newAccount(**title);
   candidate.deviceId = request.deviceId;
-  auto found = storage_.deviceAccount(candidate, (*title)->currencies, request.create);
+  // A limited caller's allowance is spent only on an account that is made: a known device
+  // logs in without asking it.
+  const bool limited = request.create && request.mayCreate;
+  auto found = storage_.deviceAccount(candidate, (*title)->currencies, request.create && !limited);
+  if (limited && !found && found.error().code == ErrorCode::AccountNotFound) {
+    if (!request.mayCreate()) return tooManyAccounts();
+    found = storage_.deviceAccount(candidate, (*title)->currencies, true);
+  }
   if (!found) return found.error();
   return openFor(found->account, found->created);
 }
@@ -101,6 +113,7 @@ Result<LoginAnswer> Accounts::registerUser(const RegisterRequest& request) {
     return fail(ErrorCode::InvalidRequest, "password must be 6 to 100 bytes");
   if (codePoints(request.displayName) > kMaxDisplayName)
     return fail(ErrorCode::InvalidRequest, "display_name is longer than 64 characters");
+  if (request.mayCreate && !request.mayCreate()) return tooManyAccounts();
   AccountRecord account = newAccount(**title);
   account.email = address;
   account.displayName = request.displayName;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -9,10 +10,15 @@
 
 namespace hilo::server {
 
+// Asked once just before an account would be made; false refuses it (RateLimited). Null: no
+// limit.
+using AccountAllowance = std::function<bool()>;
+
 struct DeviceLoginRequest {
   std::string title;
   std::string deviceId;
   bool create = false;
+  AccountAllowance mayCreate = {};
 };
 
 struct RegisterRequest {
@@ -21,6 +27,7 @@ struct RegisterRequest {
   std::string email;
   std::string password;
   bool requireBothUsernameAndEmail = false;
+  AccountAllowance mayCreate = {};
 };
 
 struct LoginAnswer {

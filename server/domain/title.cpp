@@ -147,6 +147,14 @@ Result<Title> parseTitle(const json& j) {
           "title " + t.id + ": \"review_account_age_seconds\" must be a whole number of 0 or more");
     t.reviewAccountAgeSeconds = v.get<std::int64_t>();
   }
+  if (j.contains("accounts_per_address_per_hour")) {
+    const auto& v = j["accounts_per_address_per_hour"];
+    if (!v.is_number_integer() || v.get<std::int64_t>() < 0)
+      return fail(ErrorCode::InvalidRequest, "title " + t.id +
+                                                 ": \"accounts_per_address_per_hour\" must be a "
+                                                 "whole number of 0 or more");
+    t.accountsPerAddressPerHour = v.get<std::int64_t>();
+  }
   if (j.contains("review_sharing")) {
     if (!j["review_sharing"].is_boolean())
       return fail(ErrorCode::InvalidRequest,

@@ -46,6 +46,9 @@ struct Title {
   // A payout of a player sharing a device id or a login address with payout requesters goes
   // to review; off for a title whose players share addresses by design (a test lab, kiosks).
   bool reviewSharing = true;
+  // New accounts one address may make in this title: this many at once, then one every
+  // 3600 / this seconds; 0: no limit.
+  std::int64_t accountsPerAddressPerHour = 60;
 
   bool hasCurrency(std::string_view code) const;
   const CatalogItem* item(std::string_view itemId) const;

@@ -183,6 +183,84 @@ TEST(LoginLimitTest, EachLimitSaysWhenItsNextCallIsTaken) {
   }
 }
 
+// New accounts per address and title in an hour: the default title's 60, a title's own lower
+// figure, and a title with none; counted apart per title and per address, and only for
+// accounts made (a known device logs in, a refused one makes nothing).
+class NewAccountLimitTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(NewAccountLimitTest, AnAddressMakesItsTitlesAccountsInAnHourAndNoMore) {
+  TempDir dir;
+  const std::string db = freshDatabase(GetParam(), dir);
+  if (db.empty()) GTEST_SKIP() << "PostgreSQL is not available";
+  json hilo = json::parse(std::ifstream(titleFileWith(json::object())));
+  json few = hilo, unlimited = hilo;  // HILO keeps the default
+  few["id"] = "FEW";
+  few["accounts_per_address_per_hour"] = 3;
+  unlimited["id"] = "OPEN";
+  unlimited["accounts_per_address_per_hour"] = 0;
+  const std::string titles = dir.file("titles.json");
+  std::ofstream(titles) << json::array({hilo, few, unlimited}).dump();
+  ServerProcess server(db, testConfig(R"("logins_per_minute": 0, "trusted_proxies": ["127.0.0.1"],
+                                         "titles": [")" +
+                                      titles + R"("])"));
+  HttpClient http(server.port());
+  const auto send = [&](const std::string& path, const json& body, const std::string& from) {
+    const std::string text = body.dump();
+    return http.raw("POST " + path + " HTTP/1.1\r\nHost: x\r\nX-Forwarded-For: " + from +
+                    "\r\nContent-Type: application/json\r\nContent-Length: " +
+                    std::to_string(text.size()) + "\r\n\r\n" + text);
+  };
+  const auto device = [&](const std::string& title, const std::string& id,
+                          const std::string& from) {
+    return send("/v1/login/device", {{"title", title}, {"device_id", id}, {"create", true}}, from);
+  };
+  const auto made = [&](const std::string& title, int count, const std::string& from) {
+    for (int i = 0; i < count; ++i) {
+      const Reply r = device(title, title + "-" + from + "-" + std::to_string(i), from);
+      if (outcome(r) != "200" || !r.json.value("created", false)) return i;
+    }
+    return count;
+  };
+  struct Case {
+    std::string title;
+    int allowed;  // -1: no limit (as many as tried)
+  };
+  for (const Case& c : {Case{"HILO", 60}, Case{"FEW", 3}, Case{"OPEN", -1}}) {
+    const int tried = c.allowed < 0 ? 100 : c.allowed;
+    ASSERT_EQ(made(c.title, tried, "203.0.113.7"), tried) << c.title;
+    const Reply next = device(c.title, c.title + "-one too many", "203.0.113.7");
+    if (c.allowed < 0) {
+      EXPECT_EQ(outcome(next), "200") << c.title;
+      continue;
+    }
+    EXPECT_EQ(outcome(next), "429 RateLimited") << c.title;
+    EXPECT_NE(next.body.find("too many new accounts from this address"), std::string::npos)
+        << next.body;
+    // Nothing was made: the device is still unknown when the address may make one again.
+    const Reply refused =
+        send("/v1/login/device",
+             {{"title", c.title}, {"device_id", c.title + "-one too many"}, {"create", false}},
+             "203.0.113.8");
+    EXPECT_EQ(outcome(refused), "404 AccountNotFound") << refused.body;
+    // A known device logs in; an e-mail registration is a new account and is refused too.
+    EXPECT_EQ(outcome(device(c.title, c.title + "-203.0.113.7-0", "203.0.113.7")), "200");
+    EXPECT_EQ(outcome(send("/v1/register",
+                           {{"title", c.title},
+                            {"display_name", "N"},
+                            {"email", c.title + "@example.com"},
+                            {"password", "a password"}},
+                           "203.0.113.7")),
+              "429 RateLimited");
+    // Another address is not held back.
+    EXPECT_EQ(made(c.title, 1, "198.51.100.7"), 1) << c.title;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, NewAccountLimitTest, ::testing::ValuesIn(kServerKinds),
+                         [](const ::testing::TestParamInfo<std::string>& kind) {
+                           return kind.param;
+                         });
+
 TEST(SessionLimitTest, MadeUpTokensCostNoBucketAndRealSessionsMeetTheirLimit) {
   TempDir dir;
   ServerProcess server(dir.file("db.sqlite"),

@@ -432,10 +432,23 @@ test("an operator approves and pays a payout, finds a player by id and pages the
   });
 });
 
+// A title file of the title HILO with the item these tests buy and `members` besides, kept in
+// a folder removed when the tests end.
+const titleFolder = fs.mkdtempSync(path.join(os.tmpdir(), "hilo-titles-"));
+process.on("exit", () => fs.rmSync(titleFolder, { recursive: true, force: true }));
+function titleFile(members) {
+  const file = path.join(titleFolder, `title-${fs.readdirSync(titleFolder).length}.json`);
+  fs.writeFileSync(file, JSON.stringify({
+    id: "HILO", currencies: { CO: 0, ST: 10, CP: 0, RP: 0, SO: 0, AO: 0, NU: 0, CT: 0 },
+    catalog: [{ item_id: "1 USD For Tier 1 Countries", price: 2000, currency: "CO" }], ...members }));
+  return file;
+}
+
 // The console's two long lists, paged in the page. One flagged player buys many items and asks
 // a payout for each (more than two pages wait in review, with approved ones between them, and
 // the whole queue fills exactly three), and exactly three pages of players sign in by device:
-// this server's per-address login limit is switched off in its config, as an operator may.
+// this server's per-address login limit is switched off in its config, and its title's limit on
+// the accounts one address makes in an hour in its title file, as an operator may.
 // Every page is compared with what the admin API lists in one go: no row twice, none missing,
 // no empty page after an exact multiple, and First page brings the first rows back.
 test("an operator pages the payout queue and the player list forward and back",
@@ -584,7 +597,7 @@ test("an operator pages the payout queue and the player list forward and back",
     assert.strictEqual((await post(server.base, "/admin/v1/payouts/summary", { id: everyPayout[0] },
                                    adminToken)).json.status, "review");
     assert.deepStrictEqual(errors, []);
-  }, { logins_per_minute: 0 });
+  }, { logins_per_minute: 0, titles: [titleFile({ accounts_per_address_per_hour: 0 })] });
 });
 
 // The player page lists the views the ad network confirmed and the installs a partner did, beside

@@ -27,10 +27,12 @@ std::string titleFileWith(const nlohmann::json& members) {
 
 std::string sharedConfig() {
   // These servers check the protocol's arithmetic (the 32-bit edges, purchases of any size);
-  // the earning rules and the review of young accounts and of players sharing an address (every
-  // player here logs in from loopback) have servers of their own.
-  static const std::string title =
-      titleFileWith({{"review_account_age_seconds", 0}, {"review_sharing", false}});
+  // the earning rules, the review of young accounts and of players sharing an address and the
+  // new accounts an address may make (every player here logs in from loopback) have servers of
+  // their own.
+  static const std::string title = titleFileWith({{"review_account_age_seconds", 0},
+                                                  {"review_sharing", false},
+                                                  {"accounts_per_address_per_hour", 0}});
   return testConfig(
       R"("logins_per_minute": 0, "account_logins_per_minute": 0, "earning_rules": false, "geo": {"default": {"country": "Nowhere",
     "countryCode": "ZZ"}, "ranges": [{"cidr": "127.0.0.0/8", "country": "India",

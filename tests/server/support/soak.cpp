@@ -137,7 +137,8 @@ void dropConnections(const SoakOptions& o, Tally& tally, Steady::time_point unti
 }
 
 // The soak's title: the built-in one's currencies and default earning rules, with coins to
-// spare so that purchases stay affordable while credits are held to the rules' small amounts.
+// spare so that purchases stay affordable while credits are held to the rules' small amounts,
+// and no limit on the accounts its one address makes.
 std::string writeTitle(const TempDir& dir) {
   nlohmann::json catalog = nlohmann::json::array();
   for (const auto& [id, price] : std::map<std::string, int>{{"1 USD For Tier 1 Countries", 2000},
@@ -155,7 +156,9 @@ std::string writeTitle(const TempDir& dir) {
                                   {"AO", 0},
                                   {"NU", 0},
                                   {"CT", 0}}},
-                                {"catalog", catalog}};
+                                {"catalog", catalog},
+                                // Every player of the soak comes from loopback.
+                                {"accounts_per_address_per_hour", 0}};
   const std::string path = dir.file("title.json");
   std::ofstream(path) << title.dump();
   return path;
