@@ -485,10 +485,11 @@
                         ["player-audit", 7, "The player's audit trail"]];
   const playerParts = ["player", ...playerTables.map(([table]) => table)];
 
-  // Ban and unban act on the player shown, and only once the server has said it knows them.
+  // Ban, unban and the tier act on the player shown, and only once the server has said it
+  // knows them.
   function playerControls(enabled) {
-    $("player-ban").disabled = !enabled;
-    $("player-unban").disabled = !enabled;
+    for (const id of ["player-ban", "player-unban", "player-tier", "player-tier-set"])
+      $(id).disabled = !enabled;
   }
 
   async function openPlayer(id) {
@@ -536,6 +537,9 @@
       if (!current()) return;
       clear(tbody);
       if (Object.keys(json.currencies || {}).length === 0) emptyRow(tbody, 2, "No balances.");
+      // The tier shown to change is the player's own (CT), once there is one.
+      if (json.currencies && json.currencies.CT >= 1 && json.currencies.CT <= 4)
+        $("player-tier").value = String(json.currencies.CT);
       for (const [code, balance] of Object.entries(json.currencies || {})) {
         const tr = el("tr");
         tr.dataset.code = code;
@@ -718,6 +722,21 @@
     if (here()) await openPlayer(id);
   }
 
+  // The player's country tier: the one the player's address gave, corrected by the operator.
+  async function setTier() {
+    const id = currentPlayer;
+    const tier = Number($("player-tier").value);
+    if (!window.confirm("Put player " + id + " in country tier " + tier + "?")) return;
+    const here = still("player");
+    try {
+      await call("/admin/v1/players/tier", { player_id: id, tier });
+    } catch (e) {
+      return report("The tier change", e);
+    }
+    show("Player " + id + " is in country tier " + tier + ".");
+    if (here()) await openPlayer(id);
+  }
+
   // --- remote settings ---
 
   // The title whose settings are shown: the one the maintenance switch acts on ("" while none is).
@@ -877,6 +896,7 @@
     $("players-next").addEventListener("click", () => listPlayers(playersAfter));
     $("player-ban").addEventListener("click", () => ban(true));
     $("player-unban").addEventListener("click", () => ban(false));
+    $("player-tier-set").addEventListener("click", setTier);
     $("ledger-first").addEventListener("click", () => loadLedger(0));
     $("ledger-next").addEventListener("click", () => loadLedger(ledgerPages.after));
     $("signals-first").addEventListener("click", () => loadSignals(0));

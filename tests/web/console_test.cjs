@@ -176,6 +176,31 @@ test("an operator signs in, rejects a flagged payout and sees the refund; player
     await page.locator("#status", { hasText: `Player ${player} may log in again` }).waitFor();
     assert.strictEqual((await post(server.base, "/v1/login/email", login)).status, 200);
 
+    // The operator moves the player to another country tier: the page shows it, the store holds
+    // it and the audit trail names the console; the player cannot move it back.
+    await page.locator(`#balances tr[data-code="CT"]`, { hasText: "1" }).waitFor();
+    assert.strictEqual(await page.locator("#player-tier").inputValue(), "1");
+    await page.locator("#player-tier").selectOption("4");
+    await page.locator("#player-tier-set").click();
+    await page.locator("#status", { hasText: `Player ${player} is in country tier 4` }).waitFor();
+    await page.locator(`#balances tr[data-code="CT"]`, { hasText: "4" }).waitFor();
+    assert.strictEqual(await page.locator("#player-tier").inputValue(), "4");
+    const tiers = await post(server.base, "/admin/v1/balances", { player_id: player }, adminToken);
+    assert.strictEqual(tiers.json.currencies.CT, 4);
+    const trail = await fetch(`${server.console}/admin/v1/audit?player_id=${player}&action=set_balance`,
+                              { headers: { Authorization: "Bearer " + adminToken } });
+    const changed = (await trail.json()).audit.find((e) => e.target === player + "/CT");
+    assert.ok(changed, "the tier change is in the audit trail");
+    assert.strictEqual(changed.by_kind, "console");
+    assert.deepStrictEqual([changed.before, changed.after], ["1", "4"]);
+    const again = (await post(server.base, "/v1/login/email", login)).json.session;
+    for (const route of ["/v1/currency/add", "/v1/currency/subtract"]) {
+      const tried = await post(server.base, route, { code: "CT", amount: 1 }, again);
+      assert.ok(tried.status >= 400, `${route} CT by the player: ${JSON.stringify(tried.json)}`);
+    }
+    assert.strictEqual((await post(server.base, "/admin/v1/balances", { player_id: player },
+                                   adminToken)).json.currencies.CT, 4);
+
     await page.locator("#players-list").click();
     const listed = page.locator("#player-list tbody tr", { hasText: player });
     await listed.waitFor();
