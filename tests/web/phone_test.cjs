@@ -32,6 +32,18 @@ async function tap(page, name, seconds = 20) {
   await page.touchscreen.tap(r.x + r.w / 2, r.y + r.h / 2);
 }
 
+// Taps Play until the game scene draws its Hi button. Just after a reload on a loaded machine a
+// tap can land before the home scene takes input; a player taps again when nothing happens.
+async function playRound(page) {
+  const end = Date.now() + 120000;
+  while (!(await rectOf(page, "Play_Button_Hi"))) {
+    assert.ok(Date.now() < end, "Play_Button_Hi was not drawn in 120 s");
+    const play = await rectOf(page, "Play_Button");
+    if (play) await page.touchscreen.tap(play.x + play.w / 2, play.y + play.h / 2);
+    await until(page, async () => !!(await rectOf(page, "Play_Button_Hi")), 15);
+  }
+}
+
 // A fresh server (its own folder and database), the browser, and `body`; all ended after it.
 async function withServer(body, root = webRoot) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "hilo-phone-"));
@@ -93,8 +105,7 @@ test("a coin won while the server is down is kept through a reload and arrives o
         await page.reload();
         await page.waitForFunction(() => window.Module && Module.hiloFirstFrame, null, { timeout: 60000 });
       }
-      await tap(page, "Play_Button", 60);
-      await waitFor(page, "Play_Button_Hi", 30);
+      await playRound(page);
       await page.waitForTimeout(2500);
       await stopServer(server.current || server);
       await tap(page, "Play_Button_Hi");
