@@ -3,6 +3,13 @@
 #include "server/api/form.h"
 #include "server/api/json_shapes.h"
 
+#include <algorithm>
+#include <initializer_list>
+#include <limits>
+#include <memory>
+
+#include "server/domain/payout_csv.h"
+
 namespace hilo::server {
 
 namespace {
@@ -188,6 +195,74 @@ HttpResponse movePayout(Backend& b, const JsonFields& f, const char* status) {
                 [&](const PayoutMoved& m) { return payoutMovedJson(*id, m); });
 }
 
+// {"ids": [...], "status": "pending" | "paid"}: one confirmed step of the console over several
+// payouts, each moved once and audited, each reported as it stands after.
+HttpResponse decidePayouts(Backend& b, const JsonFields& f) {
+  auto ids = f.integers("ids");
+  if (!ids) return errorResponse(ids.error());
+  auto status = f.text("status");
+  if (!status) return errorResponse(status.error());
+  return answer(b.decidePayouts(*ids, *status, currentOperator()),
+                [](const std::vector<PayoutDecision>& rows) {
+                  return json{{"payouts", listJson(rows, payoutDecisionJson)}};
+                });
+}
+
+// {"text"}: the players whose id, e-mail address or device id it is, in any title.
+HttpResponse findPlayers(Backend& b, const JsonFields& f) {
+  auto text = f.text("text");
+  if (!text) return errorResponse(text.error());
+  return answer(b.findPlayers(*text), [](const std::vector<AccountRecord>& rows) {
+    return json{{"players", listJson(rows, playerJson)}};
+  });
+}
+
+// The fields of a GET's query, as a POST's body would carry them; `numbers` are whole numbers.
+Result<JsonFields> queryFields(const HttpRequest& r,
+                               std::initializer_list<std::string_view> numbers) {
+  const auto q = r.target.find('?');
+  auto query = parseForm(q == std::string::npos ? std::string_view()
+                                                : std::string_view(r.target).substr(q + 1));
+  if (!query) return query.error();
+  json body = json::object();
+  for (const auto& [k, v] : *query) {
+    const bool number = std::find(numbers.begin(), numbers.end(), k) != numbers.end();
+    const bool digits =
+        !v.empty() && v.size() <= 18 && v.find_first_not_of("0123456789") == std::string::npos;
+    if (number && !digits) return fail(ErrorCode::InvalidRequest, k + " must be a whole number");
+    body[k] = number ? json(std::stoll(v)) : json(v);
+  }
+  return JsonFields::parse(body.dump());
+}
+
+// GET ?status=: the payouts of one status (every status without it) as CSV, a page of the store
+// at a time: the answer is chunked, never held whole.
+HttpResponse exportPayouts(Backend& b, const HttpRequest& r) {
+  auto f = queryFields(r, {});
+  if (!f) return errorResponse(f.error());
+  auto asked = f->optionalText("status");
+  if (!asked) return errorResponse(asked.error());
+  // "" as the console's "all".
+  std::optional<std::string> status = *asked;
+  if (status && status->empty()) status.reset();
+  auto csv =
+      std::make_shared<PayoutExport>(b, status, Page{0, std::numeric_limits<std::int64_t>::max()});
+  auto header = csv->start();
+  if (!header) return errorResponse(header.error());
+  HttpResponse out;
+  out.contentType = "text/csv; charset=utf-8";
+  out.body = std::move(*header);
+  const std::string name =
+      "payouts-" + status.value_or("all") + "-" + b.serverTime().substr(0, 10) + ".csv";
+  out.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "\"");
+  out.stream = [csv](std::string& piece) {
+    auto more = csv->next(piece);
+    if (!more) return StreamStep::Failed;
+    return *more ? StreamStep::More : StreamStep::End;
+  };
+  return out;
+}
+
 HttpResponse payoutSummary(Backend& b, const JsonFields& f) {
   auto id = payoutIdOf(f);
   if (!id) return errorResponse(id.error());
@@ -267,6 +342,11 @@ void addAdminRoutes(RouteTable& table, Backend& backend) {
   post("/admin/v1/payouts/approve", approvePayout);
   post("/admin/v1/payouts/reject", rejectPayout);
   post("/admin/v1/payouts/summary", payoutSummary);
+  post("/admin/v1/payouts/decide", decidePayouts);
+  post("/admin/v1/players/find", findPlayers);
+  table[{"GET", "/admin/v1/payouts/export"}] = [b](const HttpRequest& r, std::string_view) {
+    return exportPayouts(*b, r);
+  };
   post("/admin/v1/signals", signals);
   post("/admin/v1/title-settings", setSetting);
   post("/admin/v1/players/ban", ban);
@@ -278,22 +358,9 @@ void addAdminRoutes(RouteTable& table, Backend& backend) {
   post("/admin/v1/players/installs", installs);
   // The same listing for a plain GET: ?player_id=&action=&before=&limit=.
   table[{"GET", "/admin/v1/audit"}] = [b](const HttpRequest& r, std::string_view) {
-    const auto q = r.target.find('?');
-    auto query = parseForm(q == std::string::npos ? std::string_view()
-                                                  : std::string_view(r.target).substr(q + 1));
-    if (!query) return errorResponse(query.error());
-    json body = json::object();
-    for (const auto& [k, v] : *query) {
-      const bool number = k == "before" || k == "limit";
-      const bool digits =
-          !v.empty() && v.size() <= 18 && v.find_first_not_of("0123456789") == std::string::npos;
-      if (number && !digits)
-        return errorResponse(fail(ErrorCode::InvalidRequest, k + " must be a whole number"));
-      body[k] = number ? json(std::stoll(v)) : json(v);
-    }
-    HttpRequest asPost = r;
-    asPost.body = body.dump();
-    return withFields(asPost, [&](const JsonFields& f) { return audit(*b, f); });
+    auto f = queryFields(r, {"before", "limit"});
+    if (!f) return errorResponse(f.error());
+    return audit(*b, *f);
   };
 }
 

@@ -51,6 +51,11 @@ struct RequestHead {
   bool console = false;  // on the operator console's listener
 };
 
+// What a streamed body's producer did: appended a piece with more to follow, came to the end,
+// or failed, which cuts the answer short so the client sees an unfinished transfer rather
+// than a complete-looking one.
+enum class StreamStep { More, End, Failed };
+
 struct HttpResponse {
   int status = 200;
   std::string contentType = "application/json";
@@ -62,6 +67,9 @@ struct HttpResponse {
   // Sent in place of `body` without a copy (a page shared by every reader); held until the
   // answer is written, then released.
   std::shared_ptr<const std::string> sharedBody = {};
+  // A body too long to hold at once: sent chunked after `body`, each call appending the next
+  // piece to its argument, on the connection's own thread, until it answers End or Failed.
+  std::function<StreamStep(std::string&)> stream = {};
 };
 
 // Bodies past this many bytes are refused with PayloadTooLarge.

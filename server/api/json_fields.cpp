@@ -69,6 +69,22 @@ Result<std::int64_t> JsonFields::integerOr(const char* name, std::int64_t fallba
   return integer(name);
 }
 
+Result<std::vector<std::int64_t>> JsonFields::integers(const char* name) const {
+  auto it = j_.find(name);
+  if (it == j_.end()) return badField(name, "is missing");
+  if (!it->is_array()) return badField(name, "must be an array of integers");
+  std::vector<std::int64_t> out;
+  out.reserve(it->size());
+  for (const auto& v : *it) {
+    if (!v.is_number_integer()) return badField(name, "must be an array of integers");
+    if (v.is_number_unsigned() &&
+        v.get<std::uint64_t>() > std::uint64_t{std::numeric_limits<std::int64_t>::max()})
+      return badField(name, "is out of range");
+    out.push_back(v.get<std::int64_t>());
+  }
+  return out;
+}
+
 HttpResponse errorResponse(const Error& error) {
   HttpResponse r;
   r.status = httpStatus(error.code);

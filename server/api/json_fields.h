@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "server/api/http_types.h"
 #include "server/core/result.h"
@@ -26,6 +27,8 @@ class JsonFields {
   // Any JSON integer that fits in 64 bits; fractions and texts are refused.
   Result<std::int64_t> integer(const char* name) const;
   Result<std::int64_t> integerOr(const char* name, std::int64_t fallback) const;
+  // An array of such integers.
+  Result<std::vector<std::int64_t>> integers(const char* name) const;
 
  private:
   explicit JsonFields(nlohmann::json j) : j_(std::move(j)) {}

@@ -88,4 +88,18 @@ json payoutMovedJson(std::int64_t id, const PayoutMoved& m) {
   return out;
 }
 
+json payoutDecisionJson(const PayoutDecision& d) {
+  json out = {{"payout_id", d.id}, {"moved", d.moved}, {"status", nullptr}, {"decided_at", nullptr},
+              {"decided_by", ""},  {"error", nullptr}, {"message", ""}};
+  if (d.now) {
+    const json now = payoutJson(*d.now);
+    for (const char* key : {"status", "decided_at", "decided_by"}) out[key] = now[key];
+  }
+  if (d.refused) {
+    out["error"] = std::string(errorName(d.refused->code));
+    out["message"] = d.refused->message;
+  }
+  return out;
+}
+
 }  // namespace hilo::server

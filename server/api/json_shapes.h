@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "server/domain/payout_review.h"
+#include "server/domain/payouts.h"
 #include "server/storage/storage.h"
 
 namespace hilo::server {
@@ -20,6 +21,9 @@ nlohmann::json reviewSummaryJson(const ReviewSummary& s);
 nlohmann::json payoutViewJson(const PayoutView& v);
 // {"ok", "payout_id", "status"} and, after a refund, "refund": {"code", "amount", "balance"}.
 nlohmann::json payoutMovedJson(std::int64_t id, const PayoutMoved& m);
+// {"payout_id", "moved", "status", "decided_at", "decided_by", "error", "message"}: the payout as
+// it stands after the decision (status null for no such payout) and why it was not moved.
+nlohmann::json payoutDecisionJson(const PayoutDecision& d);
 
 template <typename T, typename ToJson>
 nlohmann::json listJson(const std::vector<T>& rows, ToJson&& toJson) {

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "server/api/json_shapes.h"
-#include "server/app/payout_csv.h"
+#include "server/domain/payout_csv.h"
 #include "server/domain/secrets.h"
 
 namespace hilo::server {
@@ -49,47 +49,20 @@ int printPlayers(Backend& backend) {
   return 0;
 }
 
-// Calls `each` for the payouts of `page` a page of the store at a time, up to id `last`;
-// the failure of the first page that fails, else the last id seen.
-template <typename F>
-Result<std::int64_t> forEachPayout(Backend& backend, const std::optional<std::string>& status,
-                                   Page page, std::int64_t last, F&& each) {
-  constexpr std::int64_t kPage = 1000;
-  std::int64_t left = page.limit;
-  std::int64_t after = page.after;
-  while (left > 0) {
-    auto rows = backend.payoutRecords(PayoutFilter{status, "", Page{after, std::min(kPage, left)}});
-    if (!rows) return rows.error();
-    for (const auto& p : *rows) {
-      if (p.id > last) return after;
-      each(p);
-      after = p.id;
-    }
-    if (static_cast<std::int64_t>(rows->size()) < std::min(kPage, left)) break;
-    left -= static_cast<std::int64_t>(rows->size());
-  }
-  return after;
-}
-
-// Two passes, each a page at a time: the form field names of every row, then the rows up to
-// the last the first pass saw, so a payout made meanwhile has no column missing.
+// A page of the store at a time (PayoutExport), each page written out as it comes.
 int exportPayouts(Backend& backend, const std::optional<std::string>& status, Page page) {
-  std::set<std::string> names;
-  auto last = forEachPayout(backend, status, page, std::numeric_limits<std::int64_t>::max(),
-                            [&](const PayoutRecord& p) { PayoutCsv::addNames(p, names); });
-  if (!last) return print(last, [](const auto&) { return json(); });
-  const PayoutCsv csv(std::move(names));
-  std::string out = csv.header();
-  auto written = forEachPayout(backend, status, page, *last, [&](const PayoutRecord& p) {
-    out += csv.row(p);
-    if (out.size() >= 1 << 16) {
-      std::cout << out;
-      out.clear();
-    }
-  });
-  std::cout << out;
-  if (!written) return print(written, [](const auto&) { return json(); });
-  return 0;
+  PayoutExport csv(backend, status, page);
+  auto header = csv.start();
+  if (!header) return print(header, [](const auto&) { return json(); });
+  std::cout << *header;
+  std::string out;
+  for (;;) {
+    auto more = csv.next(out);
+    std::cout << out;
+    out.clear();
+    if (!more) return print(more, [](const auto&) { return json(); });
+    if (!*more) return 0;
+  }
 }
 
 }  // namespace

@@ -215,6 +215,38 @@ Result<AccountRecord> Backend::player(const std::string& playerId) {
   return std::move(**found);
 }
 
+Result<std::vector<AccountRecord>> Backend::findPlayers(const std::string& text) {
+  if (text.empty() || text.size() > 256 || !isValidUtf8(text))
+    return fail(ErrorCode::InvalidRequest,
+                "give a player id, an e-mail address or a device id (at most 256 bytes)");
+  std::vector<AccountRecord> out;
+  const auto add = [&out](AccountRecord a) {
+    for (const auto& known : out)
+      if (known.playerId == a.playerId) return;
+    out.push_back(std::move(a));
+  };
+  if (isPlayerId(text)) {
+    auto found = storage_.findAccount(text);
+    if (!found) return found.error();
+    if (*found) add(std::move(**found));
+  }
+  for (const auto& entry : titles_.all()) {
+    const std::string& title = entry.first;
+    auto byEmail = storage_.findAccountByEmail(title, normaliseEmail(text));
+    if (!byEmail) return byEmail.error();
+    if (*byEmail) add(std::move(**byEmail));
+    AccountRecord device;
+    device.title = title;
+    device.deviceId = text;
+    auto byDevice = storage_.deviceAccount(device, {}, false);
+    if (byDevice)
+      add(std::move(byDevice->account));
+    else if (byDevice.error().code != ErrorCode::AccountNotFound)
+      return byDevice.error();
+  }
+  return out;
+}
+
 Result<CurrencyAnswer> Backend::grant(const std::string& playerId, const std::string& code,
                                       std::int64_t balance, const Operator& by) {
   auto title = titleOfPlayer(playerId);
@@ -286,6 +318,37 @@ Result<PayoutMoved> Backend::markPayout(std::int64_t id, const std::string& stat
                                                          : audit_action::kReject;
   const AuditEntry audit{0, clock_.now(), by, action, "", std::to_string(id), "", ""};
   return payouts_.mark(id, status, &audit);
+}
+
+Result<std::vector<PayoutDecision>> Backend::decidePayouts(const std::vector<std::int64_t>& ids,
+                                                           const std::string& status,
+                                                           const Operator& by) {
+  if (status != payout_status::kPending && status != payout_status::kPaid)
+    return fail(ErrorCode::InvalidRequest, "status must be pending (approve) or paid");
+  if (ids.empty() || ids.size() > kMaxDecidedPayouts)
+    return fail(ErrorCode::InvalidRequest,
+                "ids must name 1 to " + std::to_string(kMaxDecidedPayouts) + " payouts");
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (ids[i] == ids[j])
+        return fail(ErrorCode::InvalidRequest,
+                    "ids names payout " + std::to_string(ids[i]) + " twice");
+  std::vector<PayoutDecision> out;
+  out.reserve(ids.size());
+  for (const std::int64_t id : ids) {
+    PayoutDecision d;
+    d.id = id;
+    // Paid only from pending: one still in review was not approved, whoever looks at it.
+    auto moved = markPayout(id, status, by);
+    if (moved)
+      d.moved = moved->changed;
+    else
+      d.refused = moved.error();
+    auto now = payouts_.find(id);
+    if (now && now->has_value()) d.now = std::move(**now);
+    out.push_back(std::move(d));
+  }
+  return out;
 }
 
 Result<std::map<std::string, std::string>> Backend::settingsOfTitle(const std::string& title) {

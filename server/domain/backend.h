@@ -113,6 +113,9 @@ class Backend {
   Result<Balances> playerBalances(const std::string& playerId);
   // AccountNotFound for an unknown player.
   Result<AccountRecord> player(const std::string& playerId);
+  // The accounts of every title whose player id, e-mail address (as logins compare it) or
+  // device id is `text`; InvalidRequest for an empty or over-long text.
+  Result<std::vector<AccountRecord>> findPlayers(const std::string& text);
   // Sets a balance, ledgered as an admin grant.
   Result<CurrencyAnswer> grant(const std::string& playerId, const std::string& code,
                                std::int64_t balance, const Operator& by = {});
@@ -132,6 +135,13 @@ class Backend {
   // purchase once (Storage::markPayout). "pending" approves a payout in review.
   Result<PayoutMoved> markPayout(std::int64_t id, const std::string& status,
                                  const Operator& by = {});
+  // Approves ("pending": from review) or marks paid ("paid": from pending) each payout named,
+  // each in its own transaction and audited, in the order given. A payout another operator
+  // decided meanwhile is reported as it stands, not moved again. InvalidRequest for another
+  // status, no ids, more than kMaxDecidedPayouts or an id named twice.
+  Result<std::vector<PayoutDecision>> decidePayouts(const std::vector<std::int64_t>& ids,
+                                                    const std::string& status,
+                                                    const Operator& by = {});
   // InvalidTitle for an unknown title.
   Result<std::map<std::string, std::string>> settingsOfTitle(const std::string& title);
   // InvalidTitle for an unknown title; an empty value removes the key.

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,20 @@ struct PayoutOptions {
   std::map<std::string, std::string> amountFields = {{"paypal", "DollarAmountValue"},
                                                      {"paytm", "RupeesAmountValue"}};
 };
+
+// One payout of an operator's decision on several at once (Backend::decidePayouts).
+struct PayoutDecision {
+  std::int64_t id = 0;
+  // This call moved it. False with no refusal: it was in that status already, decided by
+  // someone else meanwhile, and nothing was done again.
+  bool moved = false;
+  std::optional<Error> refused;
+  // The payout as it stands afterwards; nothing when no payout has that id.
+  std::optional<PayoutRecord> now;
+};
+
+// The payouts one decision may name.
+inline constexpr std::size_t kMaxDecidedPayouts = 100;
 
 // The tier a payout is priced for: the player's "CT" balance, any value but 1, 2 or 3 (0 while
 // undecided) counting as 4, as the game's forms pick their items.

@@ -9,6 +9,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/range/iterator_range.hpp>
+#include <cstdio>
 
 #include "server/core/request_id.h"
 
@@ -354,6 +355,7 @@ void Connection::respond(HttpResponse response, bool keepAlive) {
   std::optional<std::size_t> headLength;
   if (method_ == "HEAD")
     headLength = response.sharedBody ? response.sharedBody->size() : response.body.size();
+  if (response.stream && !headLength) return streamOut(std::move(response), keepAlive);
   if (response.sharedBody && !headLength) {
     sharedBody_ = std::move(response.sharedBody);
     sharedResponse_ = {};
@@ -365,10 +367,8 @@ void Connection::respond(HttpResponse response, bool keepAlive) {
   write(response_, serializer_, response, keepAlive, headLength);
 }
 
-template <typename Message, typename Serializer>
-void Connection::write(Message& message, std::optional<Serializer>& serializer,
-                       const HttpResponse& response, bool keepAlive,
-                       std::optional<std::size_t> headLength) {
+template <typename Message>
+void Connection::head(Message& message, const HttpResponse& response, bool keepAlive) {
   message.version(11);
   message.result(static_cast<http::status>(response.status));
   message.set(http::field::server, "hilo-server");
@@ -376,6 +376,13 @@ void Connection::write(Message& message, std::optional<Serializer>& serializer,
   message.set("X-Request-Id", requestId_);
   for (const auto& [name, value] : response.headers) message.set(name, value);
   message.keep_alive(keepAlive);
+}
+
+template <typename Message, typename Serializer>
+void Connection::write(Message& message, std::optional<Serializer>& serializer,
+                       const HttpResponse& response, bool keepAlive,
+                       std::optional<std::size_t> headLength) {
+  head(message, response, keepAlive);
   message.prepare_payload();
   if (headLength) message.content_length(*headLength);
   auto& sr = serializer.emplace(message);
@@ -400,6 +407,62 @@ void Connection::onWrite(bool keepAlive, beast::error_code ec) {
   // A plain close here could reset the connection and lose the answer just sent.
   if (!keepAlive || stopping_) return lingeringClose();
   read();
+}
+
+void Connection::streamOut(HttpResponse response, bool keepAlive) {
+  stream_ = std::move(response.stream);
+  streamEnded_ = false;
+  piece_ = std::move(response.body);
+  streamHead_ = {};
+  head(streamHead_, response, keepAlive);
+  streamHead_.chunked(true);
+  auto& sr = streamSerializer_.emplace(streamHead_);
+  expireAfter(kWriteTimeout);
+  http::async_write_header(
+      socket_, sr, [self = shared_from_this(), keepAlive](beast::error_code e, std::size_t) {
+        if (e) return self->endStream(keepAlive, e);
+        self->sendPiece(keepAlive);
+      });
+}
+
+void Connection::sendPiece(bool keepAlive) {
+  while (piece_.empty() && !streamEnded_) {
+    StreamStep step = StreamStep::Failed;
+    try {
+      step = stream_(piece_);
+    } catch (const std::exception& e) {
+      spdlog::error("event=handler_exception path={} detail={}", path_, logQuoted(e.what()));
+    }
+    if (step == StreamStep::Failed) {
+      // No last chunk: the client must not take what came for the whole answer.
+      spdlog::warn("event=stream_cut path={} remote={}", path_, remote_);
+      return endStream(false, net::error::operation_aborted);
+    }
+    streamEnded_ = step == StreamStep::End;
+  }
+  frame_.clear();
+  if (!piece_.empty()) {
+    char size[20];
+    const int n = std::snprintf(size, sizeof size, "%zx\r\n", piece_.size());
+    frame_.append(size, static_cast<std::size_t>(n)).append(piece_).append("\r\n");
+    piece_.clear();
+  }
+  if (streamEnded_) frame_ += "0\r\n\r\n";
+  expireAfter(kWriteTimeout);
+  net::async_write(socket_, net::buffer(frame_),
+                   [self = shared_from_this(), keepAlive](beast::error_code e, std::size_t) {
+                     if (e || self->streamEnded_) return self->endStream(keepAlive, e);
+                     self->sendPiece(keepAlive);
+                   });
+}
+
+void Connection::endStream(bool keepAlive, beast::error_code ec) {
+  stream_ = nullptr;
+  streamSerializer_.reset();
+  // A long answer's pieces are let go, not kept for the connection's next answer.
+  std::string().swap(piece_);
+  std::string().swap(frame_);
+  onWrite(keepAlive, ec);
 }
 
 void Connection::lingeringClose() {

@@ -94,10 +94,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // pool answers RateLimited at once.
   void handOff(HashPool& pool, HttpRequest request, bool keepAlive);
   void respond(HttpResponse response, bool keepAlive);
+  // The status line and headers of every answer.
+  template <typename Message>
+  void head(Message& message, const HttpResponse& response, bool keepAlive);
   template <typename Message, typename Serializer>
   void write(Message& message, std::optional<Serializer>& serializer, const HttpResponse& response,
              bool keepAlive, std::optional<std::size_t> headLength);
   void onWrite(bool keepAlive, boost::beast::error_code ec);
+  // A streamed answer (HttpResponse::stream): the header, then one chunk a piece, each asked
+  // for once the one before is written, so it holds one piece at a time.
+  void streamOut(HttpResponse response, bool keepAlive);
+  void sendPiece(bool keepAlive);
+  void endStream(bool keepAlive, boost::beast::error_code ec);
   // Half-closes and drains what the client still sends, so it reads our answer
   // instead of a reset.
   void lingeringClose();
@@ -124,6 +132,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
       serializer_;
   std::optional<boost::beast::http::response_serializer<boost::beast::http::span_body<const char>>>
       sharedSerializer_;
+  boost::beast::http::response<boost::beast::http::empty_body> streamHead_;
+  std::optional<boost::beast::http::response_serializer<boost::beast::http::empty_body>>
+      streamSerializer_;
+  std::function<StreamStep(std::string&)> stream_;
+  std::string piece_;  // produced, not yet framed
+  std::string frame_;  // being written
+  bool streamEnded_ = false;
   std::array<char, 4096> drain_{};
   Router& router_;
   ConnectionRegistry& registry_;

@@ -387,6 +387,7 @@ Result<PayoutMoved> MemoryStorage::markPayout(std::int64_t id, const PayoutMove&
       p.decidedAt = move.audit->time;
       p.decidedBy = operatorName(move.audit->by);
     }
+    moved.changed = p.status != move.to;
     p.status = move.to;
     return moved;
   }

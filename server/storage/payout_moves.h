@@ -51,6 +51,8 @@ struct PayoutMoved {
   std::string refundCode;  // empty when nothing was refunded
   std::int32_t refunded = 0;
   std::int32_t balance = 0;
+  // Whether this move changed the status: false when the payout was in `status` already.
+  bool changed = false;
 };
 
 // Run inside the intake's transaction on the purchase the payout would be tied to: an error

@@ -646,6 +646,7 @@ Result<PayoutMoved> PostgresStorage::markPayout(std::int64_t id, const PayoutMov
       c->query("UPDATE payouts SET status = $2 WHERE id = $1::bigint", {id, move.to});
     }
     t.commit();
+    moved.changed = payout.status != move.to;
     return moved;
   });
 }

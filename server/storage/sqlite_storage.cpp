@@ -630,6 +630,7 @@ Result<PayoutMoved> SqliteStorage::markPayout(std::int64_t id, const PayoutMove&
     } else {
       c.prepare("UPDATE payouts SET status = ?2 WHERE id = ?1").bind(1, id).bind(2, move.to).step();
     }
+    moved.changed = payout.status != move.to;
     return moved;
   });
 }

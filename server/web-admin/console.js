@@ -192,6 +192,10 @@
     return "#players" + (id ? "/" + encodeURIComponent(id) : "");
   }
 
+  function findAddress(text) {
+    return text ? "#players/find/" + encodeURIComponent(text) : playerAddress("");
+  }
+
   function settingsAddress(title) {
     return "#settings" + (title === defaultTitle() ? "" : "/" + encodeURIComponent(title));
   }
@@ -228,6 +232,7 @@
   function route() {
     if (!csrf) return;
     show("");
+    showDecisions([]);
     drop(...asked.keys());
     const hash = location.hash.slice(1);
     const slash = hash.indexOf("/");
@@ -236,9 +241,17 @@
     let address;
     if (view === "players") {
       showView("players");
-      if (arg) openPlayer(arg);
-      else listPlayers("");
-      address = playerAddress(arg);
+      // An id typed in has its slash encoded: "find/" is never the start of one.
+      const raw = slash < 0 ? "" : hash.slice(slash + 1);
+      if (raw.startsWith("find/")) {
+        const text = decoded(raw.slice(5)).trim();
+        findPlayers(text);
+        address = findAddress(text);
+      } else {
+        if (arg) openPlayer(arg);
+        else listPlayers("");
+        address = playerAddress(arg);
+      }
     } else if (view === "audit") {
       // The filters as the address gives them; an action the trail does not know is dropped.
       const query = new URLSearchParams(slash < 0 ? "" : hash.slice(slash + 1));
@@ -277,8 +290,12 @@
     if (status) body.status = status;
     const current = asking("payouts");
     const tbody = $("payout-table").tBodies[0];
-    // Rows of another status or page must not stay, nor their buttons.
+    $("payouts-export").href = "/admin/v1/payouts/export" +
+                               (status ? "?status=" + encodeURIComponent(status) : "");
+    // Rows of another status or page must not stay, nor their buttons or their selection.
     loading(tbody, 10);
+    $("payouts-all").checked = false;
+    selectionChanged();
     $("payouts-next").disabled = true;
     let page;
     try {
@@ -293,6 +310,7 @@
     clear(tbody);
     if (rows.length === 0) emptyRow(tbody, 10, "No payouts" + (status ? " in " + status : "") + ".");
     for (const p of rows) renderPayout(tbody, p);
+    selectionChanged();
     $("payouts-next").disabled = !page.more;
     $("payouts-next").dataset.after = rows.length ? String(payoutId(rows[rows.length - 1])) : "0";
     const summaries = rows.map((p) => loadSummary(p, current));
@@ -312,7 +330,19 @@
     if (may("review")) actions.append(button("Approve", () => act("approve", id)));
     if (may("review", "pending")) actions.append(button("Reject", () => act("reject", id), "danger"));
     if (may("pending")) actions.append(button("Mark paid", () => act("paid", id)));
-    tr.append(cell(id, "number"), cell(p.time), cell(playerLink(p.player_id || "")),
+    // A payout that one step can still move may be selected for a step over several.
+    let idCell = id;
+    if (status === "review" || status === "pending") {
+      const pick = el("input", undefined, "pick");
+      pick.type = "checkbox";
+      pick.dataset.payout = String(id);
+      pick.dataset.status = status;
+      pick.setAttribute("aria-label", "Select payout #" + id);
+      pick.addEventListener("change", selectionChanged);
+      idCell = el("label");
+      idCell.append(pick, " " + id);
+    }
+    tr.append(cell(idCell, "number"), cell(p.time), cell(playerLink(p.player_id || "")),
               cell(p.provider), cell(p.item !== undefined ? p.item : p.item_id),
               cell(priceOf(p), "number"), cell(p.tier), cell(status), cell(fields), cell(actions));
     const summary = el("tr", undefined, "summary-row");
@@ -417,6 +447,73 @@
             done: "Payout #ID marked paid.", extra: { status: "paid" } },
   };
 
+  // --- several payouts in one step ---
+
+  function picked() {
+    return [...$("payout-table").querySelectorAll("input.pick:checked")]
+      .map((box) => ({ id: Number(box.dataset.payout), status: box.dataset.status }));
+  }
+
+  // Approve takes payouts in review only, Mark paid pending ones only: a step never guesses
+  // which of a mixed selection was meant.
+  function selectionChanged() {
+    const rows = picked();
+    const all = (status) => rows.length > 0 && rows.every((r) => r.status === status);
+    $("payouts-approve-selected").disabled = !all("review");
+    $("payouts-pay-selected").disabled = !all("pending");
+    const boxes = $("payout-table").querySelectorAll("input.pick");
+    $("payouts-all").checked = boxes.length > 0 && rows.length === boxes.length;
+    $("payouts-selected").textContent =
+      rows.length === 0 ? "No payout selected."
+        : rows.length + " selected" + (all("review") || all("pending") ? "."
+          : ": Approve takes payouts in review only, Mark paid pending ones only.");
+  }
+
+  const steps = {
+    approve: { status: "pending", ask: "Approve N payouts for payment: IDS?", done: "approved",
+               failed: "Approving the payouts" },
+    paid: { status: "paid", ask: "Mark N payouts as paid: IDS? This is final.", done: "marked paid",
+            failed: "Marking the payouts paid" },
+  };
+
+  // What became of each payout the step did not move: someone else's decision, or a refusal.
+  function showDecisions(rows) {
+    const list = $("decide-report");
+    clear(list);
+    for (const r of rows) {
+      const by = r.decided_by ? " by " + r.decided_by + (r.decided_at ? " at " + r.decided_at : "") : "";
+      const text = r.error === null || r.error === undefined
+        ? "Payout #" + r.payout_id + " was " + r.status + " already (decided" + by + "): left as it was."
+        : "Payout #" + r.payout_id + ": " + r.error + (r.message ? ": " + r.message : "") +
+          (r.status ? " (now " + r.status + (by ? ", decided" + by : "") + ")" : "") + ".";
+      const li = el("li", text);
+      li.dataset.payout = String(r.payout_id);
+      list.append(li);
+    }
+    list.hidden = rows.length === 0;
+  }
+
+  async function decideSelected(kind) {
+    const step = steps[kind];
+    const ids = picked().map((r) => r.id);
+    if (ids.length === 0) return;
+    const ask = step.ask.replace("N", ids.length).replace("IDS", ids.map((id) => "#" + id).join(", "));
+    if (!window.confirm(ask)) return;
+    const here = still("payouts");
+    let rows;
+    try {
+      rows = (await call("/admin/v1/payouts/decide", { ids, status: step.status })).payouts || [];
+    } catch (e) {
+      return report(step.failed, e);
+    }
+    const left = rows.filter((r) => !r.moved);
+    show(rows.length - left.length + " of " + ids.length + " payouts " + step.done + "." +
+         (left.length ? " " + left.length + " left as they were: see below the buttons." : ""),
+         left.length > 0);
+    if (here()) await loadPayouts(0);
+    showDecisions(left);
+  }
+
   async function act(kind, id) {
     const a = actions[kind];
     if (!window.confirm(a.ask.replace("ID", id))) return;
@@ -450,14 +547,14 @@
     $("player").hidden = true;
     table.hidden = false;
     $("player-pager").hidden = false;
-    loading(tbody, 4);
+    loading(tbody, 5);
     $("players-next").disabled = true;
     let json;
     try {
       json = await call("/admin/v1/players" + query);
     } catch (e) {
       if (!current()) return;
-      failed(tbody, 4, "The player list", e);
+      failed(tbody, 5, "The player list", e);
       return report("The player list", e);
     }
     if (!current()) return;
@@ -467,15 +564,43 @@
     rows = rows.slice((after ? rows.findIndex((p) => p.player_id === after) : -1) + 1);
     const more = rows.length > PAGE;
     rows = rows.slice(0, PAGE);
-    if (rows.length === 0) emptyRow(tbody, 4, "No players" + (after ? " after " + after : "") + ".");
-    for (const p of rows) {
-      const tr = el("tr");
-      tr.append(cell(playerLink(p.player_id)), cell(p.display_name), cell(p.email),
-                cell(p.created));
-      tbody.append(tr);
-    }
+    if (rows.length === 0) emptyRow(tbody, 5, "No players" + (after ? " after " + after : "") + ".");
+    for (const p of rows) playerRow(tbody, p);
     playersAfter = rows.length ? rows[rows.length - 1].player_id : after;
     $("players-next").disabled = !more;
+  }
+
+  function playerRow(tbody, p) {
+    const tr = el("tr");
+    tr.dataset.player = p.player_id;
+    tr.append(cell(playerLink(p.player_id)), cell(p.display_name), cell(p.email), cell(p.device_id),
+              cell(p.created));
+    tbody.append(tr);
+  }
+
+  // The players whose e-mail address, device id or player id is `text`, in the list's place.
+  async function findPlayers(text) {
+    drop(...playerParts);
+    const current = asking("players");
+    const table = $("player-list");
+    const tbody = table.tBodies[0];
+    $("player-search-text").value = text;
+    $("player").hidden = true;
+    $("player-pager").hidden = true;
+    table.hidden = false;
+    loading(tbody, 5);
+    let rows;
+    try {
+      rows = (await call("/admin/v1/players/find", { text })).players || [];
+    } catch (e) {
+      if (!current()) return;
+      failed(tbody, 5, "The search", e);
+      return report("The search", e);
+    }
+    if (!current()) return;
+    clear(tbody);
+    if (rows.length === 0) emptyRow(tbody, 5, "No player has the e-mail address or device id " + text + ".");
+    for (const p of rows) playerRow(tbody, p);
   }
 
   // The player page's tables: their columns, and what each holds.
@@ -892,6 +1017,17 @@
       if (id) go(playerAddress(id));
     });
     $("players-list").addEventListener("click", () => go(playerAddress("")));
+    $("player-search").addEventListener("submit", (e) => {
+      e.preventDefault();
+      const text = $("player-search-text").value.trim();
+      if (text) go(findAddress(text));
+    });
+    $("payouts-all").addEventListener("change", () => {
+      for (const box of $("payout-table").querySelectorAll("input.pick")) box.checked = $("payouts-all").checked;
+      selectionChanged();
+    });
+    $("payouts-approve-selected").addEventListener("click", () => decideSelected("approve"));
+    $("payouts-pay-selected").addEventListener("click", () => decideSelected("paid"));
     $("players-first").addEventListener("click", () => listPlayers(""));
     $("players-next").addEventListener("click", () => listPlayers(playersAfter));
     $("player-ban").addEventListener("click", () => ban(true));

@@ -1,10 +1,13 @@
 // The payout export a page of the store at a time: every row once, in id order, and a form
-// field seen only on the last page still has its column.
+// field seen only on the last page still has its column; the console's download over HTTP is
+// the command's export byte for byte, chunked rather than held whole.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
 #include "server/storage/sqlite_storage.h"
+#include "tests/server/support/http_client.h"
+#include "tests/server/support/shared_servers.h"
 #include "tests/server/support/temp_dir.h"
 
 namespace hilo::server::test {
@@ -43,7 +46,9 @@ TEST(PayoutExportTest, PagesThroughEveryRowWithEveryFieldsColumn) {
     SqliteConnection c(db, SqliteSync::Off);
     c.exec("BEGIN");
     for (int i = 1; i <= kPayouts; ++i) {
+      // One form a spreadsheet would run or split if it were not escaped.
       const std::string fields = i == kPayouts ? R"({"Name": "last", "Zeta": "z"})"
+                                 : i == 2      ? R"({"Name": " =1+2;\"x\"\n@y"})"
                                                : R"({"Name": "n)" + std::to_string(i) + "\"}";
       c.prepare(
            "INSERT INTO payouts(player_id, purchase_id, provider, fields, status, time) "
@@ -70,6 +75,30 @@ TEST(PayoutExportTest, PagesThroughEveryRowWithEveryFieldsColumn) {
   EXPECT_EQ(paid[1].rfind("1002,", 0), 0u) << paid[1];
   EXPECT_EQ(paid.back().rfind(std::to_string(1002 + 3 * 299) + ",", 0), 0u) << paid.back();
   EXPECT_EQ(paid[0], "payout_id,time,status,provider,player_id,purchase_id,Name");
+
+  ServerProcess server(db, sharedConfig());
+  HttpClient console(server.consolePort());
+  struct Case {
+    std::string query, args;
+  };
+  for (const Case& c :
+       {Case{"", ""}, Case{"?status=paid", "--status paid"}, Case{"?status=", ""}}) {
+    auto got = console.get("/admin/v1/payouts/export" + c.query, kTestAdminToken);
+    ASSERT_EQ(got.status, 200) << c.query << " " << got.body.substr(0, 200);
+    EXPECT_EQ(got.header("transfer-encoding"), "chunked") << c.query;
+    EXPECT_EQ(got.header("content-type"), "text/csv; charset=utf-8");
+    EXPECT_EQ(got.header("content-disposition").rfind("attachment; filename=\"payouts-", 0), 0u)
+        << got.header("content-disposition");
+    EXPECT_TRUE(got.body == exportOf(db, c.args)) << c.query;
+  }
+  EXPECT_NE(
+      exportOf(db, "").find(R"(2,2026-01-01T00:00:02Z,review,paytm,PLAYER2,P2,"' =1+2;""x"")"),
+      std::string::npos);
+  EXPECT_EQ(console.get("/admin/v1/payouts/export?status=bogus", kTestAdminToken).error(),
+            "InvalidRequest");
+  // The game's port has no operator answers, the console's none without the token.
+  EXPECT_EQ(HttpClient(server.port()).get("/admin/v1/payouts/export", kTestAdminToken).status, 404);
+  EXPECT_EQ(console.get("/admin/v1/payouts/export").status, 401);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ const assert = require("node:assert");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
+const { execFileSync } = require("node:child_process");
 const { chromium } = require("playwright-core");
 const { chromiumPath, launchBrowser, startServer } = require("./support.cjs");
 
@@ -1024,6 +1025,141 @@ test("an operator reads the audit trail paged and filtered, and a player's entri
     await page.evaluate((id) => { location.hash = "#players/" + id; }, other);
     await page.waitForFunction(() => document.querySelectorAll("#player-audit tbody tr[data-audit]").length === 2);
     assert.strictEqual(await page.locator("#player-audit tbody tr.more").count(), 0);
+    assert.deepStrictEqual(errors, []);
+  });
+});
+
+// The day's payout work as an operator does it: several payouts of the queue selected and
+// approved in one confirmed step, then marked paid in another, each once in the audit trail; a
+// payout another operator decided after the page showed it is reported with who decided it and
+// left as it was; the queue downloaded as CSV, the same bytes as the command's export; a player
+// found by e-mail address and by device id.
+test("an operator approves and pays several payouts at once, exports the queue and finds players",
+     { skip, timeout: 180000 }, async () => {
+  await withConsole(async (server, browser) => {
+    const { player, session, payout: firstPayout } = await flaggedPlayerWithPayout(server.base);
+    assert.strictEqual((await post(server.base, "/admin/v1/grant", { player_id: player, code: "CO", balance: 8000 },
+                                   adminToken)).status, 200);
+    const payouts = [firstPayout];
+    for (const name of ["=HYPERLINK(\"http://x\")", "Bo; \"Lee\"", "Cy\nDee", "+Di"]) {
+      const bought = await post(server.base, "/v1/purchase", { item_id: "1 USD For Tier 1 Countries", price: 2000,
+                                                               currency: "CO" }, session);
+      assert.strictEqual(bought.status, 200, JSON.stringify(bought.json));
+      const form = new URLSearchParams({ PlayfabIdValue: player, FullNameFieldValue: name,
+                                         PaypalEmailFieldValue: "ann@example.com", DollarAmountValue: "1" });
+      const asked = await post(server.base, "/PaypalPayout.php", form.toString(), session,
+                               "application/x-www-form-urlencoded");
+      assert.strictEqual(asked.status, 200, JSON.stringify(asked.json));
+      payouts.push(asked.json.payout_id);
+    }
+    const [p1, p2, p3, p4, p5] = payouts;
+    const login = await post(server.base, "/v1/login/device", { title: "HILO", device_id: "finder-device-42", create: true });
+    assert.strictEqual(login.status, 200, JSON.stringify(login.json));
+    const devicePlayer = login.json.player_id;
+
+    const dialogs = [];
+    let answer = true;
+    const { page, errors } = await signedInPage(server, browser, async (p) => p.on("dialog", (d) => {
+      dialogs.push(d.message());
+      return answer ? d.accept() : d.dismiss();
+    }));
+    const row = (id) => page.locator(`#payout-table tr[data-payout="${id}"]`);
+    const pick = (id) => page.locator(`#payout-table input.pick[data-payout="${id}"]`);
+    for (const id of payouts) await row(id).waitFor();
+    const off = () => Promise.all(["#payouts-approve-selected", "#payouts-pay-selected"]
+      .map((b) => page.locator(b).isDisabled()));
+    assert.deepStrictEqual(await off(), [true, true]);
+    for (const id of [p1, p2, p3]) await pick(id).check();
+    assert.deepStrictEqual(await off(), [false, true]);
+    assert.strictEqual(await page.locator("#payouts-selected").innerText(), "3 selected.");
+
+    // Cancelled, nothing is sent.
+    const sent = [];
+    page.on("request", (r) => { if (r.url().endsWith("/admin/v1/payouts/decide")) sent.push(r.postDataJSON()); });
+    answer = false;
+    await page.locator("#payouts-approve-selected").click();
+    await page.waitForFunction(() => true);
+    assert.deepStrictEqual([dialogs.length, sent.length], [1, 0]);
+    answer = true;
+
+    // Another operator rejects one and approves another after the page showed them in review.
+    assert.strictEqual((await post(server.base, "/admin/v1/payouts/reject", { id: p2 }, adminToken)).status, 200);
+    assert.strictEqual((await post(server.base, "/admin/v1/payouts/approve", { id: p3 }, adminToken)).status, 200);
+    await page.locator("#payouts-approve-selected").click();
+    await page.locator("#status.problem", { hasText: "1 of 3 payouts approved. 2 left as they were" }).waitFor();
+    assert.strictEqual(dialogs.length, 2);
+    assert.strictEqual(dialogs[1], `Approve 3 payouts for payment: #${p1}, #${p2}, #${p3}?`);
+    assert.deepStrictEqual(sent, [{ ids: [p1, p2, p3], status: "pending" }]);
+    const reported = (id) => page.locator(`#decide-report li[data-payout="${id}"]`).innerText();
+    assert.match(await reported(p2), new RegExp(`^Payout #${p2}: PayoutIsFinal: .*\\(now rejected, decided by admin_token at \\S+Z\\)\\.$`));
+    assert.match(await reported(p3), new RegExp(`^Payout #${p3} was pending already \\(decided by admin_token at \\S+Z\\): left as it was\\.$`));
+    // The queue in review now holds the two nobody decided.
+    await page.waitForFunction((ids) => JSON.stringify([...document.querySelectorAll("#payout-table tr[data-payout]")]
+      .map((r) => Number(r.dataset.payout))) === JSON.stringify(ids), [p4, p5]);
+    if (shots) await page.screenshot({ path: path.join(shots, "console-decide.png") });
+
+    // Both pending ones, by the page's own box, marked paid in one step.
+    await page.locator("#payout-status").selectOption("pending");
+    await row(p1).waitFor();
+    await row(p3).waitFor();
+    await page.locator("#payouts-all").check();
+    assert.deepStrictEqual(await off(), [true, false]);
+    await page.locator("#payouts-pay-selected").click();
+    await page.locator("#status", { hasText: "2 of 2 payouts marked paid." }).waitFor();
+    assert.strictEqual(dialogs[2], `Mark 2 payouts as paid: #${p1}, #${p3}? This is final.`);
+    await page.locator("#payout-table tbody tr", { hasText: "No payouts in pending." }).waitFor();
+    assert.strictEqual(await page.locator("#decide-report").isVisible(), false);
+
+    // Each payout's decisions once in the trail, by whoever took them.
+    const trail = (await adminGet(server, "/admin/v1/audit?limit=1000")).audit
+      .filter((a) => ["approve", "reject", "mark_paid"].includes(a.action))
+      .map((a) => [a.action, Number(a.target), a.by_kind]).reverse();
+    assert.deepStrictEqual(trail, [["reject", p2, "admin_token"], ["approve", p3, "admin_token"],
+                                   ["approve", p1, "console"], ["mark_paid", p1, "console"],
+                                   ["mark_paid", p3, "console"]]);
+
+    // The queue in review as CSV: the command's export, byte for byte, formulas guarded.
+    await page.locator("#payout-status").selectOption("review");
+    await row(p4).waitFor();
+    const [download] = await Promise.all([page.waitForEvent("download"), page.locator("#payouts-export").click()]);
+    assert.match(download.suggestedFilename(), /^payouts-review-\d{4}-\d\d-\d\d\.csv$/);
+    const csv = fs.readFileSync(await download.path(), "utf8");
+    const command = execFileSync(serverBin, ["admin", "--db", server.db, "export-payouts", "--status", "review"],
+                                 { encoding: "utf8" });
+    assert.strictEqual(csv, command);
+    assert.strictEqual(csv.split("\r\n").length, 2 + 2, csv);
+    assert.ok(csv.includes(`"Cy\nDee"`) && csv.includes("'+Di"), csv);
+    const [allCsv] = await Promise.all([page.waitForEvent("download"), (async () => {
+      await page.locator("#payout-status").selectOption("");
+      await row(p1).waitFor();
+      await page.locator("#payouts-export").click();
+    })()]);
+    const every = fs.readFileSync(await allCsv.path(), "utf8");
+    assert.strictEqual(every, execFileSync(serverBin, ["admin", "--db", server.db, "export-payouts"], { encoding: "utf8" }));
+    assert.ok(every.includes(`"'=HYPERLINK(""http://x"")"`) && every.includes(`"Bo; ""Lee"""`), every);
+
+    // Found by e-mail address (as logins compare it) and by device id; each its own address.
+    await page.locator("#nav-players").click();
+    const finds = [["CHEAT@Example.com", player, "#players/find/CHEAT%40Example.com"],
+                   ["finder-device-42", devicePlayer, "#players/find/finder-device-42"]];
+    for (const [text, id, address] of finds) {
+      await page.locator("#player-search-text").fill(text);
+      await page.locator("#player-search").getByRole("button", { name: "Find" }).click();
+      const found = page.locator(`#player-list tbody tr[data-player="${id}"]`);
+      await found.waitFor();
+      assert.strictEqual(await page.locator("#player-list tbody tr").count(), 1);
+      assert.strictEqual(await page.evaluate(() => location.hash), address);
+      await page.reload();
+      await found.waitFor();
+      assert.strictEqual(await page.locator("#player-search-text").inputValue(), text);
+      if (shots && id === player) await page.screenshot({ path: path.join(shots, "console-find.png") });
+    }
+    await page.locator(`#player-list tbody tr[data-player="${devicePlayer}"] a`).click();
+    await page.locator("#player-facts dd", { hasText: "finder-device-42" }).waitFor();
+    await page.locator("#player-search-text").fill("nobody@example.com");
+    await page.locator("#player-search").getByRole("button", { name: "Find" }).click();
+    await page.locator("#player-list tbody tr", { hasText: "No player has the e-mail address or device id nobody@example.com." })
+      .waitFor();
     assert.deepStrictEqual(errors, []);
   });
 });

@@ -1,5 +1,6 @@
-#include "server/app/payout_csv.h"
+#include "server/domain/payout_csv.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -51,6 +52,49 @@ std::string payoutsCsv(const std::vector<PayoutRecord>& payouts) {
   std::string out = csv.header();
   for (const auto& p : payouts) out += csv.row(p);
   return out;
+}
+
+PayoutExport::PayoutExport(Backend& backend, std::optional<std::string> status, Page page)
+    : backend_(backend), status_(std::move(status)), page_(page) {}
+
+Result<std::string> PayoutExport::start() {
+  std::set<std::string> names;
+  std::int64_t left = page_.limit;
+  std::int64_t after = page_.after;
+  while (left > 0) {
+    const std::int64_t want = std::min(kPage, left);
+    auto rows = backend_.payoutRecords(PayoutFilter{status_, "", Page{after, want}});
+    if (!rows) return rows.error();
+    for (const auto& p : *rows) {
+      PayoutCsv::addNames(p, names);
+      after = p.id;
+    }
+    if (static_cast<std::int64_t>(rows->size()) < want) break;
+    left -= want;
+  }
+  last_ = after;
+  after_ = page_.after;
+  left_ = page_.limit;
+  csv_.emplace(std::move(names));
+  return csv_->header();
+}
+
+Result<bool> PayoutExport::next(std::string& out) {
+  if (!csv_ || left_ <= 0 || after_ >= last_) return false;
+  const std::int64_t want = std::min(kPage, left_);
+  auto rows = backend_.payoutRecords(PayoutFilter{status_, "", Page{after_, want}});
+  if (!rows) return rows.error();
+  for (const auto& p : *rows) {
+    if (p.id > last_) {
+      left_ = 0;
+      return false;
+    }
+    out += csv_->row(p);
+    after_ = p.id;
+  }
+  left_ -= static_cast<std::int64_t>(rows->size());
+  if (static_cast<std::int64_t>(rows->size()) < want) left_ = 0;
+  return left_ > 0 && after_ < last_;
 }
 
 }  // namespace hilo::server
