@@ -17,10 +17,14 @@ fail() { echo "install-test: $*" >&2; [ -f "$prefix/server.log" ] && cat "$prefi
 
 cmake --install "$build" --prefix "$prefix" --component server >/dev/null
 for f in bin/hilo-server share/hilo/web-admin/index.html share/hilo/web-admin/console.js \
-  lib/systemd/system/hilo-server.service etc/hilo/hilo-server.json; do
+  lib/systemd/system/hilo-server.service etc/hilo/hilo-server.json \
+  share/doc/hilo-server/operations.md; do
   [ -e "$prefix/$f" ] || fail "missing $f"
 done
 echo "installed: $(cd "$prefix" && find . -type f | sort | tr '\n' ' ')"
+# The unit's Documentation= names the installed guide (under the configured prefix).
+doc=$(sed -n 's#^Documentation=file://##p' "$prefix/lib/systemd/system/hilo-server.service")
+[ -f "$prefix/share/doc/${doc#*/share/doc/}" ] || fail "Documentation=$doc is not installed"
 "$prefix/bin/hilo-server" --version
 
 # The operator's edit of the default config: a store and a log file of this prefix.
