@@ -64,13 +64,10 @@ Result<ReviewSummary> PayoutReview::summarize(const AccountRecord& account, cons
         s.coinsEarned > s.coinsCeiling ||
         (s.playSeconds >= 600 && static_cast<double>(s.coinsPerPlayHour) > s.ceilingPerHour);
   }
-  constexpr std::int64_t kMostListed = 1000000;
-  auto views = storage_.verifiedViews(account.playerId, kMostListed);
-  if (!views) return views.error();
-  s.verifiedViews = static_cast<std::int64_t>(views->size());
-  auto installs = storage_.partnerInstalls(account.playerId, kMostListed);
-  if (!installs) return installs.error();
-  s.partnerInstalls = static_cast<std::int64_t>(installs->size());
+  auto confirmed = storage_.confirmedCounts(account.playerId);
+  if (!confirmed) return confirmed.error();
+  s.verifiedViews = confirmed->views;
+  s.partnerInstalls = confirmed->installs;
   bool refusedBefore = false;
   for (Page page{0, kPageRows};;) {
     auto signals = storage_.signals(account.playerId, page);

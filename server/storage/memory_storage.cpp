@@ -430,6 +430,14 @@ Result<std::vector<PartnerInstall>> MemoryStorage::partnerInstalls(const std::st
   return out;
 }
 
+Result<ConfirmedCounts> MemoryStorage::confirmedCounts(const std::string& playerId) {
+  std::lock_guard lock(mutex_);
+  ConfirmedCounts out;
+  for (const auto& v : views_) out.views += v.playerId == playerId;
+  for (const auto& i : installs_) out.installs += i.playerId == playerId;
+  return out;
+}
+
 Result<std::map<std::string, std::string>> MemoryStorage::titleSettings(const std::string& title) {
   std::lock_guard lock(mutex_);
   auto it = settings_.find(title);

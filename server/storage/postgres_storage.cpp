@@ -727,6 +727,17 @@ Result<std::vector<PartnerInstall>> PostgresStorage::partnerInstalls(const std::
       });
 }
 
+Result<ConfirmedCounts> PostgresStorage::confirmedCounts(const std::string& playerId) {
+  return retried(storeHealth(), "confirmed_counts", false, [&]() -> Result<ConfirmedCounts> {
+    auto c = pool_->take();
+    auto r = c->query(
+        "SELECT (SELECT COUNT(*) FROM verified_views WHERE player_id = $1), "
+        "(SELECT COUNT(*) FROM partner_installs WHERE player_id = $1)",
+        {playerId});
+    return ConfirmedCounts{r.integer(0, 0), r.integer(0, 1)};
+  });
+}
+
 Result<std::map<std::string, std::string>> PostgresStorage::titleSettings(
     const std::string& title) {
   return retried(

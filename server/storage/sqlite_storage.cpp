@@ -706,6 +706,18 @@ Result<std::vector<PartnerInstall>> SqliteStorage::partnerInstalls(const std::st
   });
 }
 
+Result<ConfirmedCounts> SqliteStorage::confirmedCounts(const std::string& playerId) {
+  return guarded(storeHealth(), "confirmed_counts", [&]() -> Result<ConfirmedCounts> {
+    auto c = readers_->take();
+    auto s = c->prepare(
+        "SELECT (SELECT COUNT(*) FROM verified_views WHERE player_id = ?1), "
+        "(SELECT COUNT(*) FROM partner_installs WHERE player_id = ?1)");
+    s.bind(1, playerId);
+    if (!s.step()) return ConfirmedCounts{};
+    return ConfirmedCounts{s.integer(0), s.integer(1)};
+  });
+}
+
 Result<std::map<std::string, std::string>> SqliteStorage::titleSettings(const std::string& title) {
   return guarded(storeHealth(), "title_settings",
                  [&]() -> Result<std::map<std::string, std::string>> {

@@ -85,6 +85,7 @@ class SqliteStorage final : public Storage {
   Result<bool> insertPartnerInstall(const PartnerInstall& install) override;
   Result<std::vector<PartnerInstall>> partnerInstalls(const std::string& playerId,
                                                       std::int64_t limit) override;
+  Result<ConfirmedCounts> confirmedCounts(const std::string& playerId) override;
   Result<std::map<std::string, std::string>> titleSettings(const std::string& title) override;
   Result<Done> setTitleSetting(const std::string& title, const std::string& key,
                                const std::string& value,

@@ -258,6 +258,8 @@ class Storage {
   // The player's installs, newest first, at most `limit`.
   virtual Result<std::vector<PartnerInstall>> partnerInstalls(const std::string& playerId,
                                                               std::int64_t limit) = 0;
+  // Counted in the store, for the review summary.
+  virtual Result<ConfirmedCounts> confirmedCounts(const std::string& playerId) = 0;
 
   virtual Result<std::map<std::string, std::string>> titleSettings(const std::string& title) = 0;
   // An empty value removes the key. `audit` as for setBalance, with the values.

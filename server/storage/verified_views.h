@@ -41,6 +41,12 @@ struct PartnerInstall {
   UnixSeconds time = 0;
 };
 
+// How many views and installs a player has had confirmed, over all time.
+struct ConfirmedCounts {
+  std::int64_t views = 0;
+  std::int64_t installs = 0;
+};
+
 // The claim's features as one comma-separated text (feature names hold no comma).
 inline std::string joinFeatures(const ViewClaim& claim) {
   std::string out;

@@ -90,6 +90,7 @@ class DownStorage final : public Storage {
   Result<std::vector<VerifiedView>> verifiedViews(const std::string&, std::int64_t) override {
     return down();
   }
+  Result<ConfirmedCounts> confirmedCounts(const std::string&) override { return down(); }
   Result<std::map<std::string, std::string>> titleSettings(const std::string&) override {
     return down();
   }
