@@ -1146,8 +1146,14 @@ test("an operator approves and pays several payouts at once, exports the queue a
       await page.locator("#player-search-text").fill(text);
       await page.locator("#player-search").getByRole("button", { name: "Find" }).click();
       const found = page.locator(`#player-list tbody tr[data-player="${id}"]`);
-      await found.waitFor();
+      // The whole list shown before may hold the player too: wait for the find's own answer,
+      // the list of that one player.
+      await page.waitForFunction((want) => {
+        const rows = document.querySelectorAll("#player-list tbody tr");
+        return rows.length === 1 && rows[0].dataset.player === want;
+      }, id, { timeout: 30000 }).catch(() => {});
       assert.strictEqual(await page.locator("#player-list tbody tr").count(), 1);
+      await found.waitFor();
       assert.strictEqual(await page.evaluate(() => location.hash), address);
       await page.reload();
       await found.waitFor();
